@@ -1,0 +1,36 @@
+#include "control/dimensions.hpp"
+
+#include <algorithm>
+
+namespace hs {
+
+void LAYOUT_CONSTITUENT_SLOTS(Dimensions& d) {
+    d.GENERIC_LAST_INDEX = d.NGENERIC_CONSTITUENTS + 1;
+    d.SUSPENDED_SOLIDS_FIRST_INDEX = d.GENERIC_LAST_INDEX + 1;
+    d.SUSPENDED_SOLIDS_LAST_INDEX = d.SUSPENDED_SOLIDS_FIRST_INDEX + d.NSUSPENDED_SOLIDS - 1;
+    d.PO4_INDEX = d.SUSPENDED_SOLIDS_LAST_INDEX + 1;
+    d.NH4_INDEX = d.PO4_INDEX + 1;
+    d.NO3_INDEX = d.NH4_INDEX + 1;
+    d.DSI_INDEX = d.NO3_INDEX + 1;
+    d.PBSI_INDEX = d.DSI_INDEX + 1;
+    d.FE_INDEX = d.PBSI_INDEX + 1;
+    d.LDOM_INDEX = d.FE_INDEX + 1;
+    d.RDOM_INDEX = d.LDOM_INDEX + 1;
+    d.LPOM_INDEX = d.RDOM_INDEX + 1;
+    d.RPOM_INDEX = d.LPOM_INDEX + 1;
+    d.CBOD_FIRST_INDEX = d.RPOM_INDEX + 1;
+    d.CBOD_LAST_INDEX = d.CBOD_FIRST_INDEX + d.NCBOD - 1;
+    d.ALGAE_FIRST_INDEX = d.CBOD_LAST_INDEX + 1;
+    d.ALGAE_LAST_INDEX = d.ALGAE_FIRST_INDEX + d.NALGAE - 1;
+    d.DO_INDEX = d.ALGAE_LAST_INDEX + 1;
+    d.TIC_INDEX = d.DO_INDEX + 1;
+    d.ALKALINITY_INDEX = d.TIC_INDEX + 1;
+    d.NCONSTITUENTS = d.ALKALINITY_INDEX;
+
+    const Integer structures = d.NGATES + d.NSPILLWAYS + d.NPIPES + d.NPUMPS;
+    d.NTRIBUTARY_ENTRIES = d.NTRIBUTARIES + structures;
+    d.NWITHDRAWAL_ENTRIES = d.NWITHDRAWALS + structures;
+    d.NEPIPHYTON_EXTENT = std::max<Integer>(d.NEPIPHYTON, 1);
+}
+
+}  // namespace hs

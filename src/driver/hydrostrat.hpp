@@ -1,0 +1,17 @@
+// The driver: start-up, set-up, the time loop and the end of the run.
+#pragma once
+
+#include "driver/model.hpp"
+
+namespace hs {
+
+// Runs the case in model.case_dir from its first card to the end of the run.
+// Raises InputError for bad input and ModelStop for a fatal model condition.
+void HYDROSTRAT(Model& model);
+
+// Command line front end: parses the arguments, runs the driver, reports
+// errors and returns the exit status (0 normal end, 1 fatal model stop,
+// 2 bad input or usage).
+int run_main(int argc, char** argv);
+
+}  // namespace hs

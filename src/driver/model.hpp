@@ -1,0 +1,23 @@
+// The whole model: the shared state plus the routines that keep work arrays
+// of their own, and the case directory that every file name is relative to.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "control/model_state.hpp"
+
+namespace hs {
+
+struct Model {
+    std::filesystem::path case_dir = ".";
+    ModelState state;
+
+    // Path of a case file, and the name used for it in messages.
+    std::filesystem::path case_file(const std::string& name) const { return case_dir / name; }
+    std::string display_name(const std::string& name) const {
+        return case_dir == "." ? name : (case_dir / name).string();
+    }
+};
+
+}  // namespace hs
