@@ -1,0 +1,192 @@
+// The output layouts against Fortran-style text worked out by hand.
+#include "core/number_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace hs {
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+
+struct Case {
+    const char* layout;  // F, Fmin, E, ES, G
+    double x;
+    int w;
+    int d;
+    const char* want;
+};
+
+std::string apply(const Case& c) {
+    const std::string l = c.layout;
+    if (l == "F") return format_fixed(c.x, c.w, c.d);
+    if (l == "Fmin") return format_fixed_min(c.x, c.d);
+    if (l == "E") return format_exponent(c.x, c.w, c.d);
+    if (l == "ES") return format_scientific(c.x, c.w, c.d);
+    if (l == "G") return format_general(c.x, c.w, c.d);
+    return "?";
+}
+
+const Case cases[] = {
+    // Fixed: rounding on the exact decimal value, half away from zero.
+    {"F", 9.9996, 6, 3, "10.000"},
+    {"F", 9.9996, 5, 3, "*****"},
+    {"F", 9.9994, 6, 3, " 9.999"},
+    {"F", 0.125, 5, 2, " 0.13"},       // exact tie
+    {"F", -0.125, 5, 2, "-0.13"},
+    {"F", 2.675, 6, 2, "  2.67"},      // 2.67499999... in binary
+    {"F", 0.95, 4, 1, " 0.9"},         // 0.94999999...
+    {"F", 0.05, 4, 1, " 0.1"},         // 0.05000000000000000277
+    {"F", 0.0005, 6, 3, " 0.001"},
+    {"F", 1234.5, 6, 0, " 1235."},
+    {"F", -1234.5, 6, 0, "-1235."},
+    {"F", 123.456, 8, 0, "    123."},
+    {"F", 0.3, 3, 0, " 0."},
+    {"F", 0.3, 1, 0, "*"},
+    // Leading zero only when there is room; signs of values that round to zero.
+    {"F", 0.5, 4, 3, ".500"},
+    {"F", -0.5, 5, 3, "-.500"},
+    {"F", -0.5, 4, 3, "****"},
+    {"F", -0.001, 6, 2, " -0.00"},
+    {"F", -0.0, 5, 2, "-0.00"},
+    {"F", 0.0, 5, 2, " 0.00"},
+    {"F", 1.0e-7, 10, 3, "     0.000"},
+    {"F", 1.0e10, 10, 3, "**********"},
+    {"F", -12.3456, 10, 3, "   -12.346"},
+    {"Fmin", 245.6, 0, 3, "245.600"},
+    {"Fmin", -0.5, 0, 3, "-0.500"},
+    {"Fmin", 123.456, 0, 2, "123.46"},
+    {"Fmin", 1.0e20, 0, 1, "100000000000000000000.0"},
+    {"Fmin", 7.0, 0, 0, "7."},
+    // Exponent form 0.ddE+ee.
+    {"E", 1234.5, 10, 3, " 0.123E+04"},
+    {"E", -1234.5, 10, 3, "-0.123E+04"},
+    {"E", -1234.5, 9, 3, "-.123E+04"},
+    {"E", -1234.5, 8, 3, "********"},
+    {"E", 0.0, 10, 3, " 0.000E+00"},
+    {"E", -0.0, 10, 3, "-0.000E+00"},
+    {"E", 0.9996, 10, 3, " 0.100E+01"},
+    {"E", 0.99949, 10, 3, " 0.999E+00"},
+    {"E", 1.0e-7, 7, 1, "0.1E-06"},
+    {"E", 12345.0, 15, 6, "   0.123450E+05"},
+    {"E", 1.0e-100, 10, 3, " 0.100E-99"},
+    {"E", 1.0e100, 10, 3, " 0.100+101"},
+    {"E", -1.0e-101, 10, 3, "-0.100-100"},
+    {"E", 4.9406564584124654e-324, 11, 3, "  0.494-323"},
+    {"E", 1.0, 10, 0, "**********"},
+    // Scientific d.ddE+ee.
+    {"ES", 1234.5, 10, 3, " 1.235E+03"},
+    {"ES", -9.9996, 10, 3, "-1.000E+01"},
+    {"ES", 0.0, 10, 3, " 0.000E+00"},
+    {"ES", 1.0e100, 10, 2, "  1.00+100"},
+    {"ES", 2.5, 7, 0, " 3.E+00"},
+    // General: fixed with 4 blanks for 0.1 <= |rounded| < 10^d, else E.
+    {"G", 0.1, 10, 3, " 0.100    "},
+    {"G", 0.09996, 10, 3, " 0.100    "},
+    {"G", 0.09994, 10, 3, " 0.999E-01"},
+    {"G", 9.9996, 10, 3, "  10.0    "},
+    {"G", 999.4, 10, 3, "  999.    "},
+    {"G", 999.6, 10, 3, " 0.100E+04"},
+    {"G", 1000.0, 10, 3, " 0.100E+04"},
+    {"G", -1.5, 10, 3, " -1.50    "},
+    {"G", 0.0, 10, 3, "  0.00    "},
+    {"G", 1234.5, 12, 4, "   1235.    "},
+    {"G", 123456.0, 12, 4, "  0.1235E+06"},
+    {"G", 1.5, 5, 3, "*****"},
+    {"G", 1.5, 0, 3, "1.50"},
+    // Non-finite values.
+    {"F", nan, 8, 2, "     NaN"},
+    {"F", inf, 8, 2, "Infinity"},
+    {"F", -inf, 8, 2, "    -Inf"},
+    {"F", -inf, 9, 2, "-Infinity"},
+    {"E", inf, 2, 1, "**"},
+    {"G", nan, 10, 3, "       NaN"},
+    {"Fmin", -inf, 0, 2, "-Infinity"},
+};
+
+TEST(NumberFormat, RealLayouts) {
+    for (const Case& c : cases)
+        EXPECT_EQ(apply(c), c.want) << c.layout << " w=" << c.w << " d=" << c.d << " x=" << c.x;
+}
+
+TEST(NumberFormat, IntegerAndText) {
+    EXPECT_EQ(format_integer(42, 6), "    42");
+    EXPECT_EQ(format_integer(-42, 3), "-42");
+    EXPECT_EQ(format_integer(-420, 3), "***");
+    EXPECT_EQ(format_integer(1234567, 6), "******");
+    EXPECT_EQ(format_integer(0, 1), "0");
+    EXPECT_EQ(format_integer_min(-7), "-7");
+    EXPECT_EQ(format_integer_min(2147483647), "2147483647");
+    EXPECT_EQ(format_text("abc", 6), "   abc");
+    EXPECT_EQ(format_text("abcdef", 3), "abc");
+    EXPECT_EQ(format_text("abc", 3), "abc");
+    EXPECT_EQ(format_text("", 3), "   ");
+}
+
+struct SpecCase {
+    const char* text;
+    FormatKind kind;
+    int w, d, repeat, blanks;
+};
+
+TEST(NumberFormat, ParseValidSpecs) {
+    const SpecCase valid[] = {
+        {"F8.2", FormatKind::F, 8, 2, 1, 0},
+        {"(F10.3)", FormatKind::F, 10, 3, 1, 0},
+        {"( f10.3 )  ", FormatKind::F, 10, 3, 1, 0},
+        {"E10.3", FormatKind::E, 10, 3, 1, 0},
+        {"(ES12.4)", FormatKind::ES, 12, 4, 1, 0},
+        {"es10.0", FormatKind::ES, 10, 0, 1, 0},
+        {"G12.4", FormatKind::G, 12, 4, 1, 0},
+        {"I6", FormatKind::I, 6, 0, 1, 0},
+        {"(I0)", FormatKind::I, 0, 0, 1, 0},
+        {"F0.1", FormatKind::F, 0, 1, 1, 0},
+        {"A8", FormatKind::A, 8, 0, 1, 0},
+        {"(A)", FormatKind::A, 0, 0, 1, 0},
+        {"(2F10.3)", FormatKind::F, 10, 3, 2, 0},
+        {"(1X,F8.2)", FormatKind::F, 8, 2, 1, 1},
+        {"(X,2X,E9.2,4X)", FormatKind::E, 9, 2, 1, 3},
+    };
+    for (const SpecCase& c : valid) {
+        std::string why;
+        const auto spec = parse_format_spec(c.text, &why);
+        ASSERT_TRUE(spec.has_value()) << c.text << ": " << why;
+        EXPECT_EQ(*spec, (FormatSpec{c.kind, c.w, c.d, c.repeat, c.blanks})) << c.text;
+    }
+}
+
+TEST(NumberFormat, ParseInvalidSpecs) {
+    const char* invalid[] = {"",        "   ",      "F8",     "F.2",      "(F8.2",   "F8.2)",
+                             "Q8.2",    "F8.2,I5",  "1X",     "E10.0",    "G8.0",    "E0.3",
+                             "I6.3",    "0F8.2",    "F100.2", "(F8.2,)",  "1PE10.3", "((F8.2))",
+                             "F8.2A",   "A0",       "()",     "F8.2.1"};
+    for (const char* text : invalid) {
+        std::string why;
+        EXPECT_FALSE(parse_format_spec(text, &why).has_value()) << "\"" << text << "\"";
+        EXPECT_FALSE(why.empty()) << text;
+    }
+}
+
+TEST(NumberFormat, FormatValueFollowsTheSpec) {
+    auto with = [](const char* text, double x) { return format_value(x, *parse_format_spec(text)); };
+    EXPECT_EQ(with("(F6.3)", 9.9996), format_fixed(9.9996, 6, 3));
+    EXPECT_EQ(with("E10.3", 1234.5), " 0.123E+04");
+    EXPECT_EQ(with("G10.3", 0.1), " 0.100    ");
+    EXPECT_EQ(with("(1X,F8.2)", 1.5), "     1.50");
+    EXPECT_EQ(parse_format_spec("(1X,F8.2)")->width(), 9);
+    EXPECT_EQ(parse_format_spec("F0.2")->width(), 0);
+    EXPECT_EQ(with("I6", 2.5), "     3");   // half away from zero
+    EXPECT_EQ(with("I6", -2.5), "    -3");
+    EXPECT_EQ(with("I2", 123.0), "**");
+    EXPECT_EQ(with("I0", -0.4), "0");
+    EXPECT_EQ(with("A8", 1.0), "********");  // a number cannot go through A
+    EXPECT_EQ(format_value("abc", *parse_format_spec("A5")), "  abc");
+    EXPECT_EQ(format_value("abc", *parse_format_spec("F5.1")), "*****");
+}
+
+}  // namespace
+}  // namespace hs
