@@ -4,12 +4,15 @@ namespace hs {
 
 void ALLOCATE_MODEL_STATE(ModelState& s) {
     const Dimensions& d = s.dims;
-    // First block: the owners of the named views.
+
+    // First block: the owners of the named views, then the views themselves.
     s.cell.allocate(d);
     s.conc.allocate(d);
     s.files.allocate(d);
-    // The named views.
-    // (bound by the per-topic bind_views functions)
+    s.cell.bind_views(d);
+    s.conc.bind_views(d);
+    s.files.bind_views(d);
+
     // Second block: everything else.
     s.wbset.allocate(d);
     s.wb.allocate(d);
@@ -19,6 +22,12 @@ void ALLOCATE_MODEL_STATE(ModelState& s) {
     s.rel.allocate(d);
     s.struc.allocate(d);
     s.out.allocate(d);
+
+    // The tributary entries beyond the control file's tributaries and the
+    // date entries beyond each list's count start at zero, on a fresh start
+    // and on a restart alike.
+    s.rel.zero_tributary_and_date_lists();
+    s.files.zero_tributary_and_date_lists();
 }
 
 }  // namespace hs
