@@ -37,6 +37,7 @@ void HYDROSTRAT(Model& model) {
     RecordFile control(model.display_name("hs_con.npt"), model.case_file("hs_con.npt").string());
     READ_TITLE_AND_DIMENSIONS(control, s.dims);
     ALLOCATE_MODEL_STATE(s);
+    model.transport.TRANSPORT(s);
 }
 
 int run_main(int argc, char** argv) {

@@ -6,12 +6,17 @@
 #include <string>
 
 #include "control/model_state.hpp"
+#include "transport/transport.hpp"
 
 namespace hs {
 
 struct Model {
     std::filesystem::path case_dir = ".";
     ModelState state;
+
+    // Routines with work arrays of their own, allocated once by their
+    // start-up entries right after the state.
+    Transport transport;
 
     // Path of a case file, and the name used for it in messages.
     std::filesystem::path case_file(const std::string& name) const { return case_dir / name; }

@@ -1,0 +1,71 @@
+// Explicit part of the step for every active cell of the current branch:
+//
+//   N A_new = C A_old + DLT [ (F_right BHR_right - F_left BHR_left) / L
+//                             + (1 - theta) (V_bottom B_bottom - V_top B_top)
+//                             + Q / L ]  (+ DLT R A_new with constituents on)
+//
+// The result is the right side of the implicit vertical solution.
+#include "transport/transport.hpp"
+
+namespace hs {
+
+void Transport::EXPLICIT_UPDATE(ModelState& s) {
+    require_allocated("EXPLICIT_UPDATE");
+    require_bound(TRANSPORT_FIELD_OLD, "TRANSPORT_FIELD_OLD", s, "EXPLICIT_UPDATE");
+    require_bound(TRANSPORT_FIELD_NEW, "TRANSPORT_FIELD_NEW", s, "EXPLICIT_UPDATE");
+    require_bound(TRANSPORT_SOURCE_SINK, "TRANSPORT_SOURCE_SINK", s, "EXPLICIT_UPDATE");
+    const bool kinetics = s.run.CONSTITUENT_COMPUTATION_ON;
+    if (kinetics)
+        require_bound(TRANSPORT_KINETIC_SOURCE, "TRANSPORT_KINETIC_SOURCE", s, "EXPLICIT_UPDATE");
+
+    RunScalars& run = s.run;
+    const int jw = run.IWATERBODY;
+    const int kt = run.KT;
+    const int iu = run.IUPSTREAM_SEGMENT;
+    const int id = run.IDOWNSTREAM_SEGMENT;
+    const Real dlt = run.DLT;
+    const Real explicit_share = 1.0 - s.wbset.VERTICAL_IMPLICIT_WEIGHT(jw);
+
+    const View2<Real>& C = TRANSPORT_FIELD_OLD;
+    View2<Real>& N = TRANSPORT_FIELD_NEW;
+    const View2<Real>& Q = TRANSPORT_SOURCE_SINK;
+    const View2<Real>& R = TRANSPORT_KINETIC_SOURCE;
+    const auto& F = s.cell.HORIZONTAL_TRANSPORT_FLUX;
+    const auto& V = w_.VERTICAL_TRANSPORT_FLUX;
+    const auto& area = s.cell.CELL_AREA;
+    const auto& bhr = s.cell.BHR;
+    const auto& b = s.cell.CELL_WIDTH_BOTTOM_FACE;
+    const auto& kb = s.seg.BOTTOM_LAYER;
+    const auto& bhrkt1 = s.seg.BHRKT1;
+
+    for (run.ISEGMENT = iu; run.ISEGMENT <= id; ++run.ISEGMENT) {
+        const int i = run.ISEGMENT;
+        const int kb_i = kb(i);
+        const Real length = s.seg.SEGMENT_LENGTH(i);
+
+        // Vertical flux through the bottom face of layer k: nothing crosses
+        // the bed, whatever the flux array still holds from a time when that
+        // face lay inside the water column.
+        const auto bottom_flux = [&](int k) { return k < kb_i ? V(k, i) * b(k, i) : 0.0; };
+
+        // Surface cell: old content on the start-of-step area, new level on
+        // the new area; no flux through the water surface.
+        N(kt, i) = (C(kt, i) * s.seg.SURFACE_CELL_AREA_OLD(i) / dlt +
+                    (F(kt, i) * bhrkt1(i) - F(kt, i - 1) * bhrkt1(i - 1)) / length +
+                    (kt < kb_i ? explicit_share * V(kt, i) * b(kt, i) : 0.0) + Q(kt, i) / length) *
+                   dlt / s.seg.SURFACE_CELL_AREA(i);
+
+        for (int k = kt + 1; k <= kb_i; ++k) {
+            N(k, i) = (C(k, i) * area(k, i) / dlt +
+                       (F(k, i) * bhr(k, i) - F(k, i - 1) * bhr(k, i - 1)) / length +
+                       explicit_share * (bottom_flux(k) - V(k - 1, i) * b(k - 1, i)) +
+                       Q(k, i) / length) *
+                      dlt / area(k, i);
+        }
+
+        if (kinetics)
+            for (int k = kt; k <= kb_i; ++k) N(k, i) += dlt * R(k, i);
+    }
+}
+
+}  // namespace hs

@@ -1,0 +1,147 @@
+// Transport of one scalar field (temperature or one constituent) through the
+// layer-by-segment grid of one branch over one timestep: advection and
+// longitudinal dispersion along the branch (upwind, QUICKEST, or QUICKEST with
+// the ULTIMATE limiter, chosen per waterbody), advection between layers by the
+// same scheme, and an implicit vertical solution that carries the vertical
+// diffusion and the implicit share of the vertical advection.
+//
+// One Transport object serves the whole run.  TRANSPORT allocates its work
+// arrays once, INTERPOLATION_COEFFICIENTS fills the grid coefficients once per
+// run, and a pass over one branch, with IWATERBODY, KT (= KTWB),
+// IUPSTREAM_SEGMENT (= CUS) and IDOWNSTREAM_SEGMENT of state.run set for it, is
+//
+//   temperature:    bind_temperature_old; HORIZONTAL_FLUXES; VERTICAL_FLUXES;
+//                   bind_temperature_new; EXPLICIT_UPDATE;
+//                   VERTICAL_IMPLICIT_COEFFICIENTS; TRIDIAGONAL_SOLUTION
+//   constituent JC: bind_constituent_old(JC); HORIZONTAL_FLUXES; VERTICAL_FLUXES;
+//                   bind_constituent_new(JC); EXPLICIT_UPDATE; TRIDIAGONAL_SOLUTION
+//
+// The constituent passes of a step reuse the tridiagonal coefficients that
+// the temperature pass of the same step left for the branch, so every
+// branch's temperature pass comes first.  The segment loops run in
+// state.run.ISEGMENT and leave it changed.
+//
+// Face fluxes are per unit face area and are gains of the cell with the lower
+// index: HORIZONTAL_TRANSPORT_FLUX(K,I) through the right face of cell (K,I),
+// VERTICAL_TRANSPORT_FLUX(K,I) through its bottom face.
+#pragma once
+
+#include "control/model_state.hpp"
+#include "core/array.hpp"
+#include "core/types.hpp"
+
+namespace hs {
+
+// The work arrays of the transport schemes.  Horizontal quantities at (K,I)
+// belong to the right face of cell (K,I); vertical quantities at K to the
+// bottom face of layer K.  The direction index is 1 where the face's upstream
+// cell has the lower index and 2 where it has the higher one.
+struct TransportWorkArrays {
+    // Horizontal grid coefficients (layer x segment [x direction]).
+    Array2<Real> HORIZONTAL_CENTRE_DISTANCE;             // m
+    Array3<Real> HORIZONTAL_INTERPOLATION_WEIGHT_1;      // weight of the downstream value
+    Array3<Real> HORIZONTAL_INTERPOLATION_WEIGHT_2;      // weight of the upstream value
+    Array3<Real> HORIZONTAL_LENGTH_SQUARED;              // m^2
+    Array3<Real> HORIZONTAL_CURVATURE_DENOMINATOR_1;     // m^2
+    Array3<Real> HORIZONTAL_CURVATURE_DENOMINATOR_2;
+    Array3<Real> HORIZONTAL_CURVATURE_DENOMINATOR_3;
+    Array3<Real> HORIZONTAL_CURVATURE_NUMERATOR_1;       // m^2
+    Array3<Real> HORIZONTAL_CURVATURE_NUMERATOR_2;
+    Array3<Real> HORIZONTAL_CURVATURE_NUMERATOR_3;
+    Array3<Real> HORIZONTAL_GRADIENT_COEFFICIENT_1;      // 1/m
+    Array3<Real> HORIZONTAL_GRADIENT_COEFFICIENT_2;
+    Array3<Real> HORIZONTAL_GRADIENT_COEFFICIENT_3;
+    // Horizontal limiter coefficients (segment).
+    Array1<Real> ULTIMATE_HORIZONTAL_RATIO;
+    Array1<Real> ULTIMATE_HORIZONTAL_COEFFICIENT_1;
+    Array1<Real> ULTIMATE_HORIZONTAL_COEFFICIENT_2;
+    Array1<Real> ULTIMATE_HORIZONTAL_COEFFICIENT_3;
+    // Vertical grid coefficients (layer [x direction] x waterbody).
+    Array2<Real> VERTICAL_CENTRE_DISTANCE;               // m
+    Array3<Real> VERTICAL_INTERPOLATION_WEIGHT_1;
+    Array3<Real> VERTICAL_INTERPOLATION_WEIGHT_2;
+    Array3<Real> VERTICAL_LENGTH_SQUARED;                // m^2
+    Array3<Real> VERTICAL_CURVATURE_DENOMINATOR_1;       // m^2
+    Array3<Real> VERTICAL_CURVATURE_DENOMINATOR_2;
+    Array3<Real> VERTICAL_CURVATURE_DENOMINATOR_3;
+    Array3<Real> VERTICAL_CURVATURE_NUMERATOR_1;         // m^2
+    Array3<Real> VERTICAL_CURVATURE_NUMERATOR_2;
+    Array3<Real> VERTICAL_CURVATURE_NUMERATOR_3;
+    // Vertical limiter coefficients (layer x waterbody).
+    Array2<Real> ULTIMATE_VERTICAL_RATIO;
+    Array2<Real> ULTIMATE_VERTICAL_COEFFICIENT_1;
+    Array2<Real> ULTIMATE_VERTICAL_COEFFICIENT_2;
+    Array2<Real> ULTIMATE_VERTICAL_COEFFICIENT_3;
+    // Stencil weights of the current pass (layer x segment).
+    Array2<Real> HORIZONTAL_DIFFUSION_WEIGHT_1;          // m/s
+    Array2<Real> HORIZONTAL_DIFFUSION_WEIGHT_2;
+    Array2<Real> HORIZONTAL_DIFFUSION_WEIGHT_3;
+    Array2<Real> HORIZONTAL_ADVECTION_WEIGHT_1;          // dimensionless
+    Array2<Real> HORIZONTAL_ADVECTION_WEIGHT_2;
+    Array2<Real> HORIZONTAL_ADVECTION_WEIGHT_3;
+    Array2<Real> VERTICAL_ADVECTION_WEIGHT_1;
+    Array2<Real> VERTICAL_ADVECTION_WEIGHT_2;
+    Array2<Real> VERTICAL_ADVECTION_WEIGHT_3;
+    // Vertical advective flux through the bottom face of each cell, field units x m/s.
+    Array2<Real> VERTICAL_TRANSPORT_FLUX;
+    // Implicit vertical system, one tridiagonal system per segment.
+    Array2<Real> TRIDIAGONAL_LOWER;      // coefficient of the cell above
+    Array2<Real> TRIDIAGONAL_DIAGONAL;   // coefficient of the cell itself
+    Array2<Real> TRIDIAGONAL_UPPER;      // coefficient of the cell below
+    Array2<Real> TRIDIAGONAL_RIGHT_SIDE;
+    Array2<Real> ELIMINATION_DIAGONAL;
+    Array1<Real> ELIMINATION_RIGHT_SIDE; // one column, reused for every segment
+};
+
+class Transport {
+public:
+    // The field of the current pass (layer x segment views of the caller's
+    // storage; writes go to the caller's arrays).
+    View2<Real> TRANSPORT_FIELD_OLD;       // field at the start of the step
+    View2<Real> TRANSPORT_FIELD_NEW;       // field at the new level (written)
+    View2<Real> TRANSPORT_SOURCE_SINK;     // boundary sources, field units x m^3/s per cell
+    View2<Real> TRANSPORT_KINETIC_SOURCE;  // kinetic source, field units per s
+
+    // Start-up: allocates the work arrays from NLAYERS, NSEGMENTS and
+    // NWATERBODIES and zeroes them and the state's HORIZONTAL_TRANSPORT_FLUX.
+    // Once per process; a second call is a ModelStop.
+    void TRANSPORT(ModelState& state);
+
+    // Set-up, once per run after the grid geometry is final: the grid and
+    // limiter coefficients.  Leaves IWATERBODY at NWATERBODIES + 1 and IBRANCH
+    // and ISEGMENT changed.
+    void INTERPOLATION_COEFFICIENTS(ModelState& state);
+
+    // The pass over the current branch, in this order.
+    void HORIZONTAL_FLUXES(ModelState& state);
+    void VERTICAL_FLUXES(ModelState& state);
+    void EXPLICIT_UPDATE(ModelState& state);
+    void VERTICAL_IMPLICIT_COEFFICIENTS(ModelState& state);  // temperature pass only
+    void TRIDIAGONAL_SOLUTION(ModelState& state);
+
+    // Bindings of the four views for the two kinds of pass.  The old level is
+    // all the flux entries read, so it is bound first; the other three may be
+    // bound after VERTICAL_FLUXES.
+    void bind_temperature_old(ModelState& state);
+    // T2, TEMPERATURE_SOURCE_SINK and, as the kinetic source, slot 1 of
+    // CONSTITUENT_BOUNDARY_SOURCE_SINK (all zeros before the constituents'
+    // boundary sources of the step are added).
+    void bind_temperature_new(ModelState& state);
+    void bind_constituent_old(ModelState& state, int slot);
+    // Slot `slot` of CONCENTRATION_NEW, CONSTITUENT_BOUNDARY_SOURCE_SINK and
+    // CONSTITUENT_KINETIC_SOURCE_SINK.
+    void bind_constituent_new(ModelState& state, int slot);
+
+    bool allocated() const { return allocated_; }
+    const TransportWorkArrays& work() const { return w_; }
+
+private:
+    void require_allocated(const char* entry) const;
+    void require_bound(const View2<Real>& v, const char* view, const ModelState& state,
+                       const char* entry) const;
+
+    TransportWorkArrays w_;
+    bool allocated_ = false;
+};
+
+}  // namespace hs
