@@ -1,14 +1,19 @@
 #include "driver/hydrostrat.hpp"
 
 #include <ctime>
-#include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 
+#include "boundary/surface_heat.hpp"
+#include "control/read_control_file.hpp"
 #include "control/read_dimensions.hpp"
 #include "core/array.hpp"
 #include "core/errors.hpp"
+#include "core/finite.hpp"
+#include "core/number_format.hpp"
 #include "core/records.hpp"
+#include "setup/setup.hpp"
 
 namespace hs {
 
@@ -26,22 +31,102 @@ const char* const USAGE =
 
 double processor_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
+// Start-up: the control file, the model state and the bathymetry.
+void start_up(Model& model) {
+    ModelState& s = model.state;
+    s.run.CPU_TIME_START = processor_seconds();
+
+    {
+        RecordFile control(model.display_name("hs_con.npt"), model.case_file("hs_con.npt").string());
+        READ_TITLE_AND_DIMENSIONS(control, s.dims);
+
+        // The whole state, its named views, and the work arrays of the
+        // routines that keep their own.
+        ALLOCATE_MODEL_STATE(s);
+        model.transport.TRANSPORT(s);
+
+        READ_CONTROL_CARDS(control, s);
+    }  // the control file is closed here
+    READ_BATHYMETRY(s, model.case_dir);
+}
+
+// The fields that every later stretch builds on must leave set-up finite.
+void check_initial_state(ModelState& s) {
+    const char* stage = "at the end of set-up";
+    check_finite(s.cell.LAYER_TOP_ELEVATION, stage);
+    check_finite(s.cell.CELL_AREA, stage);
+    check_finite(s.cell.CELL_VOLUME, stage);
+    check_finite(s.cell.HYDRODYNAMIC_FIELDS, stage);
+    check_finite(s.cell.T2, stage);
+    check_finite(s.conc.CONCENTRATION, stage);
+    check_finite(s.seg.ELWS, stage);
+    check_finite(s.seg.Z, stage);
+}
+
+// Set-up: from the graph file to the first records of the boundary files.
+void set_up(Model& model) {
+    ModelState& s = model.state;
+    const std::filesystem::path& dir = model.case_dir;
+
+    HAND_OUT_OUTPUT_UNITS(s);
+    READ_GRAPH_FILE(s, dir);
+    DECODE_INITIAL_CONDITIONS(s);
+    if (s.run.RESTART_INPUT_ON)
+        throw InputError(model.display_name("hs_con.npt"), 0, "RESTART", "RESTART_INPUT_SWITCH",
+                         "restarting from a restart file is not available in this version");
+
+    OPEN_WARNING_AND_ERROR_FILES(model.run_files, dir);
+    RESET_STATE_AND_SET_FLAGS(s);
+
+    SET_ICE_SEASON(s);
+    SET_INTERNAL_WEIR_CELLS(s);
+    SET_BRANCH_BOUNDARY_CLASSES(s);
+    LABEL_KINETIC_FLUXES(s);
+    CONVERT_DAILY_RATES(s);
+    START_CLOCK_AND_SCHEDULES(s);
+
+    LOCATE_STRUCTURES(s);
+    BUILD_ACTIVE_LISTS(s);
+    STAMP_RUN(s, local_date_time_now());
+
+    DERIVE_GRID_GEOMETRY(s);
+    model.transport.INTERPOLATION_COEFFICIENTS(s);
+
+    INITIAL_CONDITIONS(s, dir);
+    INITIAL_DENSITIES(s, [&s](Real t, Real x, Real ss) { return DENSITY(s, t, x, ss); });
+    PREVIOUS_STEP_COPIES(s);
+    GREGORIAN_DATE(s);
+    model.boundary.NEXT_FREE_UNIT = s.run.NEXT_FREE_UNIT;
+    model.boundary.TIME_VARYING_DATA(s);
+
+    check_initial_state(s);
+}
+
+// The end of the run: hs.err is removed, and hs.wrn too when nothing was
+// written to it.
+void end_of_run(Model& model) {
+    RunFiles& f = model.run_files;
+    std::error_code ec;
+    if (f.error.is_open()) {
+        f.error.close();
+        std::filesystem::remove(f.error_path, ec);
+    }
+    if (f.warning.is_open()) {
+        f.warning.close();
+        if (!model.state.run.WARNING_WRITTEN) std::filesystem::remove(f.warning_path, ec);
+    }
+}
+
 }  // namespace
 
 void HYDROSTRAT(Model& model) {
-    ModelState& s = model.state;
-
-    // ---- Start-up: control file, dimensions and the model state ----
-    s.run.CPU_TIME_START = processor_seconds();
-
-    RecordFile control(model.display_name("hs_con.npt"), model.case_file("hs_con.npt").string());
-    READ_TITLE_AND_DIMENSIONS(control, s.dims);
-    ALLOCATE_MODEL_STATE(s);
-    model.transport.TRANSPORT(s);
+    start_up(model);
+    set_up(model);
+    end_of_run(model);
 }
 
 int run_main(int argc, char** argv) {
-    Model model;
+    std::filesystem::path case_dir = ".";
     for (int a = 1; a < argc; ++a) {
         const std::string arg = argv[a];
         if (arg == "--help" || arg == "-h") {
@@ -56,15 +141,16 @@ int run_main(int argc, char** argv) {
             std::cerr << "hydrostrat: error: only one case directory may be given\n" << USAGE;
             return 2;
         }
-        model.case_dir = arg;
+        case_dir = arg;
     }
-    if (!std::filesystem::is_directory(model.case_dir)) {
-        std::cerr << "hydrostrat: error: " << model.case_dir.string() << ": not a directory\n";
+    if (!std::filesystem::is_directory(case_dir)) {
+        std::cerr << "hydrostrat: error: " << case_dir.string() << ": not a directory\n";
         return 2;
     }
 
+    auto model = std::make_unique<Model>(case_dir);
     try {
-        HYDROSTRAT(model);
+        HYDROSTRAT(*model);
     } catch (const InputError& e) {
         std::cerr << "hydrostrat: error: " << e.what() << "\n";
         return 2;
@@ -72,12 +158,26 @@ int run_main(int argc, char** argv) {
         std::cerr << "hydrostrat: error: " << e.what() << "\n";
         return 2;
     } catch (const ModelStop& e) {
+        // A fatal condition of the model: its message goes to hs.err, which
+        // stays on disk with hs.wrn.
+        RunFiles& f = model->run_files;
+        if (f.error.is_open()) {
+            f.error << e.what() << "\n";
+            f.error.flush();
+        }
         std::cerr << "hydrostrat: error: " << e.what() << "\n";
         return 1;
     } catch (const std::exception& e) {
         std::cerr << "hydrostrat: error: internal error: " << e.what() << "\n";
         return 1;
     }
+    const ModelState& s = model->state;
+    std::cout << "hydrostrat: " << model->display_name("hs_con.npt") << ": set up "
+              << s.dims.NWATERBODIES << " waterbod" << (s.dims.NWATERBODIES == 1 ? "y" : "ies") << ", "
+              << s.dims.NBRANCHES << " branch" << (s.dims.NBRANCHES == 1 ? "" : "es") << ", "
+              << s.dims.NSEGMENTS << " segments and " << s.dims.NLAYERS
+              << " layers from day " << format_fixed_min(s.run.START_JDAY, 2) << " to day "
+              << format_fixed_min(s.run.END_JDAY, 2) << "\n";
     return 0;
 }
 

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "boundary/boundary_data.hpp"
 #include "control/model_state.hpp"
+#include "setup/run_files.hpp"
 #include "transport/transport.hpp"
 
 namespace hs {
@@ -17,6 +19,12 @@ struct Model {
     // Routines with work arrays of their own, allocated once by their
     // start-up entries right after the state.
     Transport transport;
+    BoundaryData boundary;
+
+    // hs.wrn and hs.err, open from set-up to the end of the run.
+    RunFiles run_files;
+
+    explicit Model(std::filesystem::path dir = ".") : case_dir(dir), boundary(dir) {}
 
     // Path of a case file, and the name used for it in messages.
     std::filesystem::path case_file(const std::string& name) const { return case_dir / name; }

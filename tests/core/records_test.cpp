@@ -83,7 +83,9 @@ TEST(RecordFields, ColumnsAndFields) {
 
 class RecordFileTest : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "hs_records_test";
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                (std::string("hs_records_") +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string write(const std::string& text) {

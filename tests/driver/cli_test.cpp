@@ -36,7 +36,10 @@ std::string dimension_cards(const std::string& grid_record) {
 
 class CommandLine : public ::testing::Test {
 protected:
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "hs_cli_test";
+    // One directory per test, so that tests run in parallel do not meet.
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                (std::string("hs_cli_") +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override {
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);

@@ -1,0 +1,1132 @@
+#include "boundary/boundary_data.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "boundary/surface_physics.hpp"
+#include "control/model_state.hpp"
+#include "core/errors.hpp"
+
+namespace hs {
+
+using boundary::BoundaryFile;
+using boundary::RecordLayout;
+
+namespace {
+
+constexpr Real NO_INPUT_DAY = 1.0e10;
+
+// Names of a head profile's values: layers 2 to n + 1.
+std::vector<std::string> layer_names(const std::string& base, int n) {
+    std::vector<std::string> v;
+    for (int k = 2; k <= n + 1; ++k) v.push_back(base + "(layer " + std::to_string(k) + ")");
+    return v;
+}
+
+std::vector<std::string> names(const std::string& base, int n) {
+    std::vector<std::string> v;
+    v.reserve(static_cast<std::size_t>(std::max(n, 0)));
+    for (int k = 1; k <= n; ++k) v.push_back(base + "(" + std::to_string(k) + ")");
+    return v;
+}
+
+// Names of the values of a concentration record: the constituents of a list.
+std::vector<std::string> constituent_names(const std::string& base, const Array2<Integer>& list,
+                                           Integer column, Integer count) {
+    std::vector<std::string> v;
+    for (Integer k = 1; k <= count; ++k) v.push_back(base + "(" + std::to_string(list(k, column)) + ")");
+    return v;
+}
+
+// A name that reads "AGE" once its blanks are removed marks the water-age
+// constituent, which the head concentration files leave out.
+bool is_age(const Text<8>& name) {
+    std::string s = name.str();
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return false;
+    s = s.substr(first);
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s == "AGE";
+}
+
+// Weight of the previous record in the straight line through a record pair,
+// kept within [0, 1] so that no value is carried beyond its two records; a
+// pair with no time between its records gives the next record's value.
+Real weight(Real jday, Real next_day, Real prev_day) {
+    if (!(next_day > prev_day)) return 0.0;
+    return std::clamp((next_day - jday) / (next_day - prev_day), 0.0, 1.0);
+}
+
+Real interpolate(Real r, Real prev, Real next) { return r * prev + (1.0 - r) * next; }
+
+// Reads records forward while the next one is due.  `move` makes the next
+// values current; `store` keeps the values of the record just read as the
+// next values.
+template <class Move, class Store>
+void advance_file(Real jday, BoundaryFile& f, Real& next_day, Real* prev_day, Move move, Store store) {
+    while (jday >= next_day) {
+        if (prev_day) *prev_day = next_day;
+        move();
+        const Real* v = nullptr;
+        next_day = f.read(v);
+        store(v);
+    }
+}
+
+}  // namespace
+
+// One external head's files and record pairs, seen through references so
+// that the upstream and the downstream head share their code.
+struct BoundaryData::Head {
+    const char* what;
+    const Array1<Text<72>>& elevation_name;
+    const Array1<Text<72>>& temperature_name;
+    const Array1<Text<72>>& concentration_name;
+    const Array1<Integer>& head_segment;  // the branch's first or last segment
+    const Array1<Logical>& external;
+    std::vector<File>& elevation_files;
+    std::vector<File>& temperature_files;
+    std::vector<File>& concentration_files;
+    std::vector<int>& profile_values;
+    Array1<Integer>& elevation_unit;
+    Array1<Integer>& temperature_unit;
+    Array1<Integer>& concentration_unit;
+    Array1<Real>& elevation_next_jday;
+    Array1<Real>& elevation_prev_jday;
+    Array1<Real>& temperature_next_jday;
+    Array1<Real>& temperature_prev_jday;
+    Array1<Real>& concentration_next_jday;
+    Array1<Real>& concentration_prev_jday;
+    Array1<Real>& elevation_next;
+    Array1<Real>& elevation_prev;
+    Array2<Real>& temperature_next;
+    Array2<Real>& temperature_prev;
+    Array3<Real>& concentration_next;
+    Array3<Real>& concentration_prev;
+    Array1<Real>& elevation;      // ELUH or ELDH
+    Array2<Real>& temperature;    // (layer, branch)
+    Array3<Real>& concentration;  // (layer, constituent, branch)
+};
+
+BoundaryData::Head BoundaryData::upstream_head(ModelState& s) {
+    return Head{"upstream-head",
+                s.files.ELUH_FILE,
+                s.files.UPSTREAM_HEAD_TEMPERATURE_FILE,
+                s.files.UPSTREAM_HEAD_CONCENTRATION_FILE,
+                s.branch.BRANCH_UPSTREAM_SEGMENT,
+                s.branch.UPSTREAM_EXTERNAL_HEAD,
+                eluh_files_,
+                upstream_temperature_files_,
+                upstream_concentration_files_,
+                upstream_profile_values_,
+                ELUH_UNIT,
+                UPSTREAM_HEAD_TEMPERATURE_UNIT,
+                UPSTREAM_HEAD_CONCENTRATION_UNIT,
+                ELUH_NEXT_JDAY,
+                ELUH_PREV_JDAY,
+                UPSTREAM_HEAD_TEMPERATURE_NEXT_JDAY,
+                UPSTREAM_HEAD_TEMPERATURE_PREV_JDAY,
+                UPSTREAM_HEAD_CONCENTRATION_NEXT_JDAY,
+                UPSTREAM_HEAD_CONCENTRATION_PREV_JDAY,
+                ELUH_NEXT,
+                ELUH_PREV,
+                UPSTREAM_HEAD_TEMPERATURE_NEXT,
+                UPSTREAM_HEAD_TEMPERATURE_PREV,
+                UPSTREAM_HEAD_CONCENTRATION_NEXT,
+                UPSTREAM_HEAD_CONCENTRATION_PREV,
+                s.branch.ELUH,
+                s.branch.UPSTREAM_HEAD_TEMPERATURE,
+                s.branch.UPSTREAM_HEAD_CONCENTRATION};
+}
+
+BoundaryData::Head BoundaryData::downstream_head(ModelState& s) {
+    return Head{"downstream-head",
+                s.files.ELDH_FILE,
+                s.files.DOWNSTREAM_HEAD_TEMPERATURE_FILE,
+                s.files.DOWNSTREAM_HEAD_CONCENTRATION_FILE,
+                s.branch.BRANCH_DOWNSTREAM_SEGMENT,
+                s.branch.DOWNSTREAM_EXTERNAL_HEAD,
+                eldh_files_,
+                downstream_temperature_files_,
+                downstream_concentration_files_,
+                downstream_profile_values_,
+                ELDH_UNIT,
+                DOWNSTREAM_HEAD_TEMPERATURE_UNIT,
+                DOWNSTREAM_HEAD_CONCENTRATION_UNIT,
+                ELDH_NEXT_JDAY,
+                ELDH_PREV_JDAY,
+                DOWNSTREAM_HEAD_TEMPERATURE_NEXT_JDAY,
+                DOWNSTREAM_HEAD_TEMPERATURE_PREV_JDAY,
+                DOWNSTREAM_HEAD_CONCENTRATION_NEXT_JDAY,
+                DOWNSTREAM_HEAD_CONCENTRATION_PREV_JDAY,
+                ELDH_NEXT,
+                ELDH_PREV,
+                DOWNSTREAM_HEAD_TEMPERATURE_NEXT,
+                DOWNSTREAM_HEAD_TEMPERATURE_PREV,
+                DOWNSTREAM_HEAD_CONCENTRATION_NEXT,
+                DOWNSTREAM_HEAD_CONCENTRATION_PREV,
+                s.branch.ELDH,
+                s.branch.DOWNSTREAM_HEAD_TEMPERATURE,
+                s.branch.DOWNSTREAM_HEAD_CONCENTRATION};
+}
+
+BoundaryData::BoundaryData(std::filesystem::path case_dir) : case_dir_(std::move(case_dir)) {}
+
+BoundaryData::File BoundaryData::open(const std::string& name, const std::string& what,
+                                      RecordLayout layout, std::vector<std::string> value_names) {
+    if (name.empty())
+        throw InputError("hs_con.npt", 0, "", "", "no file name is given for the " + what);
+    auto f = std::make_unique<BoundaryFile>(case_dir_, name, next_unit_++, layout, std::move(value_names));
+    f->load(end_jday_);
+    return f;
+}
+
+void BoundaryData::allocate(ModelState& s) {
+    const Dimensions& d = s.dims;
+    const int nw = d.NWATERBODIES, nb = d.NBRANCHES, ns = d.NSEGMENTS, nl = d.NLAYERS;
+    const int nc = d.NCONSTITUENTS, nt = d.NTRIBUTARIES, nwd = d.NWITHDRAWALS, ng = d.NGATES;
+    // The outlet slots as re-dimensioned at set-up for the structure releases.
+    const int no = std::max<int>(d.NOUTLETS_MAX, s.rel.QSTR.extent(1));
+
+    WIND_SHELTERING_NEXT.allocate("WIND_SHELTERING_NEXT", ns);
+
+    METEOROLOGY_UNIT.allocate("METEOROLOGY_UNIT", nw);
+    METEOROLOGY_NEXT_JDAY.allocate("METEOROLOGY_NEXT_JDAY", nw);
+    METEOROLOGY_PREV_JDAY.allocate("METEOROLOGY_PREV_JDAY", nw);
+    for (auto* a : {&TAIR_NEXT, &TDEW_NEXT, &WIND_NEXT, &PHI_NEXT, &CLOUD_NEXT, &SRON_NEXT, &TAIR_PREV,
+                    &TDEW_PREV, &WIND_PREV, &PHI_PREV, &CLOUD_PREV, &SRON_PREV})
+        a->allocate("METEOROLOGY_RECORD", nw);
+    WATER_EXTINCTION_UNIT.allocate("WATER_EXTINCTION_UNIT", nw);
+    WATER_EXTINCTION_NEXT_JDAY.allocate("WATER_EXTINCTION_NEXT_JDAY", nw);
+    WATER_EXTINCTION_PREV_JDAY.allocate("WATER_EXTINCTION_PREV_JDAY", nw);
+    WATER_EXTINCTION_NEXT.allocate("WATER_EXTINCTION_NEXT", nw);
+    WATER_EXTINCTION_PREV.allocate("WATER_EXTINCTION_PREV", nw);
+
+    QWD_NEXT.allocate("QWD_NEXT", nwd);
+    QWD_PREV.allocate("QWD_PREV", nwd);
+
+    for (auto* a : {&QTR_UNIT, &TTR_UNIT, &CTR_UNIT}) a->allocate("TRIBUTARY_UNIT", nt);
+    for (auto* a : {&QTR_NEXT_JDAY, &QTR_PREV_JDAY, &TTR_NEXT_JDAY, &TTR_PREV_JDAY, &CTR_NEXT_JDAY,
+                    &CTR_PREV_JDAY, &QTR_NEXT, &QTR_PREV, &TTR_NEXT, &TTR_PREV})
+        a->allocate("TRIBUTARY_RECORD", nt);
+    CTR_NEXT.allocate("CTR_NEXT", nc, nt);
+    CTR_PREV.allocate("CTR_PREV", nc, nt);
+    CTR_ACTIVE.allocate("CTR_ACTIVE", nt);
+
+    for (auto* a : {&QIN_UNIT, &TIN_UNIT, &CIN_UNIT, &QSTR_UNIT, &PRECIPITATION_RATE_UNIT,
+                    &PRECIPITATION_TEMPERATURE_UNIT, &PRECIPITATION_CONCENTRATION_UNIT, &QDTR_UNIT,
+                    &TDTR_UNIT, &CDT_UNIT, &ELUH_UNIT, &UPSTREAM_HEAD_TEMPERATURE_UNIT,
+                    &UPSTREAM_HEAD_CONCENTRATION_UNIT, &ELDH_UNIT, &DOWNSTREAM_HEAD_TEMPERATURE_UNIT,
+                    &DOWNSTREAM_HEAD_CONCENTRATION_UNIT})
+        a->allocate("BRANCH_UNIT", nb);
+    for (auto* a :
+         {&QIN_NEXT_JDAY, &QIN_PREV_JDAY, &TIN_NEXT_JDAY, &TIN_PREV_JDAY, &CIN_NEXT_JDAY, &CIN_PREV_JDAY,
+          &QIN_FILE_VALUE_NEXT, &QIN_FILE_VALUE_PREV, &TIN_FILE_VALUE_NEXT, &TIN_FILE_VALUE_PREV,
+          &QSTR_NEXT_JDAY, &QSTR_PREV_JDAY, &PRECIPITATION_RATE_NEXT_JDAY, &PRECIPITATION_RATE_PREV_JDAY,
+          &PRECIPITATION_TEMPERATURE_NEXT_JDAY, &PRECIPITATION_TEMPERATURE_PREV_JDAY,
+          &PRECIPITATION_CONCENTRATION_NEXT_JDAY, &PRECIPITATION_CONCENTRATION_PREV_JDAY,
+          &PRECIPITATION_RATE_NEXT, &PRECIPITATION_TEMPERATURE_NEXT, &QDTR_NEXT_JDAY, &QDTR_PREV_JDAY,
+          &TDTR_NEXT_JDAY, &TDTR_PREV_JDAY, &CDT_NEXT_JDAY, &CDT_PREV_JDAY, &QDTR_NEXT, &QDTR_PREV,
+          &TDTR_NEXT, &TDTR_PREV, &ELUH_NEXT_JDAY, &ELUH_PREV_JDAY, &UPSTREAM_HEAD_TEMPERATURE_NEXT_JDAY,
+          &UPSTREAM_HEAD_TEMPERATURE_PREV_JDAY, &UPSTREAM_HEAD_CONCENTRATION_NEXT_JDAY,
+          &UPSTREAM_HEAD_CONCENTRATION_PREV_JDAY, &ELUH_NEXT, &ELUH_PREV, &ELDH_NEXT_JDAY, &ELDH_PREV_JDAY,
+          &DOWNSTREAM_HEAD_TEMPERATURE_NEXT_JDAY, &DOWNSTREAM_HEAD_TEMPERATURE_PREV_JDAY,
+          &DOWNSTREAM_HEAD_CONCENTRATION_NEXT_JDAY, &DOWNSTREAM_HEAD_CONCENTRATION_PREV_JDAY, &ELDH_NEXT,
+          &ELDH_PREV})
+        a->allocate("BRANCH_RECORD", nb);
+    for (auto* a : {&CIN_FILE_VALUE_NEXT, &CIN_FILE_VALUE_PREV, &PRECIPITATION_CONCENTRATION_NEXT, &CDT_NEXT,
+                    &CDT_PREV})
+        a->allocate("BRANCH_CONCENTRATION_RECORD", nc, nb);
+    for (auto* a : {&CIN_ACTIVE, &CDT_ACTIVE, &PRECIPITATION_CONCENTRATION_ACTIVE}) a->allocate("BRANCH_ACTIVE", nb);
+    QSTR_NEXT.allocate("QSTR_NEXT", no, nb);
+    QSTR_PREV.allocate("QSTR_PREV", no, nb);
+    for (auto* a : {&UPSTREAM_HEAD_TEMPERATURE_NEXT, &UPSTREAM_HEAD_TEMPERATURE_PREV,
+                    &DOWNSTREAM_HEAD_TEMPERATURE_NEXT, &DOWNSTREAM_HEAD_TEMPERATURE_PREV})
+        a->allocate("HEAD_TEMPERATURE_RECORD", nl, nb);
+    for (auto* a : {&UPSTREAM_HEAD_CONCENTRATION_NEXT, &UPSTREAM_HEAD_CONCENTRATION_PREV,
+                    &DOWNSTREAM_HEAD_CONCENTRATION_NEXT, &DOWNSTREAM_HEAD_CONCENTRATION_PREV})
+        a->allocate("HEAD_CONCENTRATION_RECORD", nl, nc, nb);
+
+    GATE_VALUE_NEXT.allocate("GATE_VALUE_NEXT", ng);
+
+    meteorology_files_.resize(static_cast<std::size_t>(std::max(nw, 0)));
+    extinction_files_.resize(meteorology_files_.size());
+    for (auto* v : {&qtr_files_, &ttr_files_, &ctr_files_}) v->resize(static_cast<std::size_t>(std::max(nt, 0)));
+    for (auto* v : {&qin_files_, &tin_files_, &cin_files_, &qstr_files_, &precipitation_files_,
+                    &precipitation_temperature_files_, &precipitation_concentration_files_, &qdtr_files_,
+                    &tdtr_files_, &cdt_files_, &eluh_files_, &upstream_temperature_files_,
+                    &upstream_concentration_files_, &eldh_files_, &downstream_temperature_files_,
+                    &downstream_concentration_files_})
+        v->resize(static_cast<std::size_t>(std::max(nb, 0)));
+    upstream_profile_values_.assign(static_cast<std::size_t>(std::max(nb, 0)) + 1, 0);
+    downstream_profile_values_.assign(upstream_profile_values_.size(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Start-up: open every input file and read its first two records.
+
+void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
+    if (started_) throw std::logic_error("TIME_VARYING_DATA is called once per run");
+    started_ = true;
+    allocate(s);
+
+    const Dimensions& d = s.dims;
+    RunScalars& run = s.run;
+    const bool constituents_on = s.run.CONSTITUENT_COMPUTATION_ON;
+    next_unit_ = NEXT_FREE_UNIT;
+    end_jday_ = run.END_JDAY;
+
+    // Activity of the concentration files.
+    for (Integer t = 1; t <= d.NTRIBUTARIES; ++t)
+        CTR_ACTIVE(t) = s.rel.NTRIBUTARY_CONSTITUENTS(t) > 0 && constituents_on;
+    for (Integer b = 1; b <= d.NBRANCHES; ++b) {
+        CIN_ACTIVE(b) = s.branch.NINFLOW_CONSTITUENTS(b) > 0 && constituents_on;
+        CDT_ACTIVE(b) = s.branch.NDISTRIBUTED_TRIBUTARY_CONSTITUENTS(b) > 0 && constituents_on;
+        PRECIPITATION_CONCENTRATION_ACTIVE(b) = s.branch.NPRECIPITATION_CONSTITUENTS(b) > 0 && constituents_on;
+    }
+    head_constituents_.clear();
+    if (constituents_on)
+        for (Integer k = 1; k <= s.param.NACTIVE_CONSTITUENTS; ++k) {
+            const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(k);
+            if (!is_age(s.param.CONSTITUENT_NAME(jc))) head_constituents_.push_back(jc);
+        }
+    // Waterbody of each segment: the first branch whose range holds it, the
+    // first waterbody whose branches hold that branch.
+    segment_waterbody_.assign(static_cast<std::size_t>(std::max<Integer>(d.NSEGMENTS, 0)) + 1, 0);
+    for (Integer i = 1; i <= d.NSEGMENTS; ++i) {
+        Integer jb = 0;
+        for (Integer b = 1; b <= d.NBRANCHES && jb == 0; ++b)
+            if (s.branch.BRANCH_UPSTREAM_SEGMENT(b) <= i && i <= s.branch.BRANCH_DOWNSTREAM_SEGMENT(b)) jb = b;
+        for (Integer w = 1; w <= d.NWATERBODIES && jb != 0; ++w)
+            if (s.wbset.WATERBODY_FIRST_BRANCH(w) <= jb && jb <= s.wbset.WATERBODY_LAST_BRANCH(w)) {
+                segment_waterbody_[static_cast<std::size_t>(i)] = w;
+                break;
+            }
+    }
+
+    const Real* v = nullptr;
+
+    // Wind sheltering, one coefficient per segment.
+    wind_sheltering_file_ = open(run.WIND_SHELTERING_FILE.trimmed(), "wind-sheltering file",
+                                 {d.NSEGMENTS, true, 1}, names("WIND_SHELTERING", d.NSEGMENTS));
+    WIND_SHELTERING_UNIT = wind_sheltering_file_->unit();
+    WIND_SHELTERING_NEXT_JDAY = wind_sheltering_file_->read(v);
+    for (run.ISEGMENT = 1; run.ISEGMENT <= d.NSEGMENTS; ++run.ISEGMENT)
+        WIND_SHELTERING_NEXT(run.ISEGMENT) = v[run.ISEGMENT - 1];
+    for (run.ISEGMENT = 1; run.ISEGMENT <= d.NSEGMENTS; ++run.ISEGMENT)
+        s.seg.WIND_SHELTERING(run.ISEGMENT) = WIND_SHELTERING_NEXT(run.ISEGMENT);
+    WIND_SHELTERING_NEXT_JDAY = wind_sheltering_file_->read(v);
+    for (run.ISEGMENT = 1; run.ISEGMENT <= d.NSEGMENTS; ++run.ISEGMENT)
+        WIND_SHELTERING_NEXT(run.ISEGMENT) = v[run.ISEGMENT - 1];
+
+    // Shade file: three header lines, one line per segment, read once.
+    {
+        const std::string name = run.SHADE_FILE.trimmed();
+        if (name.empty()) throw InputError("hs_con.npt", 0, "", "", "no file name is given for the shade file");
+        RecordFile shade(name, (case_dir_ / name).string());
+        ++next_unit_;
+        shade.skip(3);
+        for (Integer i = 1; i <= d.NSEGMENTS; ++i) {
+            shade.next();
+            const std::string seg = "(" + std::to_string(i) + ")";
+            s.seg.SHADE_INPUT(i) = shade.real(1, "SHADE_INPUT" + seg);
+            s.seg.VEGETATION_TOP_LEFT(i) = shade.real(2, "VEGETATION_TOP_LEFT" + seg);
+            s.seg.VEGETATION_TOP_RIGHT(i) = shade.real(3, "VEGETATION_TOP_RIGHT" + seg);
+            s.seg.VEGETATION_DISTANCE_LEFT(i) = shade.real(4, "VEGETATION_DISTANCE_LEFT" + seg);
+            s.seg.VEGETATION_DISTANCE_RIGHT(i) = shade.real(5, "VEGETATION_DISTANCE_RIGHT" + seg);
+            s.seg.SHADE_REDUCTION_LEFT_INSIDE(i) = shade.real(6, "SHADE_REDUCTION_LEFT_INSIDE" + seg);
+            s.seg.SHADE_REDUCTION_LEFT_OUTSIDE(i) = shade.real(7, "SHADE_REDUCTION_LEFT_OUTSIDE" + seg);
+            s.seg.SHADE_REDUCTION_RIGHT_INSIDE(i) = shade.real(8, "SHADE_REDUCTION_RIGHT_INSIDE" + seg);
+            s.seg.SHADE_REDUCTION_RIGHT_OUTSIDE(i) = shade.real(9, "SHADE_REDUCTION_RIGHT_OUTSIDE" + seg);
+            for (int j = 1; j <= 18; ++j)
+                s.seg.TOPOGRAPHIC_ANGLE(i, j) =
+                    shade.real(9 + j, "TOPOGRAPHIC_ANGLE" + seg.substr(0, seg.size() - 1) + "," +
+                                          std::to_string(j) + ")");
+            s.seg.SHADE_WINDOW_START_DAY(i) = shade.real(28, "SHADE_WINDOW_START_DAY" + seg);
+            s.seg.SHADE_WINDOW_END_DAY(i) = shade.real(29, "SHADE_WINDOW_END_DAY" + seg);
+        }
+    }
+
+    // Meteorology and light extinction of each waterbody.
+    for (run.IWATERBODY = 1; run.IWATERBODY <= d.NWATERBODIES; ++run.IWATERBODY) {
+        const Integer w = run.IWATERBODY;
+        const std::size_t wi = static_cast<std::size_t>(w - 1);
+        const bool short_wave = s.wb.SHORT_WAVE_FROM_FILE(w);
+        std::vector<std::string> met_names = {"TAIR", "TDEW", "WIND", "PHI", "CLOUD"};
+        if (short_wave) met_names.push_back("SRON");
+        File& met = meteorology_files_[wi];
+        met = open(s.files.METEOROLOGY_FILE(w).trimmed(), "meteorology file of waterbody " + std::to_string(w),
+                   {short_wave ? 6 : 5, false, 1}, met_names);
+        METEOROLOGY_UNIT(w) = met->unit();
+        auto store_met = [&](const Real* r) {
+            TAIR_NEXT(w) = r[0];
+            TDEW_NEXT(w) = r[1];
+            WIND_NEXT(w) = r[2];
+            PHI_NEXT(w) = r[3];
+            CLOUD_NEXT(w) = r[4];
+            if (short_wave) SRON_NEXT(w) = r[5] * 0.94;  // the share that enters the water
+        };
+        METEOROLOGY_PREV_JDAY(w) = met->read(v);
+        store_met(v);
+        s.wb.TAIR(w) = TAIR_PREV(w) = TAIR_NEXT(w);
+        s.wb.TDEW(w) = TDEW_PREV(w) = TDEW_NEXT(w);
+        s.wb.WIND(w) = WIND_PREV(w) = WIND_NEXT(w);
+        s.wb.PHI(w) = PHI_PREV(w) = PHI_NEXT(w);
+        s.wb.CLOUD(w) = CLOUD_PREV(w) = CLOUD_NEXT(w);
+        if (short_wave) s.wb.SRON(w) = SRON_PREV(w) = SRON_NEXT(w);
+        METEOROLOGY_NEXT_JDAY(w) = met->read(v);
+        store_met(v);
+
+        if (s.wb.EXTINCTION_FROM_FILE(w)) {
+            File& ext = extinction_files_[wi];
+            ext = open(s.files.WATER_EXTINCTION_FILE(w).trimmed(),
+                       "light-extinction file of waterbody " + std::to_string(w), {1, false, 1},
+                       {"WATER_EXTINCTION"});
+            WATER_EXTINCTION_UNIT(w) = ext->unit();
+            WATER_EXTINCTION_PREV_JDAY(w) = ext->read(v);
+            WATER_EXTINCTION_NEXT(w) = v[0];
+            s.wbset.WATER_EXTINCTION(w) = WATER_EXTINCTION_PREV(w) = WATER_EXTINCTION_NEXT(w);
+            WATER_EXTINCTION_NEXT_JDAY(w) = ext->read(v);
+            WATER_EXTINCTION_NEXT(w) = v[0];
+        }
+    }
+
+    // Withdrawals.
+    if (d.NWITHDRAWALS > 0) {
+        qwd_file_ = open(run.QWD_FILE.trimmed(), "withdrawal file", {d.NWITHDRAWALS, true, 1},
+                         names("QWD", d.NWITHDRAWALS));
+        QWD_UNIT = qwd_file_->unit();
+        QWD_PREV_JDAY = qwd_file_->read(v);
+        for (Integer j = 1; j <= d.NWITHDRAWALS; ++j) QWD_NEXT(j) = v[j - 1];
+        for (Integer j = 1; j <= d.NWITHDRAWALS; ++j) s.rel.QWD(j) = QWD_PREV(j) = QWD_NEXT(j);
+        QWD_NEXT_JDAY = qwd_file_->read(v);
+        for (Integer j = 1; j <= d.NWITHDRAWALS; ++j) QWD_NEXT(j) = v[j - 1];
+    }
+
+    // Tributaries: first records of all, then the copy, then second records.
+    if (s.run.TRIBUTARIES_PRESENT) {
+        auto store_ctr = [&](Integer t, const Real* r) {
+            for (Integer k = 1; k <= s.rel.NTRIBUTARY_CONSTITUENTS(t); ++k)
+                CTR_NEXT(s.rel.TRIBUTARY_CONSTITUENT_LIST(k, t), t) = r[k - 1];
+        };
+        for (Integer t = 1; t <= d.NTRIBUTARIES; ++t) {
+            const std::size_t ti = static_cast<std::size_t>(t - 1);
+            const std::string of = " of tributary " + std::to_string(t);
+            qtr_files_[ti] = open(s.files.QTR_FILE(t).trimmed(), "inflow file" + of, {1, false, 1}, {"QTR"});
+            QTR_UNIT(t) = qtr_files_[ti]->unit();
+            QTR_PREV_JDAY(t) = qtr_files_[ti]->read(v);
+            QTR_NEXT(t) = v[0];
+            ttr_files_[ti] = open(s.files.TTR_FILE(t).trimmed(), "temperature file" + of, {1, false, 1}, {"TTR"});
+            TTR_UNIT(t) = ttr_files_[ti]->unit();
+            TTR_PREV_JDAY(t) = ttr_files_[ti]->read(v);
+            TTR_NEXT(t) = v[0];
+            if (CTR_ACTIVE(t)) {
+                const Integer n = s.rel.NTRIBUTARY_CONSTITUENTS(t);
+                ctr_files_[ti] = open(s.files.CTR_FILE(t).trimmed(), "concentration file" + of, {n, false, 1},
+                                      constituent_names("CTR", s.rel.TRIBUTARY_CONSTITUENT_LIST, t, n));
+                CTR_UNIT(t) = ctr_files_[ti]->unit();
+                CTR_PREV_JDAY(t) = ctr_files_[ti]->read(v);
+                store_ctr(t, v);
+            }
+        }
+        for (Integer t = 1; t <= d.NTRIBUTARIES; ++t) {
+            s.rel.QTR(t) = QTR_PREV(t) = QTR_NEXT(t);
+            s.rel.TTR(t) = TTR_PREV(t) = TTR_NEXT(t);
+            for (Integer jc = 1; jc <= d.NCONSTITUENTS; ++jc) s.rel.CTR(jc, t) = CTR_PREV(jc, t) = CTR_NEXT(jc, t);
+        }
+        for (Integer t = 1; t <= d.NTRIBUTARIES; ++t) {
+            const std::size_t ti = static_cast<std::size_t>(t - 1);
+            QTR_NEXT_JDAY(t) = qtr_files_[ti]->read(v);
+            QTR_NEXT(t) = v[0];
+            TTR_NEXT_JDAY(t) = ttr_files_[ti]->read(v);
+            TTR_NEXT(t) = v[0];
+            if (CTR_ACTIVE(t)) {
+                CTR_NEXT_JDAY(t) = ctr_files_[ti]->read(v);
+                store_ctr(t, v);
+            }
+        }
+    }
+
+    // Branch files, waterbody by waterbody.
+    for (run.IWATERBODY = 1; run.IWATERBODY <= d.NWATERBODIES; ++run.IWATERBODY) {
+        const Integer w = run.IWATERBODY;
+        for (run.IBRANCH = s.wbset.WATERBODY_FIRST_BRANCH(w); run.IBRANCH <= s.wbset.WATERBODY_LAST_BRANCH(w);
+             ++run.IBRANCH) {
+            const Integer b = run.IBRANCH;
+            const std::size_t bi = static_cast<std::size_t>(b - 1);
+            const std::string of = " of branch " + std::to_string(b);
+
+            // Branch inflow.
+            if (s.branch.UPSTREAM_FLOW_BOUNDARY(b)) {
+                const bool from_files = !s.branch.UPSTREAM_FLOW_FROM_BRANCH(b);
+                const Integer n = s.branch.NINFLOW_CONSTITUENTS(b);
+                auto store_cin = [&](const Real* r) {
+                    for (s.run.ICONSTITUENT = 1; s.run.ICONSTITUENT <= n; ++s.run.ICONSTITUENT)
+                        CIN_FILE_VALUE_NEXT(s.param.INFLOW_CONSTITUENT_LIST(s.run.ICONSTITUENT, b), b) =
+                            r[s.run.ICONSTITUENT - 1];
+                };
+                if (from_files) {
+                    qin_files_[bi] = open(s.files.QIN_FILE(b).trimmed(), "inflow file" + of, {1, false, 1}, {"QIN"});
+                    QIN_UNIT(b) = qin_files_[bi]->unit();
+                    QIN_PREV_JDAY(b) = qin_files_[bi]->read(v);
+                    QIN_FILE_VALUE_NEXT(b) = v[0];
+                    tin_files_[bi] =
+                        open(s.files.TIN_FILE(b).trimmed(), "inflow temperature file" + of, {1, false, 1}, {"TIN"});
+                    TIN_UNIT(b) = tin_files_[bi]->unit();
+                    TIN_PREV_JDAY(b) = tin_files_[bi]->read(v);
+                    TIN_FILE_VALUE_NEXT(b) = v[0];
+                    if (CIN_ACTIVE(b)) {
+                        cin_files_[bi] = open(s.files.CIN_FILE(b).trimmed(), "inflow concentration file" + of,
+                                              {n, false, 1},
+                                              constituent_names("CIN", s.param.INFLOW_CONSTITUENT_LIST, b, n));
+                        CIN_UNIT(b) = cin_files_[bi]->unit();
+                        CIN_PREV_JDAY(b) = cin_files_[bi]->read(v);
+                        store_cin(v);
+                    }
+                }
+                s.branch.QIN(b) = s.branch.QIN_FILE_VALUE(b) = QIN_FILE_VALUE_NEXT(b);
+                s.branch.TIN(b) = s.branch.TIN_FILE_VALUE(b) = TIN_FILE_VALUE_NEXT(b);
+                for (Integer jc = 1; jc <= d.NCONSTITUENTS; ++jc)
+                    s.branch.CIN(jc, b) = s.branch.CIN_FILE_VALUE(jc, b) = CIN_FILE_VALUE_NEXT(jc, b);
+                QIN_FILE_VALUE_PREV(b) = QIN_FILE_VALUE_NEXT(b);
+                TIN_FILE_VALUE_PREV(b) = TIN_FILE_VALUE_NEXT(b);
+                for (Integer jc = 1; jc <= d.NCONSTITUENTS; ++jc) CIN_FILE_VALUE_PREV(jc, b) = CIN_FILE_VALUE_NEXT(jc, b);
+                if (from_files) {
+                    QIN_NEXT_JDAY(b) = qin_files_[bi]->read(v);
+                    QIN_FILE_VALUE_NEXT(b) = v[0];
+                    TIN_NEXT_JDAY(b) = tin_files_[bi]->read(v);
+                    TIN_FILE_VALUE_NEXT(b) = v[0];
+                    if (CIN_ACTIVE(b)) {
+                        CIN_NEXT_JDAY(b) = cin_files_[bi]->read(v);
+                        store_cin(v);
+                    }
+                }
+            }
+
+            // Outflow through the branch's outlet structures.
+            if (s.branch.DOWNSTREAM_FLOW_BOUNDARY(b) && s.rel.OUTLET_COUNT(b) > 0) {
+                const Integer n = s.rel.OUTLET_COUNT(b);
+                qstr_files_[bi] =
+                    open(s.files.QSTR_FILE(b).trimmed(), "outflow file" + of, {n, true, 1}, names("QSTR", n));
+                QSTR_UNIT(b) = qstr_files_[bi]->unit();
+                QSTR_PREV_JDAY(b) = qstr_files_[bi]->read(v);
+                for (Integer j = 1; j <= n; ++j) QSTR_NEXT(j, b) = v[j - 1];
+                for (Integer j = 1; j <= QSTR_NEXT.extent(1); ++j) {
+                    if (j <= s.rel.QSTR.extent(1)) s.rel.QSTR(j, b) = QSTR_NEXT(j, b);
+                    QSTR_PREV(j, b) = QSTR_NEXT(j, b);
+                }
+                QSTR_NEXT_JDAY(b) = qstr_files_[bi]->read(v);
+                for (Integer j = 1; j <= n; ++j) QSTR_NEXT(j, b) = v[j - 1];
+            }
+
+            // Precipitation (steps, no previous values).
+            if (s.wb.PRECIPITATION_ON(w)) {
+                const Integer n = s.branch.NPRECIPITATION_CONSTITUENTS(b);
+                auto store_conc = [&](const Real* r) {
+                    for (Integer k = 1; k <= n; ++k)
+                        PRECIPITATION_CONCENTRATION_NEXT(s.param.PRECIPITATION_CONSTITUENT_LIST(k, b), b) = r[k - 1];
+                };
+                precipitation_files_[bi] = open(s.files.PRECIPITATION_RATE_FILE(b).trimmed(),
+                                                "precipitation file" + of, {1, false, 1}, {"PRECIPITATION_RATE"});
+                PRECIPITATION_RATE_UNIT(b) = precipitation_files_[bi]->unit();
+                PRECIPITATION_RATE_PREV_JDAY(b) = precipitation_files_[bi]->read(v);
+                PRECIPITATION_RATE_NEXT(b) = v[0];
+                precipitation_temperature_files_[bi] =
+                    open(s.files.PRECIPITATION_TEMPERATURE_FILE(b).trimmed(), "precipitation temperature file" + of,
+                         {1, false, 1}, {"PRECIPITATION_TEMPERATURE"});
+                PRECIPITATION_TEMPERATURE_UNIT(b) = precipitation_temperature_files_[bi]->unit();
+                PRECIPITATION_TEMPERATURE_PREV_JDAY(b) = precipitation_temperature_files_[bi]->read(v);
+                PRECIPITATION_TEMPERATURE_NEXT(b) = v[0];
+                if (PRECIPITATION_CONCENTRATION_ACTIVE(b)) {
+                    precipitation_concentration_files_[bi] = open(
+                        s.files.PRECIPITATION_CONCENTRATION_FILE(b).trimmed(), "precipitation concentration file" + of,
+                        {n, false, 1},
+                        constituent_names("PRECIPITATION_CONCENTRATION", s.param.PRECIPITATION_CONSTITUENT_LIST, b, n));
+                    PRECIPITATION_CONCENTRATION_UNIT(b) = precipitation_concentration_files_[bi]->unit();
+                    PRECIPITATION_CONCENTRATION_PREV_JDAY(b) = precipitation_concentration_files_[bi]->read(v);
+                    store_conc(v);
+                }
+                s.branch.PRECIPITATION_RATE(b) = PRECIPITATION_RATE_NEXT(b);
+                s.branch.PRECIPITATION_TEMPERATURE(b) = PRECIPITATION_TEMPERATURE_NEXT(b);
+                for (Integer jc = 1; jc <= d.NCONSTITUENTS; ++jc)
+                    s.branch.PRECIPITATION_CONCENTRATION(jc, b) = PRECIPITATION_CONCENTRATION_NEXT(jc, b);
+                PRECIPITATION_RATE_NEXT_JDAY(b) = precipitation_files_[bi]->read(v);
+                PRECIPITATION_RATE_NEXT(b) = v[0];
+                PRECIPITATION_TEMPERATURE_NEXT_JDAY(b) = precipitation_temperature_files_[bi]->read(v);
+                PRECIPITATION_TEMPERATURE_NEXT(b) = v[0];
+                if (PRECIPITATION_CONCENTRATION_ACTIVE(b)) {
+                    PRECIPITATION_CONCENTRATION_NEXT_JDAY(b) = precipitation_concentration_files_[bi]->read(v);
+                    store_conc(v);
+                }
+            }
+
+            // Distributed tributary.
+            if (s.branch.DISTRIBUTED_TRIBUTARY_ON(b)) {
+                const Integer n = s.branch.NDISTRIBUTED_TRIBUTARY_CONSTITUENTS(b);
+                auto store_conc = [&](const Real* r) {
+                    for (Integer k = 1; k <= n; ++k)
+                        CDT_NEXT(s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST(k, b), b) = r[k - 1];
+                };
+                qdtr_files_[bi] = open(s.files.QDTR_FILE(b).trimmed(), "distributed-tributary inflow file" + of,
+                                       {1, false, 1}, {"QDTR"});
+                QDTR_UNIT(b) = qdtr_files_[bi]->unit();
+                QDTR_PREV_JDAY(b) = qdtr_files_[bi]->read(v);
+                QDTR_NEXT(b) = v[0];
+                tdtr_files_[bi] = open(s.files.TDTR_FILE(b).trimmed(), "distributed-tributary temperature file" + of,
+                                       {1, false, 1}, {"TDTR"});
+                TDTR_UNIT(b) = tdtr_files_[bi]->unit();
+                TDTR_PREV_JDAY(b) = tdtr_files_[bi]->read(v);
+                TDTR_NEXT(b) = v[0];
+                if (CDT_ACTIVE(b)) {
+                    cdt_files_[bi] =
+                        open(s.files.CDT_FILE(b).trimmed(), "distributed-tributary concentration file" + of,
+                             {n, false, 1},
+                             constituent_names("CDT", s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST, b, n));
+                    CDT_UNIT(b) = cdt_files_[bi]->unit();
+                    CDT_PREV_JDAY(b) = cdt_files_[bi]->read(v);
+                    store_conc(v);
+                }
+                s.branch.QDTR(b) = QDTR_PREV(b) = QDTR_NEXT(b);
+                s.branch.TDTR(b) = TDTR_PREV(b) = TDTR_NEXT(b);
+                for (Integer jc = 1; jc <= d.NCONSTITUENTS; ++jc) s.branch.CDT(jc, b) = CDT_PREV(jc, b) = CDT_NEXT(jc, b);
+                QDTR_NEXT_JDAY(b) = qdtr_files_[bi]->read(v);
+                QDTR_NEXT(b) = v[0];
+                TDTR_NEXT_JDAY(b) = tdtr_files_[bi]->read(v);
+                TDTR_NEXT(b) = v[0];
+                if (CDT_ACTIVE(b)) {
+                    CDT_NEXT_JDAY(b) = cdt_files_[bi]->read(v);
+                    store_conc(v);
+                }
+            }
+
+            // External heads.
+            if (s.branch.UPSTREAM_EXTERNAL_HEAD(b)) read_head_start(s, upstream_head(s), b);
+            if (s.branch.DOWNSTREAM_EXTERNAL_HEAD(b)) read_head_start(s, downstream_head(s), b);
+        }
+    }
+
+    // Gates: the first record is applied at once.
+    if (s.run.GATES_PRESENT) {
+        gate_file_ = open(run.GATE_VALUE_FILE.trimmed(), "gate file", {d.NGATES, false, 1},
+                          names("GATE_VALUE", d.NGATES));
+        GATE_VALUE_UNIT = gate_file_->unit();
+        GATE_VALUE_NEXT_JDAY = gate_file_->read(v);
+        for (Integer g = 1; g <= d.NGATES; ++g) GATE_VALUE_NEXT(g) = v[g - 1];
+        apply_gate_values(s);
+        GATE_VALUE_NEXT_JDAY = gate_file_->read(v);
+        for (Integer g = 1; g <= d.NGATES; ++g) GATE_VALUE_NEXT(g) = v[g - 1];
+    }
+
+    for (Integer i = 1; i <= d.NSEGMENTS; ++i) s.seg.DYNAMIC_SHADING(i) = s.seg.SHADE_INPUT(i) < 0.0;
+}
+
+void BoundaryData::read_head_start(ModelState& s, const Head& h, Integer b) {
+    const Dimensions& d = s.dims;
+    const std::size_t bi = static_cast<std::size_t>(b - 1);
+    const std::string of = " of branch " + std::to_string(b);
+    // The profile length is fixed now, from the head segment's bottom layer.
+    const int n = std::max(0, s.seg.BOTTOM_LAYER(h.head_segment(b)) - 1);
+    h.profile_values[static_cast<std::size_t>(b)] = n;
+    const int groups = static_cast<int>(head_constituents_.size());
+    const Real* v = nullptr;
+
+    auto store_temperature = [&](const Real* r) {
+        for (int k = 0; k < n; ++k) h.temperature_next(k + 2, b) = r[k];
+    };
+    auto store_concentration = [&](const Real* r) {
+        for (int g = 0; g < groups; ++g)
+            for (int k = 0; k < n; ++k)
+                h.concentration_next(k + 2, head_constituents_[static_cast<std::size_t>(g)], b) = r[g * n + k];
+    };
+
+    File& el = h.elevation_files[bi];
+    el = open(h.elevation_name(b).trimmed(), std::string(h.what) + " elevation file" + of, {1, false, 1},
+              {h.what[0] == 'u' ? "ELUH" : "ELDH"});
+    h.elevation_unit(b) = el->unit();
+    h.elevation_prev_jday(b) = el->read(v);
+    h.elevation_next(b) = v[0];
+    File& te = h.temperature_files[bi];
+    te = open(h.temperature_name(b).trimmed(), std::string(h.what) + " temperature file" + of, {n, true, 1},
+              layer_names(h.what[0] == 'u' ? "UPSTREAM_HEAD_TEMPERATURE" : "DOWNSTREAM_HEAD_TEMPERATURE", n));
+    h.temperature_unit(b) = te->unit();
+    h.temperature_prev_jday(b) = te->read(v);
+    store_temperature(v);
+    File* co = nullptr;
+    if (s.run.CONSTITUENT_COMPUTATION_ON) {
+        const std::string name = h.concentration_name(b).trimmed();
+        const std::string what = std::string(h.what) + " concentration file" + of;
+        if (groups > 0) {
+            h.concentration_files[bi] = open(name, what, {n, true, groups}, layer_names(h.what[0] == 'u' ? "UPSTREAM_HEAD_CONCENTRATION" : "DOWNSTREAM_HEAD_CONCENTRATION", n));
+            co = &h.concentration_files[bi];
+            h.concentration_unit(b) = (*co)->unit();
+            h.concentration_prev_jday(b) = (*co)->read(v);
+            store_concentration(v);
+        } else {
+            // Only the age constituent is active: the file carries no column.
+            // It must exist, but is neither read nor advanced.
+            if (name.empty()) throw InputError("hs_con.npt", 0, "", "", "no file name is given for the " + what);
+            RecordFile header(name, (case_dir_ / name).string());
+            header.skip(3);
+            h.concentration_unit(b) = next_unit_++;
+        }
+    }
+
+    h.elevation(b) = h.elevation_prev(b) = h.elevation_next(b);
+    for (Integer k = 1; k <= d.NLAYERS; ++k) h.temperature(k, b) = h.temperature_prev(k, b) = h.temperature_next(k, b);
+    for (Integer jc = 1; jc <= d.NCONSTITUENTS; ++jc)
+        for (Integer k = 1; k <= d.NLAYERS; ++k)
+            h.concentration(k, jc, b) = h.concentration_prev(k, jc, b) = h.concentration_next(k, jc, b);
+
+    h.elevation_next_jday(b) = el->read(v);
+    h.elevation_next(b) = v[0];
+    h.temperature_next_jday(b) = te->read(v);
+    store_temperature(v);
+    if (co) {
+        h.concentration_next_jday(b) = (*co)->read(v);
+        store_concentration(v);
+    }
+}
+
+void BoundaryData::apply_gate_values(ModelState& s) {
+    for (Integer g = 1; g <= s.dims.NGATES; ++g) {
+        if (s.struc.GATE_TYPE(g) == "     ZGT") {
+            s.struc.GATE_SILL_ELEVATION(g) = GATE_VALUE_NEXT(g);
+            s.struc.GATE_OPENING(g) = 1.0;
+            s.struc.GATE_FREE_OPENING_EXPONENT(g) = 1.0;
+            s.struc.GATE_SUBMERGED_OPENING_EXPONENT(g) = 1.0;
+        } else {
+            s.struc.GATE_OPENING(g) = GATE_VALUE_NEXT(g);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reading forward.
+
+void BoundaryData::ADVANCE_INPUT_RECORDS(ModelState& s, Real& next_input_jday) {
+    const Dimensions& d = s.dims;
+    RunScalars& run = s.run;
+    const Real jday = run.JDAY;
+    Real next_day = NO_INPUT_DAY;
+    auto counts = [&](Real day) { next_day = std::min(next_day, day); };
+
+    // Wind sheltering.  Its records count toward the next input day, so a
+    // new coefficient applies from its record's day.
+    if (wind_sheltering_file_) {
+        advance_file(
+            jday, *wind_sheltering_file_, WIND_SHELTERING_NEXT_JDAY, nullptr,
+            [&] {
+                for (run.ISEGMENT = 1; run.ISEGMENT <= d.NSEGMENTS; ++run.ISEGMENT)
+                    s.seg.WIND_SHELTERING(run.ISEGMENT) = WIND_SHELTERING_NEXT(run.ISEGMENT);
+            },
+            [&](const Real* r) {
+                for (run.ISEGMENT = 1; run.ISEGMENT <= d.NSEGMENTS; ++run.ISEGMENT)
+                    WIND_SHELTERING_NEXT(run.ISEGMENT) = r[run.ISEGMENT - 1];
+            });
+        counts(WIND_SHELTERING_NEXT_JDAY);
+    }
+
+    for (run.IWATERBODY = 1; run.IWATERBODY <= d.NWATERBODIES; ++run.IWATERBODY) {
+        const Integer w = run.IWATERBODY;
+        const std::size_t wi = static_cast<std::size_t>(w - 1);
+        const bool short_wave = s.wb.SHORT_WAVE_FROM_FILE(w);
+        if (File& met = meteorology_files_[wi]) {
+            advance_file(
+                jday, *met, METEOROLOGY_NEXT_JDAY(w), &METEOROLOGY_PREV_JDAY(w),
+                [&] {
+                    s.wb.TDEW(w) = TDEW_PREV(w) = TDEW_NEXT(w);
+                    s.wb.WIND(w) = WIND_PREV(w) = WIND_NEXT(w);
+                    s.wb.PHI(w) = PHI_PREV(w) = PHI_NEXT(w);
+                    s.wb.TAIR(w) = TAIR_PREV(w) = TAIR_NEXT(w);
+                    s.wb.CLOUD(w) = CLOUD_PREV(w) = CLOUD_NEXT(w);
+                    if (short_wave) s.wb.SRON(w) = SRON_PREV(w) = SRON_NEXT(w);
+                },
+                [&](const Real* r) {
+                    TAIR_NEXT(w) = r[0];
+                    TDEW_NEXT(w) = r[1];
+                    WIND_NEXT(w) = r[2];
+                    PHI_NEXT(w) = r[3];
+                    CLOUD_NEXT(w) = r[4];
+                    if (short_wave) SRON_NEXT(w) = r[5] * 0.94;
+                });
+            counts(METEOROLOGY_NEXT_JDAY(w));
+        }
+        // Light extinction; counts toward the next input day as well.
+        if (File& ext = extinction_files_[wi]) {
+            advance_file(
+                jday, *ext, WATER_EXTINCTION_NEXT_JDAY(w), &WATER_EXTINCTION_PREV_JDAY(w),
+                [&] { s.wbset.WATER_EXTINCTION(w) = WATER_EXTINCTION_PREV(w) = WATER_EXTINCTION_NEXT(w); },
+                [&](const Real* r) { WATER_EXTINCTION_NEXT(w) = r[0]; });
+            counts(WATER_EXTINCTION_NEXT_JDAY(w));
+        }
+    }
+
+    if (qwd_file_) {
+        advance_file(
+            jday, *qwd_file_, QWD_NEXT_JDAY, &QWD_PREV_JDAY,
+            [&] {
+                for (Integer j = 1; j <= d.NWITHDRAWALS; ++j) s.rel.QWD(j) = QWD_PREV(j) = QWD_NEXT(j);
+            },
+            [&](const Real* r) {
+                for (Integer j = 1; j <= d.NWITHDRAWALS; ++j) QWD_NEXT(j) = r[j - 1];
+            });
+        counts(QWD_NEXT_JDAY);
+    }
+
+    for (Integer t = 1; t <= d.NTRIBUTARIES; ++t) {
+        const std::size_t ti = static_cast<std::size_t>(t - 1);
+        if (File& f = qtr_files_[ti]) {
+            advance_file(
+                jday, *f, QTR_NEXT_JDAY(t), &QTR_PREV_JDAY(t), [&] { s.rel.QTR(t) = QTR_PREV(t) = QTR_NEXT(t); },
+                [&](const Real* r) { QTR_NEXT(t) = r[0]; });
+            counts(QTR_NEXT_JDAY(t));
+        }
+        if (File& f = ttr_files_[ti]) {
+            advance_file(
+                jday, *f, TTR_NEXT_JDAY(t), &TTR_PREV_JDAY(t), [&] { s.rel.TTR(t) = TTR_PREV(t) = TTR_NEXT(t); },
+                [&](const Real* r) { TTR_NEXT(t) = r[0]; });
+            counts(TTR_NEXT_JDAY(t));
+        }
+        if (File& f = ctr_files_[ti]) {
+            const Integer n = s.rel.NTRIBUTARY_CONSTITUENTS(t);
+            advance_file(
+                jday, *f, CTR_NEXT_JDAY(t), &CTR_PREV_JDAY(t),
+                [&] {
+                    for (Integer k = 1; k <= n; ++k) {
+                        const Integer jc = s.rel.TRIBUTARY_CONSTITUENT_LIST(k, t);
+                        s.rel.CTR(jc, t) = CTR_PREV(jc, t) = CTR_NEXT(jc, t);
+                    }
+                },
+                [&](const Real* r) {
+                    for (Integer k = 1; k <= n; ++k) CTR_NEXT(s.rel.TRIBUTARY_CONSTITUENT_LIST(k, t), t) = r[k - 1];
+                });
+            counts(CTR_NEXT_JDAY(t));
+        }
+    }
+
+    for (run.IWATERBODY = 1; run.IWATERBODY <= d.NWATERBODIES; ++run.IWATERBODY) {
+        const Integer w = run.IWATERBODY;
+        for (run.IBRANCH = s.wbset.WATERBODY_FIRST_BRANCH(w); run.IBRANCH <= s.wbset.WATERBODY_LAST_BRANCH(w);
+             ++run.IBRANCH) {
+            const Integer b = run.IBRANCH;
+            const std::size_t bi = static_cast<std::size_t>(b - 1);
+            if (File& f = qin_files_[bi]) {
+                advance_file(
+                    jday, *f, QIN_NEXT_JDAY(b), &QIN_PREV_JDAY(b),
+                    [&] { s.branch.QIN_FILE_VALUE(b) = QIN_FILE_VALUE_PREV(b) = QIN_FILE_VALUE_NEXT(b); },
+                    [&](const Real* r) { QIN_FILE_VALUE_NEXT(b) = r[0]; });
+                counts(QIN_NEXT_JDAY(b));
+            }
+            if (File& f = tin_files_[bi]) {
+                advance_file(
+                    jday, *f, TIN_NEXT_JDAY(b), &TIN_PREV_JDAY(b),
+                    [&] { s.branch.TIN_FILE_VALUE(b) = TIN_FILE_VALUE_PREV(b) = TIN_FILE_VALUE_NEXT(b); },
+                    [&](const Real* r) { TIN_FILE_VALUE_NEXT(b) = r[0]; });
+                counts(TIN_NEXT_JDAY(b));
+            }
+            if (File& f = cin_files_[bi]) {
+                const Integer n = s.branch.NINFLOW_CONSTITUENTS(b);
+                advance_file(
+                    jday, *f, CIN_NEXT_JDAY(b), &CIN_PREV_JDAY(b),
+                    [&] {
+                        for (Integer k = 1; k <= n; ++k) {
+                            const Integer jc = s.param.INFLOW_CONSTITUENT_LIST(k, b);
+                            s.branch.CIN_FILE_VALUE(jc, b) = CIN_FILE_VALUE_PREV(jc, b) = CIN_FILE_VALUE_NEXT(jc, b);
+                        }
+                    },
+                    [&](const Real* r) {
+                        for (Integer k = 1; k <= n; ++k)
+                            CIN_FILE_VALUE_NEXT(s.param.INFLOW_CONSTITUENT_LIST(k, b), b) = r[k - 1];
+                    });
+                counts(CIN_NEXT_JDAY(b));
+            }
+            if (File& f = qstr_files_[bi]) {
+                const Integer n = s.rel.OUTLET_COUNT(b);
+                advance_file(
+                    jday, *f, QSTR_NEXT_JDAY(b), &QSTR_PREV_JDAY(b),
+                    [&] {
+                        for (Integer j = 1; j <= n; ++j) s.rel.QSTR(j, b) = QSTR_PREV(j, b) = QSTR_NEXT(j, b);
+                    },
+                    [&](const Real* r) {
+                        for (Integer j = 1; j <= n; ++j) QSTR_NEXT(j, b) = r[j - 1];
+                    });
+                counts(QSTR_NEXT_JDAY(b));
+            }
+            if (File& f = qdtr_files_[bi]) {
+                advance_file(
+                    jday, *f, QDTR_NEXT_JDAY(b), &QDTR_PREV_JDAY(b),
+                    [&] { s.branch.QDTR(b) = QDTR_PREV(b) = QDTR_NEXT(b); },
+                    [&](const Real* r) { QDTR_NEXT(b) = r[0]; });
+                counts(QDTR_NEXT_JDAY(b));
+            }
+            if (File& f = tdtr_files_[bi]) {
+                advance_file(
+                    jday, *f, TDTR_NEXT_JDAY(b), &TDTR_PREV_JDAY(b),
+                    [&] { s.branch.TDTR(b) = TDTR_PREV(b) = TDTR_NEXT(b); },
+                    [&](const Real* r) { TDTR_NEXT(b) = r[0]; });
+                counts(TDTR_NEXT_JDAY(b));
+            }
+            if (File& f = cdt_files_[bi]) {
+                const Integer n = s.branch.NDISTRIBUTED_TRIBUTARY_CONSTITUENTS(b);
+                advance_file(
+                    jday, *f, CDT_NEXT_JDAY(b), &CDT_PREV_JDAY(b),
+                    [&] {
+                        for (Integer k = 1; k <= n; ++k) {
+                            const Integer jc = s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST(k, b);
+                            s.branch.CDT(jc, b) = CDT_PREV(jc, b) = CDT_NEXT(jc, b);
+                        }
+                    },
+                    [&](const Real* r) {
+                        for (Integer k = 1; k <= n; ++k)
+                            CDT_NEXT(s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST(k, b), b) = r[k - 1];
+                    });
+                counts(CDT_NEXT_JDAY(b));
+            }
+            if (File& f = precipitation_files_[bi]) {
+                advance_file(
+                    jday, *f, PRECIPITATION_RATE_NEXT_JDAY(b), &PRECIPITATION_RATE_PREV_JDAY(b),
+                    [&] { s.branch.PRECIPITATION_RATE(b) = PRECIPITATION_RATE_NEXT(b); },
+                    [&](const Real* r) { PRECIPITATION_RATE_NEXT(b) = r[0]; });
+                counts(PRECIPITATION_RATE_NEXT_JDAY(b));
+            }
+            if (File& f = precipitation_temperature_files_[bi]) {
+                advance_file(
+                    jday, *f, PRECIPITATION_TEMPERATURE_NEXT_JDAY(b), &PRECIPITATION_TEMPERATURE_PREV_JDAY(b),
+                    [&] { s.branch.PRECIPITATION_TEMPERATURE(b) = PRECIPITATION_TEMPERATURE_NEXT(b); },
+                    [&](const Real* r) { PRECIPITATION_TEMPERATURE_NEXT(b) = r[0]; });
+                counts(PRECIPITATION_TEMPERATURE_NEXT_JDAY(b));
+            }
+            if (File& f = precipitation_concentration_files_[bi]) {
+                const Integer n = s.branch.NPRECIPITATION_CONSTITUENTS(b);
+                advance_file(
+                    jday, *f, PRECIPITATION_CONCENTRATION_NEXT_JDAY(b), &PRECIPITATION_CONCENTRATION_PREV_JDAY(b),
+                    [&] {
+                        for (Integer k = 1; k <= n; ++k) {
+                            const Integer jc = s.param.PRECIPITATION_CONSTITUENT_LIST(k, b);
+                            s.branch.PRECIPITATION_CONCENTRATION(jc, b) = PRECIPITATION_CONCENTRATION_NEXT(jc, b);
+                        }
+                    },
+                    [&](const Real* r) {
+                        for (Integer k = 1; k <= n; ++k)
+                            PRECIPITATION_CONCENTRATION_NEXT(s.param.PRECIPITATION_CONSTITUENT_LIST(k, b), b) = r[k - 1];
+                    });
+                counts(PRECIPITATION_CONCENTRATION_NEXT_JDAY(b));
+            }
+            if (s.branch.UPSTREAM_EXTERNAL_HEAD(b)) advance_head(s, upstream_head(s), b, next_day);
+            if (s.branch.DOWNSTREAM_EXTERNAL_HEAD(b)) advance_head(s, downstream_head(s), b, next_day);
+        }
+    }
+
+    if (gate_file_) {
+        advance_file(
+            jday, *gate_file_, GATE_VALUE_NEXT_JDAY, nullptr, [&] { apply_gate_values(s); },
+            [&](const Real* r) {
+                for (Integer g = 1; g <= d.NGATES; ++g) GATE_VALUE_NEXT(g) = r[g - 1];
+            });
+        counts(GATE_VALUE_NEXT_JDAY);
+    }
+
+    apply_switches(s);
+    next_input_jday = next_day;
+}
+
+void BoundaryData::advance_head(ModelState& s, const Head& h, Integer b, Real& next_day) {
+    const Dimensions& d = s.dims;
+    const std::size_t bi = static_cast<std::size_t>(b - 1);
+    const Real jday = s.run.JDAY;
+    const int n = h.profile_values[static_cast<std::size_t>(b)];
+    if (File& f = h.elevation_files[bi]) {
+        advance_file(
+            jday, *f, h.elevation_next_jday(b), &h.elevation_prev_jday(b),
+            [&] { h.elevation(b) = h.elevation_prev(b) = h.elevation_next(b); },
+            [&](const Real* r) { h.elevation_next(b) = r[0]; });
+        next_day = std::min(next_day, h.elevation_next_jday(b));
+    }
+    if (File& f = h.temperature_files[bi]) {
+        advance_file(
+            jday, *f, h.temperature_next_jday(b), &h.temperature_prev_jday(b),
+            [&] {
+                for (Integer k = 2; k <= d.NLAYERS - 1; ++k)
+                    h.temperature(k, b) = h.temperature_prev(k, b) = h.temperature_next(k, b);
+            },
+            [&](const Real* r) {
+                for (int k = 0; k < n; ++k) h.temperature_next(k + 2, b) = r[k];
+            });
+        next_day = std::min(next_day, h.temperature_next_jday(b));
+    }
+    if (File& f = h.concentration_files[bi]) {
+        const int groups = static_cast<int>(head_constituents_.size());
+        advance_file(
+            jday, *f, h.concentration_next_jday(b), &h.concentration_prev_jday(b),
+            [&] {
+                for (Integer a = 1; a <= s.param.NACTIVE_CONSTITUENTS; ++a) {
+                    const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(a);
+                    for (Integer k = 2; k <= d.NLAYERS - 1; ++k)
+                        h.concentration(k, jc, b) = h.concentration_prev(k, jc, b) = h.concentration_next(k, jc, b);
+                }
+            },
+            [&](const Real* r) {
+                for (int g = 0; g < groups; ++g)
+                    for (int k = 0; k < n; ++k)
+                        h.concentration_next(k + 2, head_constituents_[static_cast<std::size_t>(g)], b) =
+                            r[g * n + k];
+            });
+        next_day = std::min(next_day, h.concentration_next_jday(b));
+    }
+}
+
+void BoundaryData::apply_switches(ModelState& s) {
+    const Dimensions& d = s.dims;
+    RunScalars& run = s.run;
+    for (run.IWATERBODY = 1; run.IWATERBODY <= d.NWATERBODIES; ++run.IWATERBODY) {
+        const Integer w = run.IWATERBODY;
+        for (run.IBRANCH = s.wbset.WATERBODY_FIRST_BRANCH(w); run.IBRANCH <= s.wbset.WATERBODY_LAST_BRANCH(w);
+             ++run.IBRANCH) {
+            const Integer b = run.IBRANCH;
+            if (s.wb.INFLOW_OFF(w)) {
+                s.branch.QIN(b) = s.branch.QIN_FILE_VALUE(b) = QIN_FILE_VALUE_PREV(b) = QIN_FILE_VALUE_NEXT(b) = 0.0;
+                s.branch.QDTR(b) = QDTR_PREV(b) = QDTR_NEXT(b) = 0.0;
+                s.branch.PRECIPITATION_RATE(b) = PRECIPITATION_RATE_NEXT(b) = 0.0;
+            }
+            if (s.wb.OUTFLOW_OFF(w)) {
+                for (Integer j = 1; j <= QSTR_NEXT.extent(1); ++j) {
+                    QSTR_PREV(j, b) = QSTR_NEXT(j, b) = 0.0;
+                    if (j <= s.rel.QSTR.extent(1)) s.rel.QSTR(j, b) = 0.0;
+                }
+            }
+        }
+    }
+    for (Integer w = 1; w <= d.NWATERBODIES; ++w)
+        if (s.wb.WIND_OFF(w)) s.wb.WIND(w) = WIND_PREV(w) = WIND_NEXT(w) = 0.0;
+    for (Integer w = 1; w <= d.NWATERBODIES; ++w)
+        if (s.wb.SHORT_WAVE_FROM_FILE(w) && s.wb.HEAT_EXCHANGE_OFF(w)) s.wb.SRON(w) = SRON_PREV(w) = SRON_NEXT(w) = 0.0;
+
+    // Tributaries and withdrawals lying in a waterbody whose inflow is off.
+    auto inflow_off_at = [&](Integer segment) {
+        if (segment < 1 || segment > d.NSEGMENTS) return false;
+        const Integer w = segment_waterbody_[static_cast<std::size_t>(segment)];
+        return w >= 1 && static_cast<bool>(s.wb.INFLOW_OFF(w));
+    };
+    for (Integer t = 1; t <= s.rel.QTR.extent(1); ++t) {
+        if (!inflow_off_at(s.rel.ITR(t))) continue;
+        s.rel.QTR(t) = 0.0;
+        if (t <= d.NTRIBUTARIES) QTR_PREV(t) = QTR_NEXT(t) = 0.0;
+    }
+    for (Integer j = 1; j <= s.rel.QWD.extent(1); ++j) {
+        if (!inflow_off_at(s.rel.IWD(j))) continue;
+        s.rel.QWD(j) = 0.0;
+        if (j <= d.NWITHDRAWALS) QWD_PREV(j) = QWD_NEXT(j) = 0.0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Interpolation.
+
+void BoundaryData::INTERPOLATE_INPUT_VALUES(ModelState& s) {
+    const Dimensions& d = s.dims;
+    RunScalars& run = s.run;
+    const Real jday = run.JDAY;
+    using boundary::PI;
+
+    for (run.IWATERBODY = 1; run.IWATERBODY <= d.NWATERBODIES; ++run.IWATERBODY) {
+        const Integer w = run.IWATERBODY;
+        if (s.wb.METEOROLOGY_INTERPOLATION_ON(w)) {
+            const Real r = weight(jday, METEOROLOGY_NEXT_JDAY(w), METEOROLOGY_PREV_JDAY(w));
+            s.wb.TDEW(w) = interpolate(r, TDEW_PREV(w), TDEW_NEXT(w));
+            s.wb.WIND(w) = interpolate(r, WIND_PREV(w), WIND_NEXT(w));
+            // The wind turns through the smaller angle: across north the
+            // smaller direction is taken a full turn on.
+            Real prev = PHI_PREV(w), next = PHI_NEXT(w);
+            if (std::fabs(prev - next) > PI) {
+                if (prev < next) prev += PI + PI;
+                else next += PI + PI;
+            }
+            s.wb.PHI(w) = interpolate(r, prev, next);
+            s.wb.TAIR(w) = interpolate(r, TAIR_PREV(w), TAIR_NEXT(w));
+            s.wb.CLOUD(w) = interpolate(r, CLOUD_PREV(w), CLOUD_NEXT(w));
+            if (s.wb.SHORT_WAVE_FROM_FILE(w)) s.wb.SRON(w) = interpolate(r, SRON_PREV(w), SRON_NEXT(w));
+        }
+        if (s.wb.EXTINCTION_INTERPOLATION_ON(w) && s.wb.EXTINCTION_FROM_FILE(w)) {
+            const Real r = weight(jday, WATER_EXTINCTION_NEXT_JDAY(w), WATER_EXTINCTION_PREV_JDAY(w));
+            s.wbset.WATER_EXTINCTION(w) = interpolate(r, WATER_EXTINCTION_PREV(w), WATER_EXTINCTION_NEXT(w));
+        }
+    }
+
+    if (d.NWITHDRAWALS > 0) {
+        const Real r = weight(jday, QWD_NEXT_JDAY, QWD_PREV_JDAY);
+        for (Integer j = 1; j <= d.NWITHDRAWALS; ++j)
+            if (s.rel.WITHDRAWAL_INTERPOLATION_ON(j)) s.rel.QWD(j) = interpolate(r, QWD_PREV(j), QWD_NEXT(j));
+    }
+
+    for (Integer t = 1; t <= d.NTRIBUTARIES; ++t) {
+        if (!s.rel.TRIBUTARY_INTERPOLATION_ON(t)) continue;
+        s.rel.QTR(t) = interpolate(weight(jday, QTR_NEXT_JDAY(t), QTR_PREV_JDAY(t)), QTR_PREV(t), QTR_NEXT(t));
+        s.rel.TTR(t) = interpolate(weight(jday, TTR_NEXT_JDAY(t), TTR_PREV_JDAY(t)), TTR_PREV(t), TTR_NEXT(t));
+        if (CTR_ACTIVE(t)) {
+            const Real r = weight(jday, CTR_NEXT_JDAY(t), CTR_PREV_JDAY(t));
+            for (Integer k = 1; k <= s.rel.NTRIBUTARY_CONSTITUENTS(t); ++k) {
+                const Integer jc = s.rel.TRIBUTARY_CONSTITUENT_LIST(k, t);
+                s.rel.CTR(jc, t) = interpolate(r, CTR_PREV(jc, t), CTR_NEXT(jc, t));
+            }
+        }
+    }
+
+    for (run.IBRANCH = 1; run.IBRANCH <= d.NBRANCHES; ++run.IBRANCH) {
+        const Integer b = run.IBRANCH;
+        if (s.branch.UPSTREAM_FLOW_BOUNDARY(b) && !s.branch.UPSTREAM_FLOW_FROM_BRANCH(b) &&
+            s.branch.INFLOW_INTERPOLATION_ON(b)) {
+            s.branch.QIN_FILE_VALUE(b) = interpolate(weight(jday, QIN_NEXT_JDAY(b), QIN_PREV_JDAY(b)),
+                                                     QIN_FILE_VALUE_PREV(b), QIN_FILE_VALUE_NEXT(b));
+            s.branch.TIN_FILE_VALUE(b) = interpolate(weight(jday, TIN_NEXT_JDAY(b), TIN_PREV_JDAY(b)),
+                                                     TIN_FILE_VALUE_PREV(b), TIN_FILE_VALUE_NEXT(b));
+            if (CIN_ACTIVE(b)) {
+                const Real r = weight(jday, CIN_NEXT_JDAY(b), CIN_PREV_JDAY(b));
+                for (Integer k = 1; k <= s.branch.NINFLOW_CONSTITUENTS(b); ++k) {
+                    const Integer jc = s.param.INFLOW_CONSTITUENT_LIST(k, b);
+                    s.branch.CIN_FILE_VALUE(jc, b) = interpolate(r, CIN_FILE_VALUE_PREV(jc, b), CIN_FILE_VALUE_NEXT(jc, b));
+                }
+            }
+        }
+        if (s.branch.DOWNSTREAM_FLOW_BOUNDARY(b) && s.rel.OUTLET_COUNT(b) > 0) {
+            const Real r = weight(jday, QSTR_NEXT_JDAY(b), QSTR_PREV_JDAY(b));
+            for (Integer j = 1; j <= s.rel.OUTLET_COUNT(b); ++j)
+                if (s.rel.STRUCTURE_INTERPOLATION_ON(j, b))
+                    s.rel.QSTR(j, b) = interpolate(r, QSTR_PREV(j, b), QSTR_NEXT(j, b));
+        }
+        if (s.branch.DISTRIBUTED_TRIBUTARY_ON(b) && s.branch.DISTRIBUTED_TRIBUTARY_INTERPOLATION_ON(b)) {
+            s.branch.QDTR(b) = interpolate(weight(jday, QDTR_NEXT_JDAY(b), QDTR_PREV_JDAY(b)), QDTR_PREV(b), QDTR_NEXT(b));
+            s.branch.TDTR(b) = interpolate(weight(jday, TDTR_NEXT_JDAY(b), TDTR_PREV_JDAY(b)), TDTR_PREV(b), TDTR_NEXT(b));
+            if (CDT_ACTIVE(b)) {
+                const Real r = weight(jday, CDT_NEXT_JDAY(b), CDT_PREV_JDAY(b));
+                for (Integer k = 1; k <= s.branch.NDISTRIBUTED_TRIBUTARY_CONSTITUENTS(b); ++k) {
+                    const Integer jc = s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST(k, b);
+                    s.branch.CDT(jc, b) = interpolate(r, CDT_PREV(jc, b), CDT_NEXT(jc, b));
+                }
+            }
+        }
+        if (s.branch.UPSTREAM_EXTERNAL_HEAD(b) && s.branch.HEAD_INTERPOLATION_ON(b)) interpolate_head(s, upstream_head(s), b);
+        if (s.branch.DOWNSTREAM_EXTERNAL_HEAD(b) && s.branch.HEAD_INTERPOLATION_ON(b))
+            interpolate_head(s, downstream_head(s), b);
+    }
+}
+
+void BoundaryData::interpolate_head(ModelState& s, const Head& h, Integer b) {
+    const Dimensions& d = s.dims;
+    const Real jday = s.run.JDAY;
+    h.elevation(b) = interpolate(weight(jday, h.elevation_next_jday(b), h.elevation_prev_jday(b)),
+                                 h.elevation_prev(b), h.elevation_next(b));
+    const Real rt = weight(jday, h.temperature_next_jday(b), h.temperature_prev_jday(b));
+    for (Integer k = 2; k <= d.NLAYERS - 1; ++k)
+        h.temperature(k, b) = interpolate(rt, h.temperature_prev(k, b), h.temperature_next(k, b));
+    if (!s.run.CONSTITUENT_COMPUTATION_ON) return;
+    const Real rc = weight(jday, h.concentration_next_jday(b), h.concentration_prev_jday(b));
+    for (Integer a = 1; a <= s.param.NACTIVE_CONSTITUENTS; ++a) {
+        const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(a);
+        for (Integer k = 2; k <= d.NLAYERS - 1; ++k)
+            h.concentration(k, jc, b) = interpolate(rc, h.concentration_prev(k, jc, b), h.concentration_next(k, jc, b));
+    }
+}
+
+}  // namespace hs

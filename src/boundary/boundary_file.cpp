@@ -1,0 +1,113 @@
+#include "boundary/boundary_file.hpp"
+
+#include <sstream>
+
+#include "core/errors.hpp"
+
+namespace hs::boundary {
+
+namespace {
+
+bool blank(const std::string& s) {
+    for (char c : s)
+        if (c != ' ' && c != '\t') return false;
+    return true;
+}
+
+std::string day_text(Real d) {
+    std::ostringstream o;
+    o.precision(10);
+    o << d;
+    return o.str();
+}
+
+}  // namespace
+
+BoundaryFile::BoundaryFile(const std::filesystem::path& case_dir, const std::string& name,
+                           Integer unit, RecordLayout layout, std::vector<std::string> value_names)
+    : file_(name, (case_dir / name).string()),
+      unit_(unit),
+      layout_(layout),
+      value_names_(std::move(value_names)) {
+    if (layout_.values < 0) layout_.values = 0;
+    if (layout_.group < 1) layout_.group = 1;
+}
+
+std::string BoundaryFile::value_name(int k) const {
+    if (k < static_cast<int>(value_names_.size())) return value_names_[static_cast<std::size_t>(k)];
+    return "value " + std::to_string(k + 1);
+}
+
+void BoundaryFile::load(Real end_jday) {
+    end_jday_ = end_jday;
+    file_.skip(3);
+    while (days_.size() < 2 || days_.back() < end_jday_) {
+        if (parse_one()) continue;
+        const int line = file_.line() + 1;
+        if (days_.empty())
+            throw InputError(file_.name(), line, "", "", "the file holds no records after its three header lines");
+        if (days_.size() == 1)
+            throw InputError(file_.name(), line, "", "",
+                             "the file holds only one record; at least two are needed");
+        throw InputError(file_.name(), line, "", "",
+                         "the file ends at day " + day_text(days_.back()) +
+                             ", before the run's end day " + day_text(end_jday_));
+    }
+}
+
+bool BoundaryFile::parse_one() {
+    if (!file_.try_next()) return false;
+    if (blank(file_.record())) {
+        // Blank lines may close the file; anywhere else they are a mistake.
+        const int first_blank = file_.line();
+        while (file_.try_next())
+            if (!blank(file_.record()))
+                throw InputError(file_.name(), first_blank, "", "",
+                                 "a blank line stands where a record should begin");
+        return false;
+    }
+    const std::size_t per_group = static_cast<std::size_t>(layout_.values);
+    Real day = 0.0;
+    int day_line = 0;
+    for (int g = 0; g < layout_.group; ++g) {
+        if (g > 0) file_.next();
+        const Real d = file_.real(0, "day");
+        if (g == 0) {
+            day = d;
+            day_line = file_.line();
+        } else if (d != day) {
+            file_.fail("day", "the records of one group must carry the same day (" + day_text(day) +
+                                  " above, " + day_text(d) + " here)");
+        }
+        int field = 1;
+        for (std::size_t k = 0; k < per_group; ++k) {
+            if (layout_.continued && field > 9) {
+                file_.next();
+                field = 1;
+            }
+            values_.push_back(file_.real(field, value_name(static_cast<int>(k))));
+            ++field;
+        }
+    }
+    if (!days_.empty() && day <= days_.back())
+        throw InputError(file_.name(), day_line, "", "day",
+                         "day " + day_text(day) + " is not later than day " + day_text(days_.back()) +
+                             " of the record before it; the days must increase");
+    days_.push_back(day);
+    lines_.push_back(day_line);
+    return true;
+}
+
+Real BoundaryFile::read(const Real*& values) {
+    if (cursor_ == static_cast<int>(days_.size()) && !parse_one())
+        throw InputError(file_.name(), file_.line() + 1, "", "",
+                         "the file ends at day " +
+                             (days_.empty() ? std::string("(none)") : day_text(days_.back())) +
+                             "; the model needs a later record");
+    const std::size_t per_record =
+        static_cast<std::size_t>(layout_.values) * static_cast<std::size_t>(layout_.group);
+    values = values_.data() + per_record * static_cast<std::size_t>(cursor_);
+    return days_[static_cast<std::size_t>(cursor_++)];
+}
+
+}  // namespace hs::boundary

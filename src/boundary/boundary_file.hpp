@@ -1,0 +1,71 @@
+// One time-varying input file, read forward record by record.
+//
+// Three header lines, then records in increasing order of their day.  A
+// record is its day (columns 1-8) followed by its values in 8-column fields:
+// on one line (single-line records), or nine to a line with columns 1-8 of
+// every further line a label (continued records).  A group record is several
+// such records that share one day, read as one (the head concentration
+// profiles, one per constituent).
+//
+// The file is checked as it is opened: every record up to the first one dated
+// at or after the run's end day is read and must hold numbers, and the days
+// must increase, so that bad input stops the run during set-up, before any
+// output is written.  Records past that point are read only if the model asks
+// for them, with the same checks.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/records.hpp"
+#include "core/types.hpp"
+
+namespace hs::boundary {
+
+struct RecordLayout {
+    int values = 0;          // values after the day, per record
+    bool continued = false;  // nine values to a line after the first
+    int group = 1;           // records per group, each with its own day field
+};
+
+class BoundaryFile {
+public:
+    // Opens `case_dir / name` for reading; `unit` is the stream number it is
+    // known by.  A missing file raises InputError.
+    BoundaryFile(const std::filesystem::path& case_dir, const std::string& name, Integer unit,
+                 RecordLayout layout, std::vector<std::string> value_names);
+    BoundaryFile(const BoundaryFile&) = delete;
+    BoundaryFile& operator=(const BoundaryFile&) = delete;
+
+    // Skips the three header lines and checks the records that a run ending
+    // on `end_jday` can reach: at least two, the last of them dated at or
+    // after `end_jday`.
+    void load(Real end_jday);
+
+    // The next record: returns its day and points `values` at its values
+    // (layout.values x layout.group of them, group by group).
+    Real read(const Real*& values);
+
+    const std::string& name() const { return file_.name(); }
+    Integer unit() const { return unit_; }
+    const RecordLayout& layout() const { return layout_; }
+    int records_read() const { return cursor_; }
+
+private:
+    // Parses one record (or group) from the file; false at the end of the file.
+    bool parse_one();
+    std::string value_name(int k) const;
+
+    RecordFile file_;
+    Integer unit_;
+    RecordLayout layout_;
+    std::vector<std::string> value_names_;
+    std::vector<Real> days_;
+    std::vector<int> lines_;       // line of each record's day field
+    std::vector<Real> values_;     // values of each record, record after record
+    int cursor_ = 0;               // records handed out so far
+    Real end_jday_ = 0.0;
+};
+
+}  // namespace hs::boundary

@@ -1,0 +1,114 @@
+// The bathymetry file of each waterbody: one title record, then blocks of two
+// header records and values ten to a record in columns 1-80 (no label
+// columns).
+#include <string>
+
+#include "control/read_control_file.hpp"
+#include "core/errors.hpp"
+
+namespace hs {
+
+namespace {
+
+// Reads a block of `count` values, ten per record; store(j, n) takes value j
+// from field n (0-9, columns 8n+1 .. 8n+8) of the current record.
+template <class Store>
+void read_block(RecordFile& f, const std::string& card, Integer count, Store&& store) {
+    f.set_card(card);
+    f.skip(2);
+    for (Integer j = 1, n = 10; j <= count; ++j, ++n) {
+        if (n == 10) {
+            f.next();
+            n = 0;
+        }
+        store(j, n);
+    }
+}
+
+void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::path& case_dir) {
+    const Dimensions& d = s.dims;
+    const auto& br = s.branch;
+    const auto& ws = s.wbset;
+    const Integer bs = ws.WATERBODY_FIRST_BRANCH(w);
+    const Integer be = ws.WATERBODY_LAST_BRANCH(w);
+    const Integer first = br.BRANCH_UPSTREAM_SEGMENT(bs) - 1;  // upstream boundary segment
+    const Integer last = br.BRANCH_DOWNSTREAM_SEGMENT(be) + 1;  // downstream boundary segment
+    const Integer nseg = last - first + 1;
+    const Integer kmx = d.NLAYERS;
+
+    bool level = true;
+    for (Integer b = bs; b <= be; ++b) level = level && br.BRANCH_SLOPE(b) == 0.0;
+    // A segment is computational when it lies inside one of the waterbody's branches.
+    auto computational = [&](Integer i) {
+        for (Integer b = bs; b <= be; ++b)
+            if (br.BRANCH_UPSTREAM_SEGMENT(b) <= i && i <= br.BRANCH_DOWNSTREAM_SEGMENT(b)) return true;
+        return false;
+    };
+
+    const std::string name = s.files.BATHYMETRY_FILE(w).trimmed();
+    if (name.empty())
+        throw InputError("hs_con.npt", 0, "BATHYMETRY FILES", "BATHYMETRY_FILE",
+                         "waterbody " + std::to_string(w) + " has no bathymetry file name");
+    // Named in messages as the case names it, with the case directory in front
+    // unless the case is the working directory.
+    const std::filesystem::path path = case_dir / name;
+    RecordFile f(case_dir == "." ? name : path.string(), path.string());
+    f.set_card("TITLE");
+    f.next();
+
+    auto& seg = s.seg;
+    read_block(f, "SEGMENT LENGTHS", nseg, [&](Integer j, int n) {
+        const Integer i = first + j - 1;
+        seg.SEGMENT_LENGTH(i) = f.real(n, "SEGMENT_LENGTH");
+        if (seg.SEGMENT_LENGTH(i) < 0.0 || (computational(i) && !(seg.SEGMENT_LENGTH(i) > 0.0)))
+            f.fail("SEGMENT_LENGTH", "segment " + std::to_string(i) + ": the length must be above 0 m");
+    });
+    read_block(f, "WATER SURFACE ELEVATIONS", nseg, [&](Integer j, int n) {
+        const Integer i = first + j - 1;
+        seg.ELWS(i) = f.real(n, "ELWS");
+        // On a level waterbody the grid bottom is BOTTOM_ELEVATION everywhere.
+        if (level && seg.ELWS(i) < ws.BOTTOM_ELEVATION(w))
+            f.fail("ELWS", "segment " + std::to_string(i) + ": the water surface " + std::to_string(seg.ELWS(i)) +
+                               " m lies below the grid bottom " + std::to_string(ws.BOTTOM_ELEVATION(w)) +
+                               " m (BOTTOM_ELEVATION of waterbody " + std::to_string(w) + ")");
+    });
+    read_block(f, "SEGMENT ORIENTATIONS", nseg, [&](Integer j, int n) {
+        seg.SEGMENT_ORIENTATION(first + j - 1) = f.real(n, "SEGMENT_ORIENTATION");
+    });
+    read_block(f, "BOTTOM FRICTION", nseg, [&](Integer j, int n) {
+        seg.BOTTOM_FRICTION(first + j - 1) = f.real(n, "BOTTOM_FRICTION");
+    });
+    auto& h = s.wb.LAYER_THICKNESS;
+    read_block(f, "LAYER THICKNESSES", kmx, [&](Integer k, int n) {
+        h(k, w) = f.real(n, "LAYER_THICKNESS");
+        // The layer tops are stacked from the grid bottom with layers
+        // NLAYERS-1 .. 1; the bottom layer's own thickness is not used.
+        if (h(k, w) < 0.0 || (k < kmx && !(h(k, w) > 0.0)))
+            f.fail("LAYER_THICKNESS", "layer " + std::to_string(k) + ": the thickness must be above 0 m");
+    });
+    auto& b = s.cell.CELL_WIDTH;
+    for (Integer i = first; i <= last; ++i) {
+        read_block(f, "CELL WIDTHS OF SEGMENT " + std::to_string(i), kmx, [&](Integer k, int n) {
+            b(k, i) = f.real(n, "CELL_WIDTH");
+            if (b(k, i) < 0.0)
+                f.fail("CELL_WIDTH", "segment " + std::to_string(i) + ", layer " + std::to_string(k) +
+                                         ": a width cannot be negative");
+        });
+        // The bottom layer of a segment is found by scanning down from layer 2
+        // to the first layer without width; some layer must close the column.
+        bool closed = kmx < 2;
+        for (Integer k = 2; k <= kmx && !closed; ++k) closed = !(b(k, i) > 0.0);
+        if (!closed)
+            f.fail("CELL_WIDTH", "segment " + std::to_string(i) +
+                                     " has width in every layer down to layer " + std::to_string(kmx) +
+                                     ": the grid needs a closed bottom (width 0 in layer NLAYERS)");
+    }
+}
+
+}  // namespace
+
+void READ_BATHYMETRY(ModelState& s, const std::filesystem::path& case_dir) {
+    for (Integer w = 1; w <= s.dims.NWATERBODIES; ++w) read_waterbody_bathymetry(s, w, case_dir);
+}
+
+}  // namespace hs

@@ -1,0 +1,118 @@
+#include "control/read_control_file.hpp"
+
+#include <cctype>
+#include <iostream>
+
+#include "control/read_control_support.hpp"
+#include "core/errors.hpp"
+
+namespace hs {
+
+namespace {
+
+// The text without blanks, letters in upper case.
+std::string squeezed_upper(std::string_view text) {
+    std::string s;
+    for (char ch : text)
+        if (ch != ' ' && ch != '\t') s += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+}  // namespace
+
+void warn_input(const std::string& file, int line, const std::string& field,
+                const std::string& message) {
+    std::cerr << "hydrostrat: warning: " << file;
+    if (line > 0) std::cerr << ":" << line;
+    std::cerr << ": ";
+    if (!field.empty()) std::cerr << "field " << field << ": ";
+    std::cerr << message << "\n";
+}
+
+void check_keyword_spelling(const std::string& file, int line, const std::string& field,
+                            const Keyword& value, KeywordTexts texts) {
+    for (std::string_view text : texts)
+        if (value == text) return;
+    const std::string written = squeezed_upper(value.view());
+    if (written.empty()) return;
+    for (std::string_view text : texts) {
+        if (written == squeezed_upper(text)) {
+            warn_input(file, line, field,
+                       "\"" + value.str() + "\" is not the keyword \"" + std::string(text) +
+                           "\" (right-justified, upper case); it is taken as written");
+            return;
+        }
+    }
+}
+
+void CardReader::card(const std::string& name, int headers) {
+    file_.set_card(name);
+    file_.skip(headers);
+}
+
+void CardReader::fail_at(int line, const std::string& field, const std::string& message) const {
+    throw InputError(file_.name(), line, file_.card(), field, message);
+}
+
+Keyword CardReader::keyword(int n, const std::string& field, KeywordTexts texts) const {
+    const Keyword k = file_.keyword(n);
+    check_keyword_spelling(file_.name(), file_.line(), field, k, texts);
+    return k;
+}
+
+Integer CardReader::count(int n, const std::string& field, Integer capacity,
+                          const std::string& capacity_text) const {
+    const Integer v = integer(n, field);
+    if (v < 0) fail(field, "a count cannot be negative (" + std::to_string(v) + ")");
+    if (v > capacity)
+        fail(field, "the count " + std::to_string(v) + " is larger than " + capacity_text + " (" +
+                        std::to_string(capacity) + ")");
+    return v;
+}
+
+void CardReader::require_layer(Integer k, const std::string& field) const {
+    if (k < 1 || k > dims().NLAYERS)
+        fail(field, "layer " + std::to_string(k) + " is outside the grid (layers 1 to " +
+                        std::to_string(dims().NLAYERS) + ")");
+}
+
+void CardReader::require_branch(Integer b, const std::string& field) const {
+    if (b < 1 || b > dims().NBRANCHES)
+        fail(field, "branch " + std::to_string(b) + " does not exist (branches 1 to " +
+                        std::to_string(dims().NBRANCHES) + ")");
+}
+
+Integer CardReader::branch_of_segment(Integer i) const {
+    const auto& br = s_.branch;
+    for (Integer b = 1; b <= dims().NBRANCHES; ++b)
+        if (br.BRANCH_UPSTREAM_SEGMENT(b) <= i && i <= br.BRANCH_DOWNSTREAM_SEGMENT(b)) return b;
+    return 0;
+}
+
+void CardReader::require_branch_segment(Integer i, const std::string& field) const {
+    if (branch_of_segment(i) == 0)
+        fail(field, "segment " + std::to_string(i) +
+                        " is not a computational segment of any branch");
+}
+
+void CardReader::require_waterbody_segment(Integer i, Integer w, const std::string& field) const {
+    const Integer b = branch_of_segment(i);
+    const auto& ws = s_.wbset;
+    if (b == 0 || b < ws.WATERBODY_FIRST_BRANCH(w) || b > ws.WATERBODY_LAST_BRANCH(w))
+        fail(field, "segment " + std::to_string(i) +
+                        " is not a computational segment of a branch of waterbody " +
+                        std::to_string(w));
+}
+
+void READ_CONTROL_CARDS(RecordFile& control, ModelState& s) {
+    CardReader r(control, s);
+    read_time_and_grid_cards(r);
+    read_structure_cards(r);
+    read_output_cards(r);
+    read_constituent_cards(r);
+    read_kinetic_coefficient_cards(r);
+    read_file_name_cards(r);
+    control.set_card("");
+}
+
+}  // namespace hs

@@ -1,0 +1,42 @@
+// The control file after its dimension cards, and the bathymetry files.
+#pragma once
+
+#include <filesystem>
+
+#include "control/model_state.hpp"
+#include "core/records.hpp"
+
+namespace hs {
+
+// Reads every card of hs_con.npt that follows the four dimension cards, in
+// file order: time, grid, branch, waterbody, initial-condition and option
+// cards; structure cards; output cards; constituent cards; kinetic
+// coefficient cards; file-name cards.  The state must be allocated
+// (ALLOCATE_MODEL_STATE) and `control` positioned after the dimension cards.
+// The lists whose length a card gives (time-series and withdrawal-output
+// locations and the withdrawal-output results) are allocated here, right after
+// their counts are read.
+//
+// A file that does not fit the grid or the arrays it fills is refused with an
+// InputError naming the file, line, card and field: counts above their lists'
+// capacities, segment, layer and branch numbers outside their ranges,
+// overlapping branches or waterbodies, timestep controls that are not
+// positive, a kinetics interval below 1 while constituents are computed, and
+// output file names equal to an input's or to another output's name.
+// A keyword written almost right ("ON      ") is taken as written, with a
+// warning on standard error.
+//
+// The caller closes the control file afterwards (by destroying `control`).
+void READ_CONTROL_CARDS(RecordFile& control, ModelState& s);
+
+// Reads the bathymetry file of every waterbody, in waterbody order: segment
+// lengths, initial water-surface elevations, orientations, bottom friction,
+// layer thicknesses and cell widths over the waterbody's segments, its
+// boundary segments included.  File names are relative to `case_dir`.
+// A missing file, a file that ends early, a field that is not a number, a
+// negative width, a layer thickness that is not positive, a width in the
+// bottom layer (which must stay closed) or, on a level waterbody, a water
+// surface below the grid bottom is refused with an InputError.
+void READ_BATHYMETRY(ModelState& s, const std::filesystem::path& case_dir);
+
+}  // namespace hs

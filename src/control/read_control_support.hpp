@@ -1,0 +1,151 @@
+// Shared machinery of the control-file card readers (read_*.cpp in this
+// directory): the record shapes of the cards, the keyword spelling warning,
+// and the count and range checks that refuse a control file which does not
+// fit the grid or the arrays it fills.
+//
+// Every check throws an InputError naming the file, the line of the record
+// that holds the offending value, the card and the field, before anything of
+// the run is written.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "control/model_state.hpp"
+#include "core/records.hpp"
+#include "core/types.hpp"
+
+namespace hs {
+
+// Writes "hydrostrat: warning: FILE:LINE: field NAME: message" on standard
+// error.  Used for input that is read as written but is probably not what its
+// author meant; it never goes to hs.wrn.
+void warn_input(const std::string& file, int line, const std::string& field,
+                const std::string& message);
+
+// The texts that a keyword field is tested against, each 8 characters,
+// right-justified and upper case as the model compares them.
+using KeywordTexts = std::initializer_list<std::string_view>;
+
+// When `value` is not exactly one of `texts` but equals one of them once its
+// blanks are removed and its letters are made upper case ("ON      ",
+// "    mann"), warns that the field is taken as written.  Other texts draw no
+// warning.
+void check_keyword_spelling(const std::string& file, int line, const std::string& field,
+                            const Keyword& value, KeywordTexts texts);
+
+// Keyword texts used by many cards.
+inline constexpr std::string_view ON_TEXT = "      ON";
+inline constexpr std::string_view OFF_TEXT = "     OFF";
+
+// Where each entity of the layout cards was read, for the messages of checks
+// made after the card.
+struct ControlFileLines {
+    std::vector<int> branch;     // line of the branch record of branch b (index b - 1)
+    std::vector<int> waterbody;  // line of the waterbody record of waterbody w
+    // Withdrawal-output segment list: line of entry j, and the time-series base name.
+    std::vector<int> withdrawal_output_segment;
+    int time_series_file = 0;
+};
+
+// Reads the cards of hs_con.npt that follow the dimension cards.
+class CardReader {
+public:
+    CardReader(RecordFile& file, ModelState& s) : file_(file), s_(s) {}
+
+    RecordFile& file() { return file_; }
+    ModelState& state() { return s_; }
+    const Dimensions& dims() const { return s_.dims; }
+    ControlFileLines lines;
+
+    // Starts a card: names it for messages and skips its two header records.
+    void card(const std::string& name, int headers = 2);
+    // Reads the next data record.
+    void record() { file_.next(); }
+    int line() const { return file_.line(); }
+
+    // Fields of the current record (field n is columns 8n+1 .. 8n+8).
+    Integer integer(int n, const std::string& field) const { return file_.integer(n, field); }
+    Real real(int n, const std::string& field, int implied_decimals = 0) const {
+        return file_.real(n, field, implied_decimals);
+    }
+    // A keyword field, checked for an almost-right spelling of its texts.
+    Keyword keyword(int n, const std::string& field, KeywordTexts texts) const;
+    // A keyword field whose only tested text is "      ON".
+    Keyword on_switch(int n, const std::string& field) const { return keyword(n, field, {ON_TEXT}); }
+
+    // A list of `count` values, nine per record in fields 1-9, each record
+    // with its label columns; at least one record even when the list is
+    // empty.  read(i, n) reads entry i (1-based) from field n of the current
+    // record.
+    template <class Read>
+    void list(Integer count, Read&& read) {
+        record();
+        for (Integer i = 1, n = 1; i <= count; ++i, ++n) {
+            if (n > 9) {
+                record();
+                n = 1;
+            }
+            read(i, n);
+        }
+    }
+
+    // One record per entity, in index order; a card with no entity still
+    // occupies one (ignored) data record.  read(i) reads entity i from the
+    // current record.
+    template <class Read>
+    void records(Integer count, Read&& read) {
+        if (count <= 0) {
+            record();
+            return;
+        }
+        for (Integer i = 1; i <= count; ++i) {
+            record();
+            read(i);
+        }
+    }
+
+    [[noreturn]] void fail(const std::string& field, const std::string& message) const {
+        file_.fail(field, message);
+    }
+    // The same for a value read earlier on line `line` of the current card.
+    [[noreturn]] void fail_at(int line, const std::string& field, const std::string& message) const;
+    const std::string& file_name() const { return file_.name(); }
+
+    // A count read from field n: refused when negative or above `capacity`
+    // (`capacity_text` says what the capacity is, for the message).
+    Integer count(int n, const std::string& field, Integer capacity,
+                  const std::string& capacity_text) const;
+
+    // Range checks of values already read from the current record.
+    void require_layer(Integer k, const std::string& field) const;
+    void require_branch(Integer b, const std::string& field) const;
+    // A computational segment of some branch (BRANCH_UPSTREAM_SEGMENT to
+    // BRANCH_DOWNSTREAM_SEGMENT); the branch layout must be read and checked.
+    void require_branch_segment(Integer i, const std::string& field) const;
+    // A computational segment of one of waterbody w's branches.
+    void require_waterbody_segment(Integer i, Integer w, const std::string& field) const;
+    // A structure's downstream segment: 0 (none) or a branch segment.
+    void require_optional_branch_segment(Integer i, const std::string& field) const {
+        if (i != 0) require_branch_segment(i, field);
+    }
+
+    // The branch whose computational range holds segment i, 0 when none.
+    Integer branch_of_segment(Integer i) const;
+
+private:
+    RecordFile& file_;
+    ModelState& s_;
+};
+
+// The cards of each group, in file order (one translation unit each).
+void read_time_and_grid_cards(CardReader& r);      // time, grid, branch, waterbody, options
+void read_structure_cards(CardReader& r);          // outlets, structures, withdrawals, tributaries
+void read_output_cards(CardReader& r);             // printer, switches, schedules, locations
+void read_constituent_cards(CardReader& r);        // constituent switches, names, initial values
+void read_kinetic_coefficient_cards(CardReader& r);
+void read_file_name_cards(CardReader& r);          // file names, then the name collision checks
+
+}  // namespace hs

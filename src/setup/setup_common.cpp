@@ -1,0 +1,59 @@
+#include "setup/setup_common.hpp"
+
+#include "core/errors.hpp"
+
+namespace hs::setup {
+
+std::string case_display_name(const std::filesystem::path& case_dir, const std::string& name) {
+    if (case_dir.empty() || case_dir == ".") return name;
+    return (case_dir / name).string();
+}
+
+Integer branch_holding_segment(const ModelState& s, Integer i) {
+    for (Integer jb = 1; jb <= s.dims.NBRANCHES; ++jb)
+        if (s.branch.BRANCH_UPSTREAM_SEGMENT(jb) <= i && i <= s.branch.BRANCH_DOWNSTREAM_SEGMENT(jb))
+            return jb;
+    return 0;
+}
+
+Integer waterbody_holding_branch(const ModelState& s, Integer jb) {
+    for (Integer jw = 1; jw <= s.dims.NWATERBODIES; ++jw)
+        if (s.wbset.WATERBODY_FIRST_BRANCH(jw) <= jb && jb <= s.wbset.WATERBODY_LAST_BRANCH(jw))
+            return jw;
+    return 0;
+}
+
+void check_grid_layout(const ModelState& s) {
+    const auto& d = s.dims;
+    if (d.NLAYERS < 3)
+        throw InputError(CONTROL_FILE, 0, "GRID", "NLAYERS",
+                         "the grid needs at least three layers (a boundary layer at the top and "
+                         "at the bottom and one layer of water), not " + std::to_string(d.NLAYERS));
+    for (Integer jb = 1; jb <= d.NBRANCHES; ++jb) {
+        const Integer us = s.branch.BRANCH_UPSTREAM_SEGMENT(jb);
+        const Integer ds = s.branch.BRANCH_DOWNSTREAM_SEGMENT(jb);
+        if (us < 2 || ds > d.NSEGMENTS - 1 || us > ds)
+            throw InputError(CONTROL_FILE, 0, "BRANCH", "BRANCH_UPSTREAM_SEGMENT",
+                             "branch " + std::to_string(jb) + " runs from segment " +
+                                 std::to_string(us) + " to " + std::to_string(ds) +
+                                 "; its segments and the boundary segment at each end must lie "
+                                 "in 1 .. " + std::to_string(d.NSEGMENTS) +
+                                 " with the upstream segment first");
+    }
+    for (Integer jw = 1; jw <= d.NWATERBODIES; ++jw) {
+        const Integer bs = s.wbset.WATERBODY_FIRST_BRANCH(jw);
+        const Integer be = s.wbset.WATERBODY_LAST_BRANCH(jw);
+        if (bs < 1 || be > d.NBRANCHES || bs > be)
+            throw InputError(CONTROL_FILE, 0, "WATERBODY", "WATERBODY_FIRST_BRANCH",
+                             "waterbody " + std::to_string(jw) + " has branches " +
+                                 std::to_string(bs) + " to " + std::to_string(be) +
+                                 "; they must lie in 1 .. " + std::to_string(d.NBRANCHES) +
+                                 " with the first branch first");
+    }
+    for (Integer jb = 1; jb <= d.NBRANCHES; ++jb)
+        if (waterbody_holding_branch(s, jb) == 0)
+            throw InputError(CONTROL_FILE, 0, "WATERBODY", "WATERBODY_LAST_BRANCH",
+                             "branch " + std::to_string(jb) + " belongs to no waterbody");
+}
+
+}  // namespace hs::setup

@@ -1,0 +1,179 @@
+// Kinetic-flux labels, the conversion of daily rates, the slope terms, and the
+// clock and schedules at the start of a run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "core/errors.hpp"
+#include "setup/clock_schedules.hpp"
+#include "setup_fixture.hpp"
+
+namespace hs::setup_testing {
+namespace {
+
+TEST(KineticFluxLabels, AreTheSystemsOwnTextsPaddedTo45) {
+    SetupCase c(CaseSpec{});
+    LABEL_KINETIC_FLUXES(c.s());
+    const auto& l = c.s().out.KINETIC_FLUX_LABEL;
+    const struct {
+        int flux;
+        const char* text;
+    } cases[] = {
+        {1, "TISS settling in - source, kg/day"},
+        {5, "PO4 algal net- source/sink, kg/day"},
+        {14, "PO4 net settling  - source/sink, kg/day"},
+        {23, "NH4 DOM decay  - source, kg/day"},
+        {37, "PBSi algal mortality  - source, kg/day"},
+        {64, "DO rearation - source, kg/day"},
+        {71, "Sediment LPOM settling - source,kg/day"},
+        {72, "Sediment net settling - source/sink, kg/day"},
+        {73, "SOD decay - sink, kg/day"},
+    };
+    for (const auto& t : cases) {
+        std::string padded(t.text);
+        padded.resize(45, ' ');
+        EXPECT_EQ(l(t.flux).str(), padded) << t.flux;
+    }
+    for (int f = 1; f <= 73; ++f) {
+        EXPECT_LE(std::strlen(KINETIC_FLUX_LABEL_TEXTS[f - 1]), 45u);
+        EXPECT_NE(KINETIC_FLUX_LABEL_TEXTS[f - 1][0], ' ');
+    }
+}
+
+TEST(RateConversion, DailyRatesBecomeRatesPerSecondOnce) {
+    SetupCase c(CaseSpec{}, [](Dimensions& d) {
+        d.NALGAE = 1;
+        d.NGENERIC_CONSTITUENTS = 1;
+    });
+    auto& s = c.s();
+    s.param.ALGAL_MAX_GROWTH_RATE(1) = 2.0;
+    s.param.GENERIC_FIRST_ORDER_DECAY(1) = 0.5;
+    s.wbset.NITRIFICATION_RATE(1) = 0.1;
+    s.wbset.SEDIMENT_OXYGEN_DEMAND_FACTOR(1) = 0.8;
+    s.wbset.ICE_ALBEDO(1) = 0.25;  // not a rate
+    for (int i = 1; i <= 8; ++i) s.seg.SEDIMENT_OXYGEN_DEMAND(i) = 1.5;
+    c.flags_and_classes();
+    EXPECT_DOUBLE_EQ(s.param.ALGAL_MAX_GROWTH_RATE(1), 2.3148148148148147e-05);
+    EXPECT_DOUBLE_EQ(s.param.GENERIC_FIRST_ORDER_DECAY(1), 0.5 / 86400.0);
+    EXPECT_DOUBLE_EQ(s.wbset.NITRIFICATION_RATE(1), 0.1 / 86400.0);
+    EXPECT_DOUBLE_EQ(s.wbset.ICE_ALBEDO(1), 0.25);
+    // The branch's segments, not its boundary segments.
+    EXPECT_DOUBLE_EQ(s.seg.SEDIMENT_OXYGEN_DEMAND(4), 1.388888888888889e-05);
+    EXPECT_DOUBLE_EQ(s.seg.SEDIMENT_OXYGEN_DEMAND(1), 1.5);
+    EXPECT_DOUBLE_EQ(s.seg.SEDIMENT_OXYGEN_DEMAND(8), 1.5);
+}
+
+TEST(RateConversion, SlopeTerms) {
+    CaseSpec spec;
+    spec.nsegments = 12;
+    spec.branches = {{2, 4, 0, 0, 0.0}, {7, 10, 0, 0, -0.125}};
+    spec.waterbodies = {{1, 2}};
+    SetupCase c(spec);
+    c.flags_and_classes();
+    const auto& b = c.s().branch;
+    EXPECT_DOUBLE_EQ(b.BRANCH_SLOPE_COSINE(1), 1.0);
+    EXPECT_DOUBLE_EQ(b.BRANCH_SLOPE_ANGLE(2), std::atan(-0.125));
+    EXPECT_LT(b.BRANCH_SLOPE_SINE(2), 0.0);
+    EXPECT_DOUBLE_EQ(b.BRANCH_SLOPE_SINE(2), std::sin(std::atan(-0.125)));
+}
+
+// One waterbody, lists of NLIST_ENTRIES_MAX = 5 entries.
+SetupCase schedule_case() {
+    CaseSpec spec;
+    spec.nlist = 5;
+    SetupCase c(spec);
+    auto& s = c.s();
+    auto& f = s.files;
+    s.run.START_JDAY = 100.75;
+    s.run.END_JDAY = 200.0;
+    s.run.NDLT_DATES = 2;
+    f.DLT_DATE(1) = 90.0;
+    f.DLT_DATE(2) = 150.0;
+    f.DLT_MAXIMUM(1) = 120.0;
+    f.DLT_MAXIMUM(2) = 60.0;
+    f.DLT_FRACTION(1) = 0.8;
+    f.DLT_FRACTION(2) = 0.5;
+    f.SNAPSHOT_DATE_COUNT(1) = 3;
+    f.SNAPSHOT_DATE(1, 1) = 90.0;
+    f.SNAPSHOT_DATE(2, 1) = 120.0;
+    f.SNAPSHOT_DATE(3, 1) = 150.0;
+    s.run.NWITHDRAWAL_OUTPUT_DATES = 1;
+    f.WITHDRAWAL_OUTPUT_DATE(1) = 90.0;
+    s.run.NTIME_SERIES_DATES = 1;
+    f.TIME_SERIES_DATE(1) = 101.0;
+    return c;
+}
+
+TEST(ClockAndSchedules, FreshStart) {
+    SetupCase c = schedule_case();
+    auto& s = c.s();
+    START_CLOCK_AND_SCHEDULES(s);
+    const auto& r = s.run;
+    const auto& f = s.files;
+    EXPECT_DOUBLE_EQ(r.JDAY, 100.75);
+    EXPECT_EQ(r.DAY_OF_YEAR, 100);
+    EXPECT_EQ(r.NEXT_WHOLE_JDAY, 101);
+    EXPECT_DOUBLE_EQ(r.CLOCK_SECONDS, 100.75 * 86400.0);
+    EXPECT_DOUBLE_EQ(r.NEXT_INPUT_JDAY, 100.75);
+    EXPECT_DOUBLE_EQ(r.DLT, 120.0);
+    EXPECT_DOUBLE_EQ(r.MINDLT, 120.0);
+    EXPECT_DOUBLE_EQ(r.DLT_STABLE, 120.0 / 0.8);
+    EXPECT_EQ(r.NIT, 0);
+    // A date before the start is raised to it and is the next output day.
+    EXPECT_DOUBLE_EQ(f.SNAPSHOT_DATE(1, 1), 100.75);
+    EXPECT_DOUBLE_EQ(f.SNAPSHOT_NEXT_JDAY(1), 100.75);
+    EXPECT_DOUBLE_EQ(f.SNAPSHOT_DATE(2, 1), 120.0);
+    // Past the count: a day the run never reaches.
+    EXPECT_DOUBLE_EQ(f.SNAPSHOT_DATE(4, 1), 201.0);
+    EXPECT_DOUBLE_EQ(f.SNAPSHOT_DATE(5, 1), 201.0);
+    EXPECT_DOUBLE_EQ(f.PROFILE_DATE(1, 1), 201.0);
+    EXPECT_DOUBLE_EQ(f.DLT_DATE(3), 201.0);
+    // The withdrawal-output and timestep dates are not raised.
+    EXPECT_DOUBLE_EQ(r.WITHDRAWAL_OUTPUT_NEXT_JDAY, 90.0);
+    EXPECT_DOUBLE_EQ(f.DLT_DATE(1), 90.0);
+    EXPECT_DOUBLE_EQ(r.TIME_SERIES_NEXT_JDAY, 101.0);
+    // With no restart dates the first entry is the start day, taken as the
+    // next day before the tail is filled.
+    EXPECT_DOUBLE_EQ(r.RESTART_NEXT_JDAY, 100.75);
+    EXPECT_DOUBLE_EQ(f.RESTART_DATE(1), 201.0);
+}
+
+TEST(ClockAndSchedules, RestartKeepsTheRestoredClockAndSchedules) {
+    SetupCase c = schedule_case();
+    auto& s = c.s();
+    auto& r = s.run;
+    r.RESTART_INPUT_ON = true;
+    r.JDAY = 140.5;
+    r.DAY_OF_YEAR = 140;
+    r.NIT = 5000;
+    r.NV = 3;
+    r.DLT = 45.0;
+    r.DLT_DATE_INDEX = 2;
+    r.WITHDRAWAL_OUTPUT_DATE_INDEX = 4;
+    r.WITHDRAWAL_OUTPUT_NEXT_JDAY = 133.0;
+    s.files.SNAPSHOT_DATE_INDEX(1) = 2;
+    s.files.SNAPSHOT_NEXT_JDAY(1) = 141.0;
+    START_CLOCK_AND_SCHEDULES(s);
+    EXPECT_EQ(r.NIT, 5000);
+    EXPECT_EQ(r.NV, 3);
+    EXPECT_DOUBLE_EQ(r.DLT, 45.0);
+    EXPECT_DOUBLE_EQ(r.JDAY, 140.5);
+    EXPECT_EQ(s.files.SNAPSHOT_DATE_INDEX(1), 2);
+    EXPECT_DOUBLE_EQ(s.files.SNAPSHOT_NEXT_JDAY(1), 141.0);
+    EXPECT_DOUBLE_EQ(s.files.SNAPSHOT_DATE(1, 1), 90.0);  // not raised again
+    EXPECT_EQ(r.WITHDRAWAL_OUTPUT_DATE_INDEX, 1);
+    EXPECT_DOUBLE_EQ(r.WITHDRAWAL_OUTPUT_NEXT_JDAY, 90.0);
+    EXPECT_DOUBLE_EQ(r.DLT_STABLE, 60.0 / 0.5);  // from the restored timestep entry
+    EXPECT_DOUBLE_EQ(r.NEXT_INPUT_JDAY, 140.5);
+    EXPECT_EQ(r.NEXT_WHOLE_JDAY, 141);
+}
+
+TEST(ClockAndSchedules, RunWithoutATimestepEntryIsRefused) {
+    SetupCase c = schedule_case();
+    c.s().run.NDLT_DATES = 0;
+    EXPECT_THROW(START_CLOCK_AND_SCHEDULES(c.s()), InputError);
+}
+
+}  // namespace
+}  // namespace hs::setup_testing

@@ -1,0 +1,372 @@
+// Grid geometry: layer elevations, surface and bottom layers, active segments,
+// boundary cells, areas and volumes, on small hand-built grids.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/errors.hpp"
+#include "setup/geometry.hpp"
+#include "setup_fixture.hpp"
+
+namespace hs::setup_testing {
+namespace {
+
+// One waterbody, one branch of segments 2..7, 8 layers of 1 m, grid bottom
+// 100 m: layer K has its top at 108 - K.
+CaseSpec level_case() { return CaseSpec{}; }
+
+TEST(LayerElevations, LevelWaterbodyHasTheSameLayerTopsEverywhere) {
+    SetupCase c(level_case());
+    c.geometry();
+    const auto& EL = c.s().cell.LAYER_TOP_ELEVATION;
+    for (int i = 1; i <= 8; ++i)
+        for (int k = 1; k <= 8; ++k) EXPECT_DOUBLE_EQ(EL(k, i), 108.0 - k) << "layer " << k << " segment " << i;
+}
+
+TEST(LayerElevations, SingleSlopedBranchRisesUpstreamBySineTimesMeanLength) {
+    CaseSpec spec;
+    spec.branches = {{2, 7, 0, -1, 0.002}};
+    spec.segment_length = 800.0;
+    // The surface inside layer 2 all along the slope.
+    spec.elws_at = [](int i) { return 105.5 + 1.6 * (7 - std::clamp(i, 2, 8)); };
+    SetupCase c(spec);
+    c.geometry();
+    const auto& EL = c.s().cell.LAYER_TOP_ELEVATION;
+    const Real sina = std::sin(std::atan(0.002)), cosa = std::cos(std::atan(0.002));
+    EXPECT_DOUBLE_EQ(EL(8, 7), 100.0);
+    for (int i = 6; i >= 2; --i) EXPECT_NEAR(EL(8, i) - EL(8, i + 1), sina * 800.0, 1e-12) << i;
+    // Layer tops are thickness x cosine apart normal to the slope.
+    EXPECT_NEAR(EL(1, 4) - EL(8, 4), 7.0 * cosa, 1e-12);
+    // A flow boundary upstream is level with its neighbour; the external head
+    // downstream lies a full segment length further down the slope.
+    EXPECT_DOUBLE_EQ(EL(3, 1), EL(3, 2));
+    EXPECT_NEAR(EL(3, 8), EL(3, 7) - sina * 800.0, 1e-12);
+}
+
+TEST(LayerElevations, SideBranchIsPlacedFromItsJunction) {
+    // Branch 1 (segments 2..7) carries the bottom elevation; branch 2
+    // (segments 10..12) begins at the side of branch 1, at segment 4.
+    CaseSpec spec;
+    spec.nsegments = 13;
+    spec.branches = {{2, 7, 0, 0, 0.001}, {10, 12, 4, 0, 0.003}};
+    spec.waterbodies = {{1, 2, 100.0, 1}};
+    spec.elws_at = [](int i) {
+        return i <= 8 ? 106.5 + (7 - std::clamp(i, 2, 7)) : i == 9 ? 111.0 : 108.0 - 3.0 * (std::clamp(i, 10, 12) - 10);
+    };
+    SetupCase c(spec);
+    c.geometry();
+    const auto& EL = c.s().cell.LAYER_TOP_ELEVATION;
+    const Real s1 = std::sin(std::atan(0.001)), s2 = std::sin(std::atan(0.003));
+    // The boundary segment before branch 2 lies half a segment up branch 1's
+    // slope below segment 4; then branch 2 runs down its own slope.
+    EXPECT_NEAR(EL(8, 10), EL(8, 4) - s2 * 1000.0 * 0.5, 1e-12);
+    EXPECT_NEAR(EL(8, 11), EL(8, 10) - s2 * 1000.0, 1e-12);
+    EXPECT_NEAR(EL(8, 4), 100.0 + 3 * s1 * 1000.0, 1e-12);
+}
+
+TEST(LayerElevations, UnreachableBranchOfASlopedWaterbodyIsRefused) {
+    CaseSpec spec;
+    spec.nsegments = 13;
+    spec.branches = {{2, 7, 0, 0, 0.001}, {10, 12, 0, 0, 0.001}};
+    spec.waterbodies = {{1, 2, 100.0, 1}};
+    SetupCase c(spec);
+    c.flags_and_classes();
+    try {
+        LAYER_ELEVATIONS_AND_SURFACE(c.s());
+        FAIL() << "no error";
+    } catch (const InputError& e) {
+        EXPECT_EQ(e.card(), "BRANCH");
+        EXPECT_NE(e.message().find("branch(es) 2"), std::string::npos) << e.message();
+    }
+}
+
+TEST(SurfaceLayer, SurfaceInsideALayer) {
+    SetupCase c(level_case());  // surface at 105.5, inside layer 2 (105 .. 106)
+    c.geometry();
+    const auto& s = c.s();
+    EXPECT_EQ(s.wb.KTWB(1), 3);
+    for (int i = 1; i <= 8; ++i) {
+        EXPECT_EQ(s.seg.SURFACE_LAYER_OF_SEGMENT(i), 2);
+        EXPECT_DOUBLE_EQ(s.seg.Z(i), -0.5);
+        EXPECT_EQ(s.seg.BOTTOM_LAYER(i), 7);
+    }
+    EXPECT_DOUBLE_EQ(s.wb.ELKT(1), 105.5);
+    // The surface cell reaches from the surface to the bottom of layer 3.
+    EXPECT_DOUBLE_EQ(s.seg.SURFACE_LAYER_THICKNESS(4), 1.5);
+    EXPECT_DOUBLE_EQ(s.seg.SURFACE_CELL_AREA(4), 15.0);
+    EXPECT_DOUBLE_EQ(s.seg.SURFACE_LAYER_WIDTH(4), 10.0);
+}
+
+TEST(SurfaceLayer, SurfaceExactlyAtALayerTop) {
+    CaseSpec spec;
+    spec.elws = 105.0;  // the top of layer 3
+    SetupCase c(spec);
+    c.geometry();
+    EXPECT_EQ(c.s().wb.KTWB(1), 3);
+    EXPECT_EQ(c.s().seg.SURFACE_LAYER_OF_SEGMENT(4), 2);
+    EXPECT_DOUBLE_EQ(c.s().seg.Z(4), 0.0);
+}
+
+struct RiseCase {
+    Real elws;
+    bool vertical_profile;
+    int surface_layer;
+    Real z;
+};
+
+void PrintTo(const RiseCase& c, std::ostream* os) {
+    *os << "surface " << c.elws << (c.vertical_profile ? " with a vertical profile" : "");
+}
+
+class SurfaceLayerRise : public ::testing::TestWithParam<RiseCase> {};
+
+TEST_P(SurfaceLayerRise, RisesByOneWhenWaterStandsHighAboveTheTopOfKT) {
+    const RiseCase rc = GetParam();
+    CaseSpec spec;
+    spec.elws = rc.elws;
+    SetupCase c(spec);
+    c.flags_and_classes();
+    c.s().wb.VERTICAL_PROFILE_NEEDED(1) = rc.vertical_profile;
+    DERIVE_GRID_GEOMETRY(c.s());
+    EXPECT_EQ(c.s().wb.KTWB(1), rc.surface_layer);
+    EXPECT_NEAR(c.s().seg.Z(5), rc.z, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SurfaceLayerRise,
+                         ::testing::Values(RiseCase{105.85, false, 2, 0.15},   // 0.85 of layer 2 above KT
+                                           RiseCase{105.8, false, 3, -0.8},    // 0.8 exactly: no rise
+                                           RiseCase{105.85, true, 3, -0.85}));  // never with a vertical profile
+
+TEST(SurfaceLayer, RestartKeepsItsSurfaceLayer) {
+    SetupCase c(level_case());
+    c.s().run.RESTART_INPUT_ON = true;
+    c.s().wb.KTWB(1) = 5;
+    for (int i = 1; i <= 8; ++i) {
+        c.s().seg.SURFACE_LAYER_OF_SEGMENT(i) = 4;
+        c.s().seg.Z(i) = -0.25;
+    }
+    c.geometry();
+    EXPECT_EQ(c.s().wb.KTWB(1), 5);
+    EXPECT_DOUBLE_EQ(c.s().seg.Z(3), -0.25);
+    EXPECT_DOUBLE_EQ(c.s().wb.ZMIN(1), -1000.0);
+}
+
+TEST(SurfaceLayer, WaterSurfaceBelowTheGridIsRefused) {
+    CaseSpec spec;
+    spec.elws = 99.0;
+    SetupCase c(spec);
+    c.flags_and_classes();
+    try {
+        DERIVE_GRID_GEOMETRY(c.s());
+        FAIL() << "no error";
+    } catch (const InputError& e) {
+        EXPECT_EQ(e.file(), "bth_wb1.npt");
+        EXPECT_EQ(e.field(), "ELWS");
+        EXPECT_NE(e.message().find("below the grid bottom"), std::string::npos) << e.message();
+    }
+}
+
+TEST(BottomLayer, WidthsThatNeverEndAreRefused) {
+    CaseSpec spec;
+    spec.width = [](int k, int i) { return k >= 2 && (k < 8 || i == 5) ? 10.0 : 0.0; };
+    SetupCase c(spec);
+    c.flags_and_classes();
+    try {
+        DERIVE_GRID_GEOMETRY(c.s());
+        FAIL() << "no error";
+    } catch (const InputError& e) {
+        EXPECT_EQ(e.field(), "CELL_WIDTH");
+        EXPECT_NE(e.message().find("segment 5"), std::string::npos) << e.message();
+    }
+}
+
+TEST(BottomLayer, DrySegmentKeepsBottomLayerZeroAndStartsTheActivePartAfterIt) {
+    CaseSpec spec;
+    spec.width = [](int k, int i) { return (i == 4 && k <= 3) || k == 1 || k == 8 ? 0.0 : 10.0; };
+    SetupCase c(spec);
+    c.geometry();
+    const auto& s = c.s();
+    EXPECT_EQ(s.seg.BOTTOM_LAYER(4), 0);
+    EXPECT_EQ(s.branch.CUS(1), 5);
+    // Boundary segments take their neighbour's bottom layer.
+    EXPECT_EQ(s.seg.BOTTOM_LAYER(1), s.seg.BOTTOM_LAYER(2));
+    EXPECT_EQ(s.seg.BOTTOM_LAYER(8), s.seg.BOTTOM_LAYER(7));
+}
+
+TEST(BottomLayer, SingleLayerSegmentIsFlagged) {
+    CaseSpec spec;
+    spec.width = [](int k, int i) { return k >= 2 && k <= (i == 6 ? 3 : 7) ? 10.0 : 0.0; };
+    SetupCase c(spec);
+    c.geometry();
+    EXPECT_TRUE(c.s().seg.SINGLE_LAYER_SEGMENT(6));
+    EXPECT_FALSE(c.s().seg.SINGLE_LAYER_SEGMENT(5));
+}
+
+// Widths below a segment's bottom: a sliver of 0.01 m on a sloped branch, the
+// bottom layer's width on a level one; layer 1 takes the width of layer 2.
+TEST(Widths, BelowTheBottomAndAtTheTop) {
+    for (const Real slope : {0.0, 0.0001}) {
+        CaseSpec spec;
+        spec.branches = {{2, 7, 0, 0, slope}};
+        spec.elws = 105.7;
+        spec.width = [](int k, int i) { return k >= 2 && k <= (i == 4 ? 5 : 7) ? 2.0 * k : 0.0; };
+        SetupCase c(spec);
+        c.geometry();
+        const auto& B = c.s().cell.CELL_WIDTH;
+        EXPECT_EQ(c.s().seg.BOTTOM_LAYER(4), 5);
+        for (int k = 6; k <= 8; ++k) EXPECT_DOUBLE_EQ(B(k, 4), slope != 0.0 ? 0.01 : 10.0) << "slope " << slope;
+        EXPECT_DOUBLE_EQ(B(1, 4), 4.0);
+    }
+}
+
+// The volume of a branch from its cells equals the volume of water over the
+// bathymetry, computed from the layer tops and widths directly.
+TEST(Volumes, BranchVolumeMatchesTheBathymetry) {
+    CaseSpec spec;
+    spec.elws = 105.3;
+    spec.segment_length = 750.0;
+    spec.width = [](int k, int i) {
+        const int bottom = i % 2 == 0 ? 6 : 7;
+        return k >= 2 && k <= bottom ? 3.0 + i + 0.5 * k : 0.0;
+    };
+    SetupCase c(spec);
+    c.geometry();
+    const auto& s = c.s();
+    const int kt = s.wb.KTWB(1);
+    Real cells = 0.0;
+    for (int i = 2; i <= 7; ++i) {
+        cells += s.seg.SURFACE_CELL_VOLUME(i);
+        for (int k = kt + 1; k <= s.seg.BOTTOM_LAYER(i); ++k) cells += s.cell.CELL_VOLUME(k, i);
+    }
+    Real water = 0.0;
+    for (int i = 2; i <= 7; ++i)
+        for (int k = 2; k <= 7; ++k) {
+            const Real top = 108.0 - k, bottom = 107.0 - k;
+            const Real wet = std::max(0.0, std::min(top, 105.3) - bottom);
+            water += wet * spec.width(k, i) * 750.0;
+        }
+    EXPECT_NEAR(cells, water, 1e-9 * water);
+}
+
+TEST(Faces, BetweenSegmentsWithDifferentBottoms) {
+    CaseSpec spec;
+    spec.width = [](int k, int i) { return k >= 2 && k <= (i == 4 ? 5 : 7) ? 10.0 + i : 0.0; };
+    SetupCase c(spec);
+    c.geometry();
+    const auto& s = c.s();
+    EXPECT_EQ(s.seg.BOTTOM_LAYER_RIGHT_FACE(3), 5);
+    EXPECT_EQ(s.seg.BOTTOM_LAYER_RIGHT_FACE(4), 5);
+    EXPECT_EQ(s.seg.BOTTOM_LAYER_RIGHT_FACE(5), 7);
+    // Face I is the mean of segments I and I + 1, below segment 4's bottom
+    // with the bottom width that a level branch carries on.
+    EXPECT_DOUBLE_EQ(s.cell.CELL_WIDTH_RIGHT_FACE(4, 3), (13.0 + 14.0) / 2);
+    EXPECT_DOUBLE_EQ(s.cell.CELL_WIDTH_RIGHT_FACE(6, 3), (13.0 + 14.0) / 2);
+    EXPECT_DOUBLE_EQ(s.cell.BHR(4, 4), (14.0 + 15.0) / 2);
+    // The last face of the branch takes its own segment's values.
+    EXPECT_DOUBLE_EQ(s.cell.CELL_WIDTH_RIGHT_FACE(4, 8), s.cell.CELL_WIDTH(4, 8));
+    EXPECT_DOUBLE_EQ(s.seg.SEGMENT_CENTRE_DISTANCE(8), s.seg.SEGMENT_LENGTH(7));
+}
+
+TEST(Faces, VolumesAtTheUpstreamBoundaryOnlyAtAHead) {
+    for (const int uhs : {0, -1}) {
+        CaseSpec spec;
+        spec.branches = {{2, 7, uhs, 0}};
+        SetupCase c(spec);
+        c.geometry();
+        EXPECT_EQ(c.s().seg.SURFACE_CELL_VOLUME(1) > 0.0, uhs != 0);
+        EXPECT_EQ(c.s().seg.PRESSURE_GRADIENT_FACTOR(1) > 0.0, uhs != 0);
+    }
+}
+
+TEST(OneTimeTables, FetchesPlanAreasAndPressureFactors) {
+    CaseSpec spec;
+    spec.nsegments = 5;
+    spec.branches = {{2, 4}};
+    spec.segment_length = 1000.0;
+    SetupCase c(spec);
+    c.s().seg.SEGMENT_LENGTH(3) = 3000.0;
+    c.geometry();
+    const auto& s = c.s();
+    EXPECT_DOUBLE_EQ(s.branch.FETCH_FROM_UPSTREAM_END(4, 1), 5000.0);
+    EXPECT_DOUBLE_EQ(s.branch.FETCH_FROM_DOWNSTREAM_END(2, 1), 5000.0);
+    EXPECT_DOUBLE_EQ(s.branch.BRANCH_LAYER_PLAN_AREA(3, 1), 10.0 * 5000.0);
+    EXPECT_DOUBLE_EQ(s.seg.PRESSURE_GRADIENT_FACTOR(2), 2.5e-7);  // centre distance 2000 m
+    EXPECT_EQ(s.run.ACTIVE_CELL_COUNT, 3 * (7 - 3 + 1));
+    EXPECT_DOUBLE_EQ(s.run.VOLUMETRIC_HEAT_CAPACITY, 4.186e6);
+    EXPECT_DOUBLE_EQ(s.run.SEGMENT_LENGTH_MIN, 1000.0);
+    EXPECT_DOUBLE_EQ(s.run.SEGMENT_LENGTH_MAX, 3000.0);
+}
+
+// Two level waterbodies joined end to end: the first with layers of 1 m, the
+// second of 2 m; branch 1 (segments 2..4) ends at branch 2's first segment 7
+// and branch 2 begins at branch 1's last segment 4 (a linked pair).
+CaseSpec joined_case() {
+    CaseSpec spec;
+    spec.nsegments = 10;
+    spec.branches = {{2, 4, 0, 7}, {7, 9, 4, 0}};
+    spec.waterbodies = {{1, 1, 100.0, 1, 1.0}, {2, 2, 100.0, 2, 2.0}};
+    spec.width = [](int k, int i) { return k >= 2 && k <= 7 ? (i <= 5 ? 10.0 + k : 20.0 + k) : 0.0; };
+    return spec;
+}
+
+TEST(BoundaryCells, WidthsAcrossWaterbodiesWithDifferentLayerGrids) {
+    SetupCase c(joined_case());
+    c.geometry();
+    const auto& s = c.s();
+    const auto& B = s.cell.CELL_WIDTH;
+    ASSERT_TRUE(s.branch.UPSTREAM_LINKED_HEADS(2));
+    ASSERT_TRUE(s.branch.DOWNSTREAM_INTERNAL_HEAD(1));
+    // Layer 6 of segment 7 (2 m, 102 .. 104) spans layers 4 and 5 of
+    // segment 4 (1 m each): the thickness-weighted mean of their widths.
+    EXPECT_DOUBLE_EQ(B(6, 6), (14.0 + 15.0) / 2.0);
+    // Above the joined segment's layer 2 the band takes its layer-2 width.
+    EXPECT_DOUBLE_EQ(B(5, 6), 12.0);
+    // Layer 4 of segment 4 (103 .. 104) lies inside layer 6 of segment 7.
+    EXPECT_DOUBLE_EQ(B(4, 5), 26.0);
+    // The boundary segment's bottom layer: the first layer of segment 4 whose
+    // top lies at or below the top of segment 7's bottom layer (102 m).
+    EXPECT_EQ(s.seg.BOTTOM_LAYER(5), 6);
+}
+
+TEST(BoundaryCells, HeadJoinedInTheSameWaterbodyCopiesTheJoinedWidths) {
+    // Branch 2 (segments 10..12) begins at the side of branch 1, at segment 4.
+    CaseSpec spec;
+    spec.nsegments = 13;
+    spec.branches = {{2, 7}, {10, 12, 4, 0}};
+    spec.waterbodies = {{1, 2}};
+    spec.width = [](int k, int i) {
+        if (k < 2 || k > (i == 4 ? 6 : 7)) return 0.0;
+        return i == 4 ? 10.0 + k : 5.0;
+    };
+    SetupCase c(spec);
+    c.geometry();
+    const auto& s = c.s();
+    EXPECT_EQ(s.branch.UPSTREAM_HEAD_BRANCH(2), 1);
+    EXPECT_EQ(s.seg.BOTTOM_LAYER(9), 6);  // the smaller of segments 4 and 10
+    for (int k = 1; k <= 7; ++k) EXPECT_DOUBLE_EQ(s.cell.CELL_WIDTH(k, 9), s.cell.CELL_WIDTH(k, 4)) << k;
+}
+
+TEST(BoundaryCells, HeadSegmentInNoBranchIsRefused) {
+    CaseSpec spec;
+    spec.branches = {{2, 7, 1, 0}};  // joined to boundary segment 1
+    SetupCase c(spec);
+    c.flags_and_classes();
+    try {
+        DERIVE_GRID_GEOMETRY(c.s());
+        FAIL() << "no error";
+    } catch (const InputError& e) {
+        EXPECT_EQ(e.field(), "UPSTREAM_HEAD_SEGMENT");
+        EXPECT_NE(e.message().find("segment 1 lies in no branch"), std::string::npos) << e.message();
+    }
+}
+
+TEST(BoundaryCells, TributaryInNoBranchIsRefused) {
+    SetupCase c(level_case(), [](Dimensions& d) { d.NTRIBUTARIES = 1; });
+    c.s().rel.ITR(1) = 8;
+    c.flags_and_classes();
+    EXPECT_THROW(DERIVE_GRID_GEOMETRY(c.s()), InputError);
+}
+
+}  // namespace
+}  // namespace hs::setup_testing
