@@ -76,10 +76,8 @@ void set_up(Model& model) {
                          "restarting from a restart file is not available in this version");
 
     OPEN_WARNING_AND_ERROR_FILES(model.run_files, dir);
-    RESET_STATE_AND_SET_FLAGS(s);
+    RESET_STATE_AND_SET_FLAGS(s);  // also the ice season and the internal-weir cells
 
-    SET_ICE_SEASON(s);
-    SET_INTERNAL_WEIR_CELLS(s);
     SET_BRANCH_BOUNDARY_CLASSES(s);
     LABEL_KINETIC_FLUXES(s);
     CONVERT_DAILY_RATES(s);

@@ -43,7 +43,9 @@ TEST(RecordFields, RealFieldRules) {
     for (const auto& c : cases) {
         double v = -99;
         EXPECT_EQ(parse_real_field(c.field, c.implied, v), c.status) << '"' << c.field << '"';
-        if (c.status == FieldStatus::ok) EXPECT_EQ(v, c.value) << '"' << c.field << '"';
+        if (c.status == FieldStatus::ok) {
+            EXPECT_EQ(v, c.value) << '"' << c.field << '"';
+        }
     }
 }
 
@@ -68,7 +70,9 @@ TEST(RecordFields, IntegerFieldRules) {
     for (const auto& c : cases) {
         Integer v = -99;
         EXPECT_EQ(parse_integer_field(c.field, v), c.status) << '"' << c.field << '"';
-        if (c.status == FieldStatus::ok) EXPECT_EQ(v, c.value) << '"' << c.field << '"';
+        if (c.status == FieldStatus::ok) {
+            EXPECT_EQ(v, c.value) << '"' << c.field << '"';
+        }
     }
 }
 
