@@ -119,11 +119,12 @@ def write_control_file(path):
         "HYDROSTRAT control file - bundled example reservoir",
         "Title card: ten lines of run description follow",
         "TITLE C ...............................title................................",
-        "        Example reservoir: one waterbody, one branch, 24 segments, 30 layers",
+        "        Example reservoir: one waterbody, one branch of 24 segments of 1200 m",
+        "        30 layers of 1.5 m between the boundary layers (32 in the grid)",
         "        Storage reservoir on a temperate river, dam at the downstream end",
         "        One outlet structure at the dam, meteorology for one calendar year",
         "        Temperature, dissolved solids and dissolved oxygen are computed",
-    ] + ["        "] * 6
+    ] + ["        "] * 5
     c.header("Grid dimensions: waterbodies, branches, segments, layers",
              "GRID     NWATERB NBRANCH NSEGMNT NLAYERS")
     c.record("GRID", [1, 1, NSEGMENTS, NLAYERS])

@@ -33,4 +33,20 @@ void LAYOUT_CONSTITUENT_SLOTS(Dimensions& d) {
     d.NEPIPHYTON_EXTENT = std::max<Integer>(d.NEPIPHYTON, 1);
 }
 
+double estimated_state_bytes(const Dimensions& d) {
+    const double layers = d.NLAYERS, segments = d.NSEGMENTS, branches = d.NBRANCHES;
+    const double nc = d.NCONSTITUENTS, na = d.NALGAE, ne = d.NEPIPHYTON, nex = d.NEPIPHYTON_EXTENT;
+    // Reals per cell: the layer x segment fields, the 15 hydrodynamic planes,
+    // five constituent levels and sources, algal and epiphyton rates and
+    // limits, CBOD rates, derived constituents and the flux rates and sums.
+    const double reals_per_cell = 36 + Dimensions::NHYDRODYNAMIC_FIELDS + 5 * nc + 9 * na + 4 * ne +
+                                  7 * nex + d.NCBOD + Dimensions::NDERIVED_CONSTITUENTS +
+                                  2.0 * Dimensions::NFLUXES;
+    // Print buffers of one grid table, one column table and the limitation tables.
+    const double text_per_cell = 19 + 10 * (na + nex);
+    const double cells = layers * segments;
+    const double per_branch = layers * branches * 8 * (30 + 4 * nc);
+    return 1.25 * (cells * (8 * reals_per_cell + text_per_cell) + per_branch) + 64.0 * 1024 * 1024;
+}
+
 }  // namespace hs

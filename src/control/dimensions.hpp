@@ -71,6 +71,11 @@ struct Dimensions {
     Integer ALKALINITY_INDEX = 0;
 };
 
+// A generous estimate of the bytes the model state takes for these counts,
+// dominated by the layer x segment fields.  Used to refuse, before anything
+// is allocated, a grid that cannot fit in the machine's memory.
+double estimated_state_bytes(const Dimensions& d);
+
 // Lays out the constituent slots and computes the derived counts from the
 // dimension cards.  The counts must be >= 0 (the reader refuses negatives).
 void LAYOUT_CONSTITUENT_SLOTS(Dimensions& d);

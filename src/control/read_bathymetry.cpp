@@ -2,8 +2,10 @@
 // header records and values ten to a record in columns 1-80 (no label
 // columns).
 #include <string>
+#include <vector>
 
 #include "control/read_control_file.hpp"
+#include "control/read_control_support.hpp"
 #include "core/errors.hpp"
 
 namespace hs {
@@ -36,8 +38,7 @@ void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::
     const Integer nseg = last - first + 1;
     const Integer kmx = d.NLAYERS;
 
-    bool level = true;
-    for (Integer b = bs; b <= be; ++b) level = level && br.BRANCH_SLOPE(b) == 0.0;
+    const bool level = waterbody_is_level(s, w);
     // A segment is computational when it lies inside one of the waterbody's branches.
     auto computational = [&](Integer i) {
         for (Integer b = bs; b <= be; ++b)
@@ -63,14 +64,12 @@ void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::
         if (seg.SEGMENT_LENGTH(i) < 0.0 || (computational(i) && !(seg.SEGMENT_LENGTH(i) > 0.0)))
             f.fail("SEGMENT_LENGTH", "segment " + std::to_string(i) + ": the length must be above 0 m");
     });
+    // The surface elevations are checked against the layers once these are
+    // read; the line of each value is kept for the message.
+    std::vector<int> elws_line(static_cast<std::size_t>(nseg), 0);
     read_block(f, "WATER SURFACE ELEVATIONS", nseg, [&](Integer j, int n) {
-        const Integer i = first + j - 1;
-        seg.ELWS(i) = f.real(n, "ELWS");
-        // On a level waterbody the grid bottom is BOTTOM_ELEVATION everywhere.
-        if (level && seg.ELWS(i) < ws.BOTTOM_ELEVATION(w))
-            f.fail("ELWS", "segment " + std::to_string(i) + ": the water surface " + std::to_string(seg.ELWS(i)) +
-                               " m lies below the grid bottom " + std::to_string(ws.BOTTOM_ELEVATION(w)) +
-                               " m (BOTTOM_ELEVATION of waterbody " + std::to_string(w) + ")");
+        seg.ELWS(first + j - 1) = f.real(n, "ELWS");
+        elws_line[static_cast<std::size_t>(j - 1)] = f.line();
     });
     read_block(f, "SEGMENT ORIENTATIONS", nseg, [&](Integer j, int n) {
         seg.SEGMENT_ORIENTATION(first + j - 1) = f.real(n, "SEGMENT_ORIENTATION");
@@ -86,6 +85,27 @@ void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::
         if (h(k, w) < 0.0 || (k < kmx && !(h(k, w) > 0.0)))
             f.fail("LAYER_THICKNESS", "layer " + std::to_string(k) + ": the thickness must be above 0 m");
     });
+    // On a level waterbody the top of layer NLAYERS (the grid bottom) is
+    // BOTTOM_ELEVATION everywhere.  The surface cell lies in the layer that
+    // holds the water surface and needs a layer of water below its top, so
+    // the surface must lie at or above the top of layer NLAYERS - 1.
+    if (level) {
+        const Real bottom = ws.BOTTOM_ELEVATION(w);
+        const Real lowest_top = bottom + h(kmx - 1, w);
+        for (Integer j = 1; j <= nseg; ++j) {
+            const Integer i = first + j - 1;
+            if (seg.ELWS(i) >= lowest_top) continue;
+            const std::string where =
+                seg.ELWS(i) < bottom ? "below the grid bottom " + std::to_string(bottom) + " m (BOTTOM_ELEVATION)"
+                                     : "in the lowest layer, below its top " + std::to_string(lowest_top) + " m";
+            throw InputError(f.name(), elws_line[static_cast<std::size_t>(j - 1)], "WATER SURFACE ELEVATIONS",
+                             "ELWS",
+                             "segment " + std::to_string(i) + ": the water surface " + std::to_string(seg.ELWS(i)) +
+                                 " m lies " + where + "; it must lie at or above the top of layer " +
+                                 std::to_string(kmx - 1));
+        }
+    }
+
     auto& b = s.cell.CELL_WIDTH;
     for (Integer i = first; i <= last; ++i) {
         read_block(f, "CELL WIDTHS OF SEGMENT " + std::to_string(i), kmx, [&](Integer k, int n) {

@@ -45,6 +45,12 @@ void check_keyword_spelling(const std::string& file, int line, const std::string
     }
 }
 
+bool waterbody_is_level(const ModelState& s, Integer w) {
+    for (Integer b = s.wbset.WATERBODY_FIRST_BRANCH(w); b <= s.wbset.WATERBODY_LAST_BRANCH(w); ++b)
+        if (s.branch.BRANCH_SLOPE(b) != 0.0) return false;
+    return true;
+}
+
 void CardReader::card(const std::string& name, int headers) {
     file_.set_card(name);
     file_.skip(headers);

@@ -18,11 +18,14 @@ namespace hs {
 // their counts are read.
 //
 // A file that does not fit the grid or the arrays it fills is refused with an
-// InputError naming the file, line, card and field: counts above their lists'
+// InputError naming the file, line, card and field: a grid without a
+// waterbody or with fewer than three layers, counts above their lists'
 // capacities, segment, layer and branch numbers outside their ranges,
-// overlapping branches or waterbodies, timestep controls that are not
-// positive, a kinetics interval below 1 while constituents are computed, and
-// output file names equal to an input's or to another output's name.
+// overlapping branches or waterbodies, timestep controls that are missing or
+// not positive, a kinetics interval below 1, a chlorophyll ratio of 0 or a
+// reaeration equation outside its family while constituents are computed,
+// and output file names equal to an input's, to another output's or to one
+// of the run's fixed files (hs.wrn, hs.err, culvert.wrn).
 // A keyword written almost right ("ON      ") is taken as written, with a
 // warning on standard error.
 //
@@ -36,7 +39,8 @@ void READ_CONTROL_CARDS(RecordFile& control, ModelState& s);
 // A missing file, a file that ends early, a field that is not a number, a
 // negative width, a layer thickness that is not positive, a width in the
 // bottom layer (which must stay closed) or, on a level waterbody, a water
-// surface below the grid bottom is refused with an InputError.
+// surface below the top of the lowest layer of water is refused with an
+// InputError.
 void READ_BATHYMETRY(ModelState& s, const std::filesystem::path& case_dir);
 
 }  // namespace hs

@@ -36,6 +36,11 @@ using KeywordTexts = std::initializer_list<std::string_view>;
 void check_keyword_spelling(const std::string& file, int line, const std::string& field,
                             const Keyword& value, KeywordTexts texts);
 
+// True when every branch of waterbody w has a slope of exactly 0: its layers
+// then lie level at BOTTOM_ELEVATION and the thicknesses above it.  The
+// waterbody and branch cards must have been read.
+bool waterbody_is_level(const ModelState& s, Integer w);
+
 // Keyword texts used by many cards.
 inline constexpr std::string_view ON_TEXT = "      ON";
 inline constexpr std::string_view OFF_TEXT = "     OFF";
@@ -57,6 +62,7 @@ public:
 
     RecordFile& file() { return file_; }
     ModelState& state() { return s_; }
+    const ModelState& state() const { return s_; }
     const Dimensions& dims() const { return s_.dims; }
     ControlFileLines lines;
 

@@ -2,6 +2,10 @@
 
 #include <limits>
 
+#include <unistd.h>
+
+#include "core/errors.hpp"
+
 namespace hs {
 
 namespace {
@@ -25,6 +29,7 @@ void READ_TITLE_AND_DIMENSIONS(RecordFile& f, Dimensions& d) {
     d.RUN_TITLE[10] = Text<72>();
 
     f.begin_card("GRID DIMENSIONS");
+    const int grid_line = f.line();
     d.NWATERBODIES = read_count(f, 1, "NWATERBODIES");
     d.NBRANCHES = read_count(f, 2, "NBRANCHES");
     d.NSEGMENTS = read_count(f, 3, "NSEGMENTS");
@@ -57,6 +62,25 @@ void READ_TITLE_AND_DIMENSIONS(RecordFile& f, Dimensions& d) {
     d.NLIST_ENTRIES_MAX = read_count(f, 1, "NLIST_ENTRIES_MAX");
 
     LAYOUT_CONSTITUENT_SLOTS(d);
+
+    // A grid that cannot fit in memory is refused here, before any array is
+    // allocated, rather than running the machine out of memory.
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGE_SIZE);
+    if (pages > 0 && page_size > 0) {
+        const double memory = static_cast<double>(pages) * static_cast<double>(page_size);
+        const double needed = estimated_state_bytes(d);
+        if (needed > memory) {
+            const double gib = 1024.0 * 1024.0 * 1024.0;
+            throw InputError(f.name(), grid_line, "GRID DIMENSIONS", "NLAYERS",
+                             "a grid of " + std::to_string(d.NLAYERS) + " layers and " +
+                                 std::to_string(d.NSEGMENTS) + " segments needs about " +
+                                 std::to_string(static_cast<long long>(needed / gib + 0.5)) +
+                                 " GiB of memory, more than the " +
+                                 std::to_string(static_cast<long long>(memory / gib + 0.5)) +
+                                 " GiB of this machine");
+        }
+    }
 }
 
 }  // namespace hs

@@ -135,6 +135,16 @@ std::vector<OutputUse> outputs_in_use(CardReader& r, const FileNameCards& names)
     return uses;
 }
 
+// Files that every run may write under fixed names: the warning file (deleted
+// at a normal end when nothing was written to it), the error file (deleted at
+// a normal end) and the culvert warning file.
+struct FixedOutput {
+    const char* name;
+    const char* role;
+};
+constexpr FixedOutput FIXED_OUTPUTS[] = {
+    {"hs.wrn", "the warning file"}, {"hs.err", "the error file"}, {"culvert.wrn", "the culvert warning file"}};
+
 // Refuses an output that would overwrite an input or another output.
 void check_output_names(CardReader& r, FileNameCards& names) {
     std::vector<NamedFile> inputs = names.inputs;
@@ -142,6 +152,20 @@ void check_output_names(CardReader& r, FileNameCards& names) {
     inputs.push_back({"graph.npt", path_key("graph.npt"), 0, "", "the graph control file"});
 
     std::vector<OutputUse> uses = outputs_in_use(r, names);
+
+    for (const FixedOutput& fixed : FIXED_OUTPUTS) {
+        const std::string key = path_key(fixed.name);
+        for (const NamedFile& in : inputs)
+            if (in.key == key)
+                throw InputError(r.file_name(), in.line, in.card, in.field,
+                                 "the input file \"" + in.name + "\" has the name of " + fixed.role +
+                                     ", which the run writes");
+        for (const OutputUse& u : uses)
+            if (path_key(u.name) == key)
+                throw InputError(r.file_name(), u.line, u.card, u.field,
+                                 "the output file \"" + u.name + "\" has the name of " + fixed.role +
+                                     ", which the run writes");
+    }
     for (std::size_t k = 0; k < uses.size(); ++k) {
         const OutputUse& u = uses[k];
         const std::string key = path_key(u.name);
@@ -176,6 +200,12 @@ void read_file_name_cards(CardReader& r) {
     c.single("WIND SHELTERING FILE", run.WIND_SHELTERING_FILE, "WIND_SHELTERING_FILE", true);
     c.single("SHADE FILE", run.SHADE_FILE, "SHADE_FILE", true);
     c.per_entity("BATHYMETRY FILES", nw, f.BATHYMETRY_FILE, "BATHYMETRY_FILE", true);
+    // Every waterbody's bathymetry is read right after this file; the names
+    // stand on consecutive lines, the last one just read.
+    for (Integer w = 1; w <= nw; ++w)
+        if (f.BATHYMETRY_FILE(w).blank())
+            r.fail_at(r.line() - (nw - w), "BATHYMETRY_FILE",
+                      "waterbody " + std::to_string(w) + " has no bathymetry file name");
     c.per_entity("METEOROLOGY FILES", nw, f.METEOROLOGY_FILE, "METEOROLOGY_FILE", true);
     c.per_entity("LIGHT EXTINCTION FILES", nw, f.WATER_EXTINCTION_FILE, "WATER_EXTINCTION_FILE", true);
     c.per_entity("VERTICAL PROFILE FILES", nw, f.VERTICAL_PROFILE_FILE, "VERTICAL_PROFILE_FILE", true);

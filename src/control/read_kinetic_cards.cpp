@@ -9,6 +9,20 @@ namespace hs {
 
 namespace {
 
+bool constituents_computed(const CardReader& r) {
+    return r.state().run.CONSTITUENT_COMPUTATION_SWITCH == ON_TEXT;
+}
+
+// The equations of each reaeration formula family: river 0 (the automatic
+// choice) to 10, lake 1 to 14, estuary 0 and 1.  A number outside its
+// family's table would leave the gas transfer velocity uncomputed.
+bool reaeration_equation_exists(const Keyword& type, Integer equation) {
+    if (type == "   RIVER") return 0 <= equation && equation <= 10;
+    if (type == "    LAKE") return 1 <= equation && equation <= 14;
+    if (type == " ESTUARY") return 0 <= equation && equation <= 1;
+    return true;  // another text names no family and is taken as written
+}
+
 // One real field of an entity record and the array it goes to.
 struct RealField {
     Array1<Real>& array;
@@ -66,6 +80,10 @@ void read_algal_cards(CardReader& r) {
                     HS_REAL(p, ALGAL_CHLOROPHYLL_RATIO), HS_REAL(p, ALGAL_POM_FRACTION)});
         p.ALGAL_AMMONIUM_PREFERENCE_FORM(j) = r.integer(7, "ALGAL_AMMONIUM_PREFERENCE_FORM");
         p.ALGAL_AMMONIUM_HALF_SATURATION(j) = r.real(8, "ALGAL_AMMONIUM_HALF_SATURATION");
+        // Chlorophyll a is the algal biomass divided by this ratio.
+        if (constituents_computed(r) && p.ALGAL_CHLOROPHYLL_RATIO(j) == 0.0)
+            r.fail("ALGAL_CHLOROPHYLL_RATIO", "algal group " + std::to_string(j) +
+                                                  ": the ratio of biomass to chlorophyll a cannot be 0");
     });
 }
 
@@ -198,6 +216,11 @@ void read_sediment_and_reaeration_cards(CardReader& r) {
     r.records(nw, [&](Integer w) {
         ws.REAERATION_TYPE(w) = r.keyword(1, "REAERATION_TYPE", {"   RIVER", "    LAKE", " ESTUARY"});
         ws.REAERATION_EQUATION(w) = r.integer(2, "REAERATION_EQUATION");
+        if (constituents_computed(r) && !reaeration_equation_exists(ws.REAERATION_TYPE(w), ws.REAERATION_EQUATION(w)))
+            r.fail("REAERATION_EQUATION", "waterbody " + std::to_string(w) + ": there is no equation " +
+                                              std::to_string(ws.REAERATION_EQUATION(w)) + " for the type \"" +
+                                              ws.REAERATION_TYPE(w).str() +
+                                              "\" (river 0 to 10, lake 1 to 14, estuary 0 or 1)");
         read_reals(r, w,
                    {HS_REAL(ws, REAERATION_USER_COEFFICIENT_1), HS_REAL(ws, REAERATION_USER_COEFFICIENT_2),
                     HS_REAL(ws, REAERATION_USER_COEFFICIENT_3), HS_REAL(ws, REAERATION_USER_COEFFICIENT_4)},

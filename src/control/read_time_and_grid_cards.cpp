@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "control/read_control_support.hpp"
+#include "core/errors.hpp"
 
 namespace hs {
 
@@ -10,6 +11,22 @@ namespace {
 
 std::string range_text(Integer first, Integer last) {
     return std::to_string(first) + " to " + std::to_string(last);
+}
+
+// The grid needs a waterbody, and layers for a boundary layer at the top and
+// at the bottom with water between them.  The counts come from the grid
+// dimension record, which is always line 16 of the file (three title headers,
+// ten title lines, two card headers).
+void check_grid_dimensions(const CardReader& r) {
+    constexpr int grid_line = 16;
+    const Dimensions& d = r.dims();
+    if (d.NWATERBODIES < 1)
+        throw InputError(r.file_name(), grid_line, "GRID DIMENSIONS", "NWATERBODIES",
+                         "the grid needs at least one waterbody");
+    if (d.NLAYERS < 3)
+        throw InputError(r.file_name(), grid_line, "GRID DIMENSIONS", "NLAYERS",
+                         "the grid needs at least three layers (a boundary layer at the top and at the "
+                         "bottom and one layer of water), not " + std::to_string(d.NLAYERS));
 }
 
 // Time limits, timestep control and the three timestep-control lists.
@@ -26,6 +43,10 @@ void read_time_cards(CardReader& r) {
     r.card("TIMESTEP CONTROL");
     r.record();
     s.run.NDLT_DATES = r.count(1, "NDLT_DATES", d.NLIST_ENTRIES_MAX, "NLIST_ENTRIES_MAX");
+    // The first timestep is the first maximum timestep: without an entry the
+    // run would start with a timestep of 0 s.
+    if (s.run.NDLT_DATES < 1)
+        r.fail("NDLT_DATES", "the timestep control needs at least one entry (date, maximum timestep, fraction)");
     s.run.DLT_FLOOR = r.real(2, "DLT_FLOOR");
     // DLT is cut to whole seconds and never below the floor; a floor of 0
     // would let a rejected step repeat for ever.
@@ -174,10 +195,8 @@ void read_waterbody_card(CardReader& r) {
         }
         // The layer elevations of a sloped waterbody are laid out from this
         // branch through the links of the waterbody's branches.
-        bool sloped = false;
-        for (Integer b = bs; b <= be; ++b) sloped = sloped || br.BRANCH_SLOPE(b) != 0.0;
         const Integer eb = ws.BOTTOM_ELEVATION_BRANCH(w);
-        if (sloped && (eb < bs || eb > be))
+        if (!waterbody_is_level(s, w) && (eb < bs || eb > be))
             r.fail("BOTTOM_ELEVATION_BRANCH", "branch " + std::to_string(eb) + " is not a branch of waterbody " +
                                                   std::to_string(w) + " (branches " + range_text(bs, be) +
                                                   "), whose branches slope");
@@ -245,10 +264,11 @@ void read_option_cards(CardReader& r) {
         ws.WIND_FUNCTION_SLOPE(w) = r.real(7, "WIND_FUNCTION_SLOPE");
         ws.WIND_FUNCTION_EXPONENT(w) = r.real(8, "WIND_FUNCTION_EXPONENT");
         ws.WIND_HEIGHT(w) = r.real(9, "WIND_HEIGHT");
-        // The wind is carried to 2 m and 10 m by a log profile with a
-        // roughness of 0.003 m, which divides by ln(height / 0.003).
-        if (!(ws.WIND_HEIGHT(w) > 0.003))
-            r.fail("WIND_HEIGHT", "the height of the wind measurement must be above 0.003 m");
+        // The wind is carried to 2 m by a log profile with a roughness of
+        // 0.003 m and to 10 m by one with a roughness of 0.01 m, which divide
+        // by ln(height / 0.003) and ln(height / 0.01).
+        if (!(ws.WIND_HEIGHT(w) > 0.01))
+            r.fail("WIND_HEIGHT", "the height of the wind measurement must be above 0.01 m");
     });
 
     r.card("ICE");
@@ -292,6 +312,7 @@ void read_option_cards(CardReader& r) {
 }  // namespace
 
 void read_time_and_grid_cards(CardReader& r) {
+    check_grid_dimensions(r);
     read_time_cards(r);
     read_branch_card(r);
     read_waterbody_card(r);

@@ -151,6 +151,9 @@ struct RunScalars {
     Real EQUATION_OF_TIME = 0.0;  // hours, of the waterbody whose sun was computed last
     Integer GDAY = 0;             // day of the month of DAY_OF_YEAR
     Text<9> MONTH_NAME;           // "  January" .. " December", right-justified
+    // Converts the slope term of the evaporation wind function to English
+    // units (wind in mph) for the equilibrium method; set by its last call.
+    Real WIND_FUNCTION_UNIT_FACTOR = 0.0;
 
     // --- transport ---
 };

@@ -115,6 +115,21 @@ void end_of_run(Model& model) {
     }
 }
 
+// Input refused after set-up created hs.err and hs.wrn: both are removed, so
+// that refused input leaves nothing behind.
+void discard_run_files(Model& model) {
+    RunFiles& f = model.run_files;
+    std::error_code ec;
+    if (f.error.is_open()) {
+        f.error.close();
+        std::filesystem::remove(f.error_path, ec);
+    }
+    if (f.warning.is_open()) {
+        f.warning.close();
+        std::filesystem::remove(f.warning_path, ec);
+    }
+}
+
 }  // namespace
 
 void HYDROSTRAT(Model& model) {
@@ -150,9 +165,11 @@ int run_main(int argc, char** argv) {
     try {
         HYDROSTRAT(*model);
     } catch (const InputError& e) {
+        discard_run_files(*model);
         std::cerr << "hydrostrat: error: " << e.what() << "\n";
         return 2;
     } catch (const AllocationError& e) {
+        discard_run_files(*model);
         std::cerr << "hydrostrat: error: " << e.what() << "\n";
         return 2;
     } catch (const ModelStop& e) {

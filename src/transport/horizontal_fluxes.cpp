@@ -64,7 +64,7 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
             const Real dx = Dx(k, i);
             const Real c = u * dlt / centre_distance;  // Courant number
             int j;
-            Real c1, c2, c3, cuu, cd;
+            Real c1, c2, c3;
             if (u >= 0.0) {
                 j = 1;
                 c2 = C(k, i);
@@ -72,8 +72,6 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
                 // is open, and feeds the upwind cell.
                 c1 = (!weir(k, i - 1) && k <= kb(i - 1) && U(k, i - 1) > 0.0) ? C(k, i - 1) : c2;
                 c3 = weir(k, i) ? c2 : C(k, i + 1);
-                cuu = c1;
-                cd = c3;
             } else {
                 j = 2;
                 c1 = C(k, i);
@@ -85,8 +83,6 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
                     c2 = c1;
                     c3 = c1;
                 }
-                cuu = c3;
-                cd = c1;
             }
 
             const Real df1 = dx * w.HORIZONTAL_GRADIENT_COEFFICIENT_1(k, i, j);
@@ -95,42 +91,31 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
             const Real cdist = w.HORIZONTAL_CENTRE_DISTANCE(k, i);
             const Real a = 2.0 * (dlt * dx / (cdist * cdist) - (1.0 - c * c) / 6.0) *
                            w.HORIZONTAL_LENGTH_SQUARED(k, i, j);
-            const Real w1 = w.HORIZONTAL_INTERPOLATION_WEIGHT_1(k, i, j);
-            const Real w2 = w.HORIZONTAL_INTERPOLATION_WEIGHT_2(k, i, j);
-            Real ad1 = (a - c * w.HORIZONTAL_CURVATURE_NUMERATOR_1(k, i, j) * 0.5) /
-                       w.HORIZONTAL_CURVATURE_DENOMINATOR_1(k, i, j);
-            Real ad2 = (a - c * w.HORIZONTAL_CURVATURE_NUMERATOR_2(k, i, j) * 0.5) /
-                           w.HORIZONTAL_CURVATURE_DENOMINATOR_2(k, i, j) +
-                       w2;
-            Real ad3 = (a - c * w.HORIZONTAL_CURVATURE_NUMERATOR_3(k, i, j) * 0.5) /
-                       w.HORIZONTAL_CURVATURE_DENOMINATOR_3(k, i, j);
-            if (j == 1)
-                ad3 += w1;
-            else
-                ad1 += w1;
+            const transport::StencilWeights ad = transport::quickest_advective_weights(
+                a, c, j, w.HORIZONTAL_CURVATURE_NUMERATOR_1(k, i, j), w.HORIZONTAL_CURVATURE_NUMERATOR_2(k, i, j),
+                w.HORIZONTAL_CURVATURE_NUMERATOR_3(k, i, j), w.HORIZONTAL_CURVATURE_DENOMINATOR_1(k, i, j),
+                w.HORIZONTAL_CURVATURE_DENOMINATOR_2(k, i, j), w.HORIZONTAL_CURVATURE_DENOMINATOR_3(k, i, j),
+                w.HORIZONTAL_INTERPOLATION_WEIGHT_1(k, i, j), w.HORIZONTAL_INTERPOLATION_WEIGHT_2(k, i, j));
 
             w.HORIZONTAL_DIFFUSION_WEIGHT_1(k, i) = df1;
             w.HORIZONTAL_DIFFUSION_WEIGHT_2(k, i) = df2;
             w.HORIZONTAL_DIFFUSION_WEIGHT_3(k, i) = df3;
-            w.HORIZONTAL_ADVECTION_WEIGHT_1(k, i) = ad1;
-            w.HORIZONTAL_ADVECTION_WEIGHT_2(k, i) = ad2;
-            w.HORIZONTAL_ADVECTION_WEIGHT_3(k, i) = ad3;
+            w.HORIZONTAL_ADVECTION_WEIGHT_1(k, i) = ad.w1;
+            w.HORIZONTAL_ADVECTION_WEIGHT_2(k, i) = ad.w2;
+            w.HORIZONTAL_ADVECTION_WEIGHT_3(k, i) = ad.w3;
 
             if (!ultimate) {
-                F(k, i) = (df1 - u * ad1) * c1 + (df2 - u * ad2) * c2 + (df3 - u * ad3) * c3;
+                F(k, i) = (df1 - u * ad.w1) * c1 + (df2 - u * ad.w2) * c2 + (df3 - u * ad.w3) * c3;
                 continue;
             }
 
             // ULTIMATE limiter, with the grid ratios of the upwind segment.
             const int iw = j == 1 ? i : i + 1;
-            const Real r = w.ULTIMATE_HORIZONTAL_RATIO(iw);
-            const Real sign = j == 1 ? 1.0 : -1.0;
-            const Real g = sign * (r * c3 + (1.0 / r - r) * c2 - c1 / r);
-            const Real q = std::abs(w.ULTIMATE_HORIZONTAL_COEFFICIENT_3(iw) * c1 +
-                                    w.ULTIMATE_HORIZONTAL_COEFFICIENT_2(iw) * c2 +
-                                    w.ULTIMATE_HORIZONTAL_COEFFICIENT_1(iw) * c3);
-            const Real cq = ad1 * c1 + ad2 * c2 + ad3 * c3;
-            const Real cf = transport::ultimate_face_value(g, q, cq, c2, cuu, cd, std::abs(c));
+            const Real cq = ad.w1 * c1 + ad.w2 * c2 + ad.w3 * c3;
+            const Real cf = transport::ultimate_limited_value(
+                j, w.ULTIMATE_HORIZONTAL_RATIO(iw), w.ULTIMATE_HORIZONTAL_COEFFICIENT_1(iw),
+                w.ULTIMATE_HORIZONTAL_COEFFICIENT_2(iw), w.ULTIMATE_HORIZONTAL_COEFFICIENT_3(iw), c1, c2, c3, cq,
+                std::abs(c));
             F(k, i) = df1 * c1 + df2 * c2 + df3 * c3 - u * cf;
         }
     }

@@ -78,6 +78,29 @@ inline LimiterCoefficients limiter_coefficients(Real l, Real r1, Real r2) {
     return {r1 / r2, (two_l2 / (r1 + r2)) / r2, -(two_l2 / (r1 * r2)), (two_l2 / (r1 + r2)) / r1};
 }
 
+// QUICKEST advective weights of the three stencil cells of one face: the
+// curvature-and-Courant part (a - c N_n / 2) / D_n of every cell plus the
+// linear interpolation to the face, weight_2 for the upwind cell 2 and
+// weight_1 for the downstream cell (3 in direction 1, 1 in direction 2).
+//   a  the curvature term, c the Courant number (signed).
+struct StencilWeights {
+    Real w1, w2, w3;
+};
+
+inline StencilWeights quickest_advective_weights(Real a, Real c, int direction, Real numerator_1,
+                                                 Real numerator_2, Real numerator_3, Real denominator_1,
+                                                 Real denominator_2, Real denominator_3, Real weight_1,
+                                                 Real weight_2) {
+    StencilWeights ad{(a - c * numerator_1 * 0.5) / denominator_1,
+                      (a - c * numerator_2 * 0.5) / denominator_2 + weight_2,
+                      (a - c * numerator_3 * 0.5) / denominator_3};
+    if (direction == 1)
+        ad.w3 += weight_1;
+    else
+        ad.w1 += weight_1;
+    return ad;
+}
+
 // ULTIMATE universal limiter: the face value that replaces the QUICKEST value
 // cq where the profile is not smooth.
 //   g    gradient in the flow direction, q the curvature size (both >= 0 for q),
@@ -98,6 +121,21 @@ inline Real ultimate_face_value(Real g, Real q, Real cq, Real cu, Real cuu, Real
     const Real bound = cref <= cu ? std::max(cref, cd) : cd;
     if (bound <= cq && cq <= cu) return cq;
     return cq > 0.0 ? (cu + bound) / 2.0 : 0.0;
+}
+
+// The limited face value of one face from its stencil values c1, c2, c3
+// (cell 2 upwind) and the limiter coefficients of the upwind cell: ratio r of
+// its centre distances and the weights k1 (next cell), k2 (itself), k3
+// (previous cell) of its second difference.  The gradient is taken in the
+// flow direction; cq is the QUICKEST face value.
+inline Real ultimate_limited_value(int direction, Real r, Real k1, Real k2, Real k3, Real c1, Real c2,
+                                   Real c3, Real cq, Real abs_c) {
+    const Real sign = direction == 1 ? 1.0 : -1.0;
+    const Real g = sign * (r * c3 + (1.0 / r - r) * c2 - c1 / r);
+    const Real q = std::abs(k3 * c1 + k2 * c2 + k1 * c3);
+    const Real cuu = direction == 1 ? c1 : c3;
+    const Real cd = direction == 1 ? c3 : c1;
+    return ultimate_face_value(g, q, cq, c2, cuu, cd, abs_c);
 }
 
 }  // namespace hs::transport

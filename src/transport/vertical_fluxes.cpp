@@ -115,31 +115,20 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
                     surface_row_direction_2(w, kt, jw, surface, h(kt + 1, jw), h3);
                 }
             }
-            const Real cuu = j == 1 ? c1 : c3;
-            const Real cd = j == 1 ? c3 : c1;
-
             const Real cdist = w.VERTICAL_CENTRE_DISTANCE(k, jw);
             const Real c = wv * dlt / cdist;  // Courant number
             const Real a = 2.0 * (dlt * dz_limited(k, i) / (cdist * cdist) - (1.0 - c * c) / 6.0) *
                            w.VERTICAL_LENGTH_SQUARED(k, j, jw);
-            const Real w1 = w.VERTICAL_INTERPOLATION_WEIGHT_1(k, j, jw);
-            const Real w2 = w.VERTICAL_INTERPOLATION_WEIGHT_2(k, j, jw);
-            Real ad1 = (a - c * w.VERTICAL_CURVATURE_NUMERATOR_1(k, j, jw) * 0.5) /
-                       w.VERTICAL_CURVATURE_DENOMINATOR_1(k, j, jw);
-            Real ad2 = (a - c * w.VERTICAL_CURVATURE_NUMERATOR_2(k, j, jw) * 0.5) /
-                           w.VERTICAL_CURVATURE_DENOMINATOR_2(k, j, jw) +
-                       w2;
-            Real ad3 = (a - c * w.VERTICAL_CURVATURE_NUMERATOR_3(k, j, jw) * 0.5) /
-                       w.VERTICAL_CURVATURE_DENOMINATOR_3(k, j, jw);
-            if (j == 1)
-                ad3 += w1;
-            else
-                ad1 += w1;
-            w.VERTICAL_ADVECTION_WEIGHT_1(k, i) = ad1;
-            w.VERTICAL_ADVECTION_WEIGHT_2(k, i) = ad2;
-            w.VERTICAL_ADVECTION_WEIGHT_3(k, i) = ad3;
+            const transport::StencilWeights ad = transport::quickest_advective_weights(
+                a, c, j, w.VERTICAL_CURVATURE_NUMERATOR_1(k, j, jw), w.VERTICAL_CURVATURE_NUMERATOR_2(k, j, jw),
+                w.VERTICAL_CURVATURE_NUMERATOR_3(k, j, jw), w.VERTICAL_CURVATURE_DENOMINATOR_1(k, j, jw),
+                w.VERTICAL_CURVATURE_DENOMINATOR_2(k, j, jw), w.VERTICAL_CURVATURE_DENOMINATOR_3(k, j, jw),
+                w.VERTICAL_INTERPOLATION_WEIGHT_1(k, j, jw), w.VERTICAL_INTERPOLATION_WEIGHT_2(k, j, jw));
+            w.VERTICAL_ADVECTION_WEIGHT_1(k, i) = ad.w1;
+            w.VERTICAL_ADVECTION_WEIGHT_2(k, i) = ad.w2;
+            w.VERTICAL_ADVECTION_WEIGHT_3(k, i) = ad.w3;
 
-            const Real cq = ad1 * c1 + ad2 * c2 + ad3 * c3;
+            const Real cq = ad.w1 * c1 + ad.w2 * c2 + ad.w3 * c3;
             if (!ultimate) {
                 F(k, i) = -wv * cq;
                 continue;
@@ -174,11 +163,7 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
                 k2 = w.ULTIMATE_VERTICAL_COEFFICIENT_2(k + 1, jw);
                 k3 = w.ULTIMATE_VERTICAL_COEFFICIENT_3(k + 1, jw);
             }
-            const Real sign = j == 1 ? 1.0 : -1.0;
-            const Real g = sign * (r * c3 + (1.0 / r - r) * c2 - c1 / r);
-            const Real q = std::abs(k3 * c1 + k2 * c2 + k1 * c3);
-            const Real cf = transport::ultimate_face_value(g, q, cq, c2, cuu, cd, std::abs(c));
-            F(k, i) = -wv * cf;
+            F(k, i) = -wv * transport::ultimate_limited_value(j, r, k1, k2, k3, c1, c2, c3, cq, std::abs(c));
         }
     }
 }

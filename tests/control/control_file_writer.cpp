@@ -142,13 +142,15 @@ CaseFiles make_case(const CaseSpec& sp) {
     wr.card("TIME LIMITS");
     wr.record({R(1.0), R(366.0), I(2021)});
     wr.card("TIMESTEP CONTROL");
-    wr.record({I(n), R(1.0)});
+    // The timestep control needs one entry at least.
+    const int ndlt = std::max(n, 1);
+    wr.record({I(ndlt), R(1.0)});
     wr.card("TIMESTEP DATES");
-    wr.list(values(n, [](int i) { return R(i); }));
+    wr.list(values(ndlt, [](int i) { return R(i); }));
     wr.card("MAXIMUM TIMESTEPS");
-    wr.list(values(n, [](int i) { return R(100 + i); }));
+    wr.list(values(ndlt, [](int i) { return R(100 + i); }));
     wr.card("TIMESTEP FRACTIONS");
-    wr.list(values(n, [](int) { return R(0.9); }));
+    wr.list(values(ndlt, [](int) { return R(0.9); }));
     wr.card("TIMESTEP LIMITS");
     wr.records(nw, [&](int) { return std::vector<std::string>{ON, ON}; });
     wr.card("BRANCHES");

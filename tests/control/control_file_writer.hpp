@@ -23,7 +23,8 @@ struct CaseSpec {
     int gates = 1, spillways = 1, pipes = 1, pumps = 1;
     int generic = 1, suspended_solids = 1, algae = 1, epiphyton = 1, cbod = 1;
     int list_capacity = 20;        // NLIST_ENTRIES_MAX
-    int list_count = 2;            // every date list, and the outlet and location lists' own counts
+    int list_count = 2;            // every date list (the timestep control's at least 1), and the
+                                   // outlet and location lists' own counts
     int segment_list_count = 2;    // snapshot, profile and column-table segments per waterbody
     int time_series_points = 2;
     int withdrawal_outputs = 2;

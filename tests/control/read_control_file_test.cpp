@@ -79,9 +79,9 @@ TEST_P(ControlFileVariant, ReadsToTheEndAndLandsTheLastValues) {
     const int last_first_branch = (nw - 1) * sp.branches_per_waterbody + 1;
 
     // Timestep lists and every schedule: the last entry of each list.
-    EXPECT_EQ(s.run.NDLT_DATES, n);
+    EXPECT_EQ(s.run.NDLT_DATES, std::max(n, 1));
+    EXPECT_DOUBLE_EQ(s.files.DLT_MAXIMUM(std::max(n, 1)), 100.0 + std::max(n, 1));
     if (n > 0) {
-        EXPECT_DOUBLE_EQ(s.files.DLT_MAXIMUM(n), 100.0 + n);
         EXPECT_DOUBLE_EQ(s.files.SNAPSHOT_DATE(n, nw), n + 0.5 * nw);
         EXPECT_DOUBLE_EQ(s.files.FLUX_FREQUENCY(n, nw), 0.25 * n + nw);
         EXPECT_DOUBLE_EQ(s.files.RESTART_FREQUENCY(n), 30.0 + n);
@@ -254,6 +254,23 @@ TEST(ControlFileFields, ConstituentNameShiftedByALabelBecomesTheSwitch) {
     EXPECT_TRUE(s.param.CONSTITUENT_SWITCH(1) == "     TDS");
 }
 
+// A file name is columns 9-80: 72 characters used whole, nothing after
+// column 80, trailing blanks not part of it.
+TEST(ControlFileFields, FileNamesAreColumns9To80) {
+    CaseSpec sp;
+    CaseFiles c = make_case(sp);
+    const std::string long_name(72, 'n');
+    c.control.set_line("SPARE FILE NAME #1", "SPARE   " + long_name + "beyond80");
+    c.control.set_line("METEOROLOGY FILES #1", "MET     met_wb1.npt        ");
+    const ScratchDirectory scratch("names");
+    const auto& dir = scratch.path;
+    c.write(dir);
+    ModelState s;
+    ASSERT_NO_THROW(read_case(dir, s));
+    EXPECT_EQ(s.run.SPARE_FILE_NAME.trimmed(), long_name);
+    EXPECT_EQ(s.files.METEOROLOGY_FILE(1).trimmed(), "met_wb1.npt");
+}
+
 // A keyword written almost right keeps its meaning as written (it is not the
 // keyword) and draws one warning naming file, line and field.
 TEST(ControlFileFields, AlmostRightKeywordsWarnOnStandardError) {
@@ -311,6 +328,23 @@ TEST(ControlFileFields, AlmostRightKeywordsWarnOnStandardError) {
     EXPECT_TRUE(s.wbset.TIMESTEP_VISCOSITY_LIMIT_SWITCH(1) == "ON      ");
     EXPECT_FALSE(s.wbset.TIMESTEP_VISCOSITY_LIMIT_SWITCH(1) == ON);
     EXPECT_TRUE(s.wbset.TIMESTEP_WAVE_LIMIT_SWITCH(1) == ON);
+}
+
+// Coefficients that only the kinetics use are not tested while constituents
+// are not computed.
+TEST(ControlFileFields, KineticCoefficientsAreFreeWithoutConstituents) {
+    CaseSpec sp;
+    sp.constituents = false;
+    CaseFiles c = make_case(sp);
+    c.control.set_field("ALGAL STOICHIOMETRY #1", 5, "0.");
+    c.control.set_field("REAERATION #1", 2, "0");
+    const ScratchDirectory scratch("no_kinetics");
+    const auto& dir = scratch.path;
+    c.write(dir);
+    ModelState s;
+    ASSERT_NO_THROW(read_case(dir, s));
+    EXPECT_DOUBLE_EQ(s.param.ALGAL_CHLOROPHYLL_RATIO(1), 0.0);
+    EXPECT_EQ(s.wbset.REAERATION_EQUATION(1), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -410,8 +444,28 @@ const BadInput BAD_INPUTS[] = {
      control_line("TIMESTEP FRACTIONS #1"), "DLT_FRACTION"},
     {"timestep_fraction_zero", plain, set_control("TIMESTEP FRACTIONS #1", 2, "0.0"), "hs_con.npt",
      control_line("TIMESTEP FRACTIONS #1"), "DLT_FRACTION"},
+    {"no_timestep_entry", plain, set_control("TIMESTEP CONTROL #1", 1, "0"), "hs_con.npt",
+     control_line("TIMESTEP CONTROL #1"), "NDLT_DATES"},
     {"wind_height_zero", plain, set_control("HEAT EXCHANGE #1", 9, "0."), "hs_con.npt",
      control_line("HEAT EXCHANGE #1"), "WIND_HEIGHT"},
+    {"wind_height_of_the_10_m_roughness", plain, set_control("HEAT EXCHANGE #1", 9, "0.01"), "hs_con.npt",
+     control_line("HEAT EXCHANGE #1"), "WIND_HEIGHT"},
+    {"chlorophyll_ratio_zero", plain, set_control("ALGAL STOICHIOMETRY #1", 5, "0."), "hs_con.npt",
+     control_line("ALGAL STOICHIOMETRY #1"), "ALGAL_CHLOROPHYLL_RATIO"},
+    {"lake_reaeration_equation_zero", plain, set_control("REAERATION #1", 2, "0"), "hs_con.npt",
+     control_line("REAERATION #1"), "REAERATION_EQUATION"},
+    {"river_reaeration_equation_eleven",
+     plain,
+     [](CaseFiles& c) {
+         c.control.set_field("REAERATION #1", 1, "   RIVER");
+         c.control.set_field("REAERATION #1", 2, "11");
+     },
+     "hs_con.npt", control_line("REAERATION #1"), "REAERATION_EQUATION"},
+    // Grids the model cannot hold water in (the dimension record is line 16).
+    {"grid_of_two_layers", plain, set_control("GRID #1", 4, "2"), "hs_con.npt", control_line("GRID #1"),
+     "NLAYERS"},
+    {"grid_without_waterbodies", plain, set_control("GRID #1", 1, "0"), "hs_con.npt", control_line("GRID #1"),
+     "NWATERBODIES"},
     // Fields that cannot be read.
     {"letter_in_a_real_field", plain, set_control("BRANCHES #1", 8, "0.1x"), "hs_con.npt",
      control_line("BRANCHES #1"), "BRANCH_SLOPE"},
@@ -443,6 +497,12 @@ const BadInput BAD_INPUTS[] = {
      control_line("TIME SERIES FILE #1"), "TIME_SERIES_FILE"},
     {"output_switched_on_without_a_name", plain, set_name("PROFILE FILES #1", ""), "hs_con.npt",
      control_line("PROFILE FILES #1"), "PROFILE_FILE"},
+    {"output_named_like_the_warning_file", plain, set_name("SNAPSHOT FILES #1", "hs.wrn"), "hs_con.npt",
+     control_line("SNAPSHOT FILES #1"), "SNAPSHOT_FILE"},
+    {"input_named_like_the_error_file", plain, set_name("METEOROLOGY FILES #1", "hs.err"), "hs_con.npt",
+     control_line("METEOROLOGY FILES #1"), "METEOROLOGY_FILE"},
+    {"waterbody_without_a_bathymetry_name", [](CaseSpec& sp) { sp.waterbodies = 2; },
+     set_name("BATHYMETRY FILES #1", ""), "hs_con.npt", control_line("BATHYMETRY FILES #1"), "BATHYMETRY_FILE"},
     // Bathymetry.
     {"bathymetry_ends_early",
      plain,
@@ -458,6 +518,8 @@ const BadInput BAD_INPUTS[] = {
      bathymetry_line("CELL WIDTHS OF SEGMENT 5 #2"), "CELL_WIDTH"},
     {"bathymetry_surface_below_the_bottom", plain, set_bathymetry("WATER SURFACE ELEVATIONS #1", 2, "90."),
      "bth_wb1.npt", bathymetry_line("WATER SURFACE ELEVATIONS #1"), "ELWS"},
+    {"bathymetry_surface_in_the_lowest_layer", plain, set_bathymetry("WATER SURFACE ELEVATIONS #2", 1, "100.5"),
+     "bth_wb1.npt", bathymetry_line("WATER SURFACE ELEVATIONS #2"), "ELWS"},
     {"bathymetry_layer_without_thickness", plain, set_bathymetry("LAYER THICKNESSES #1", 3, "0"), "bth_wb1.npt",
      bathymetry_line("LAYER THICKNESSES #1"), "LAYER_THICKNESS"},
     {"bathymetry_segment_without_length", plain, set_bathymetry("SEGMENT LENGTHS #1", 4, "0."), "bth_wb1.npt",

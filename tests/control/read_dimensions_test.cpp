@@ -12,11 +12,12 @@ namespace hs {
 namespace {
 
 std::filesystem::path write_cards(const std::string& name, const std::string& structures,
-                                  const std::string& constituents) {
+                                  const std::string& constituents,
+                                  const std::string& grid = "GRID           2       3      40      22") {
     std::string s = "h1\nh2\nh3\n";
     s += "        A title line\n";
     for (int i = 1; i < 10; ++i) s += "TITLE\n";  // short records: blank title lines
-    s += "h\nh\nGRID           2       3      40      22\n";
+    s += "h\nh\n" + grid + "\n";
     s += "h\nh\n" + structures + "\n";
     s += "h\nh\n" + constituents + "\n";
     s += "h\nh\nLISTS         12\n";
@@ -62,6 +63,24 @@ TEST(DimensionCards, NegativeCountIsRefusedWithCardAndField) {
         EXPECT_EQ(e.line(), 22);
         EXPECT_EQ(e.card(), "CONSTITUENT DIMENSIONS");
         EXPECT_EQ(e.field(), "NALGAE");
+    }
+    std::filesystem::remove(p);
+}
+
+TEST(DimensionCards, GridTooLargeForMemoryIsRefusedBeforeAllocation) {
+    const auto p = write_cards("hs_dims_huge.npt",
+                               "STRUCTS        0       1       0       0       0       0       0       0",
+                               "CONSTIT        0       0       0       0       0",
+                               "GRID           1       19999999 9999999");
+    RecordFile f("hs_con.npt", p.string());
+    Dimensions d;
+    try {
+        READ_TITLE_AND_DIMENSIONS(f, d);
+        FAIL();
+    } catch (const InputError& e) {
+        EXPECT_EQ(e.line(), 16);
+        EXPECT_EQ(e.field(), "NLAYERS");
+        EXPECT_NE(e.message().find("GiB of memory"), std::string::npos);
     }
     std::filesystem::remove(p);
 }

@@ -1,6 +1,7 @@
 #include "core/records.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>

@@ -1,5 +1,6 @@
 // The program as a user runs it: exit status and messages.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
