@@ -118,6 +118,8 @@ def write_graph_file(path, slots, title):
     lines += ["Hydrodynamic fields: label, print format, minimum, maximum, graph switch",
               "LABEL".ljust(44) + "   FORMAT     MIN     MAX  SWITCH"]
     for label, fmt, low, high in HYDRODYNAMIC_FIELDS:
+        if len(label) > 43 or len(fmt) > 9:
+            raise ValueError("label or format too long: %r %r" % (label, fmt))
         lines.append(label.ljust(44) + fmt.rjust(9) + number(low) + number(high) + OFF)
     lines += ["Derived constituents: label, scale, minimum, maximum, graph switch",
               "LABEL".ljust(45) + "   SCALE     MIN     MAX  SWITCH"]

@@ -86,23 +86,20 @@ void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::
             f.fail("LAYER_THICKNESS", "layer " + std::to_string(k) + ": the thickness must be above 0 m");
     });
     // On a level waterbody the top of layer NLAYERS (the grid bottom) is
-    // BOTTOM_ELEVATION everywhere.  The surface cell lies in the layer that
-    // holds the water surface and needs a layer of water below its top, so
-    // the surface must lie at or above the top of layer NLAYERS - 1.
+    // BOTTOM_ELEVATION everywhere, and a water surface below it leaves the
+    // grid without water.  Whether a surface in the lowest layers can be
+    // taken up by the surface layer is decided with the layer geometry at
+    // set-up.
     if (level) {
         const Real bottom = ws.BOTTOM_ELEVATION(w);
-        const Real lowest_top = bottom + h(kmx - 1, w);
         for (Integer j = 1; j <= nseg; ++j) {
             const Integer i = first + j - 1;
-            if (seg.ELWS(i) >= lowest_top) continue;
-            const std::string where =
-                seg.ELWS(i) < bottom ? "below the grid bottom " + std::to_string(bottom) + " m (BOTTOM_ELEVATION)"
-                                     : "in the lowest layer, below its top " + std::to_string(lowest_top) + " m";
+            if (seg.ELWS(i) >= bottom) continue;
             throw InputError(f.name(), elws_line[static_cast<std::size_t>(j - 1)], "WATER SURFACE ELEVATIONS",
                              "ELWS",
                              "segment " + std::to_string(i) + ": the water surface " + std::to_string(seg.ELWS(i)) +
-                                 " m lies " + where + "; it must lie at or above the top of layer " +
-                                 std::to_string(kmx - 1));
+                                 " m lies below the grid bottom " + std::to_string(bottom) +
+                                 " m (BOTTOM_ELEVATION)");
         }
     }
 

@@ -220,25 +220,23 @@ void LAYER_ELEVATIONS_AND_SURFACE(ModelState& s) {
         const Integer bs = g.first_branch(jw), be = g.last_branch(jw);
         s.wb.ZMIN(jw) = -1000.0;
         if (fresh) KTWB(jw) = 2;
+        Integer lowest_layer_segment = 0;  // first segment whose surface lies in layer KMX - 1
         for (r.IBRANCH = bs; r.IBRANCH <= be; ++r.IBRANCH) {
             const Integer jb = r.IBRANCH;
             for (Integer i = g.US(jb) - 1; i <= g.DS(jb) + 1; ++i) {
                 if (fresh) {
                     // The first layer whose top is at or below the water
-                    // surface; the surface cell needs a layer below it.
+                    // surface; the grid bottom must lie at or below it.
                     Integer k = 1;
                     while (EL(k, i) > ELWS(i)) {
+                        if (k == kmx)
+                            throw InputError(g.bathymetry_file(jw), 0, "water-surface elevations", "ELWS",
+                                             "segment " + to_string(i) + ": the water surface " +
+                                                 std::to_string(ELWS(i)) + " m lies below the grid bottom " +
+                                                 std::to_string(EL(kmx, i)) + " m");
                         ++k;
-                        if (k > kmx - 1)
-                            throw InputError(
-                                g.bathymetry_file(jw), 0, "water-surface elevations", "ELWS",
-                                "segment " + to_string(i) + ": the water surface " + std::to_string(ELWS(i)) +
-                                    " m lies " +
-                                    (ELWS(i) < EL(kmx, i) ? "below the grid bottom " + std::to_string(EL(kmx, i))
-                                                          : "in the lowest layer, below its top " +
-                                                                std::to_string(EL(kmx - 1, i))) +
-                                    " m; it must lie at or above the top of layer " + to_string(kmx - 1));
                     }
+                    if (k == kmx && lowest_layer_segment == 0) lowest_layer_segment = i;
                     Z(i) = (EL(k, i) - ELWS(i)) / g.COSA(jb);
                     if (Z(i) > s.wb.ZMIN(jw)) s.wb.IZMIN(jw) = i;
                     s.wb.ZMIN(jw) = std::max(s.wb.ZMIN(jw), Z(i));
@@ -276,6 +274,20 @@ void LAYER_ELEVATIONS_AND_SURFACE(ModelState& s) {
                 for (Integer jb = bs; jb <= be; ++jb)
                     for (Integer i = g.US(jb) - 1; i <= g.DS(jb) + 1; ++i) Z(i) += g.H(KTWB(jw), jw);
             }
+        }
+        // A surface layer below layer KMX - 1 would be the boundary layer
+        // under the grid: the surface cell needs a layer of water below its top.
+        if (!fresh && (KTWB(jw) < 2 || KTWB(jw) > kmx - 1))
+            throw InputError(r.RESTART_INPUT_FILE.trimmed(), 0, "", "KTWB",
+                             "waterbody " + to_string(jw) + ": the restored surface layer " + to_string(KTWB(jw)) +
+                                 " is not a layer from 2 to " + to_string(kmx - 1));
+        if (fresh && KTWB(jw) > kmx - 1) {
+            const Integer i = lowest_layer_segment;
+            throw InputError(g.bathymetry_file(jw), 0, "water-surface elevations", "ELWS",
+                             "segment " + to_string(i) + ": the water surface " + std::to_string(ELWS(i)) +
+                                 " m lies in the lowest layer " + to_string(kmx - 1) + ", below its top " +
+                                 std::to_string(EL(kmx - 1, i)) + " m, which leaves waterbody " + to_string(jw) +
+                                 " no surface layer above the grid bottom");
         }
         const Integer dsl = g.DS(be);
         s.wb.ELKT(jw) = EL(KTWB(jw), dsl) - Z(dsl) * g.COSA(be);

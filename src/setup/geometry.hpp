@@ -19,8 +19,10 @@ namespace hs {
 // the surface layer of each waterbody (KTWB) and segment, the water-surface
 // deviations Z and ZMIN (fresh start only: a restart keeps its own), the
 // bottom layer of every segment, and ELKT.  Refuses with InputError a branch
-// that the sloped traversal cannot reach, a water surface below the grid (or
-// in its lowest layer), and a segment whose widths never end.
+// that the sloped traversal cannot reach, a water surface below the grid
+// bottom, a surface so low in the lowest layer that the waterbody's surface
+// layer would be the boundary layer under the grid, and a segment whose
+// widths never end.
 void LAYER_ELEVATIONS_AND_SURFACE(ModelState& s);
 
 // The first active segment of each branch, single-layer segments, the

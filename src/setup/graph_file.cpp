@@ -11,6 +11,9 @@ namespace hs {
 
 namespace {
 
+// Characters of one cell of the snapshot's grid tables.
+constexpr int GRID_CELL_WIDTH = 10;
+
 // A number in columns first..last of the current line.
 Real number(const RecordFile& f, int first, int last, const char* field) {
     const std::string text = f.columns(first, last);
@@ -105,12 +108,18 @@ void READ_GRAPH_FILE(ModelState& s, const std::filesystem::path& case_dir) {
         out.HYDRODYNAMIC_GRAPH_MIN(p) = number(f, 54, 61, "minimum");
         out.HYDRODYNAMIC_GRAPH_MAX(p) = number(f, 62, 69, "maximum");
         out.HYDRODYNAMIC_GRAPH_SWITCH(p) = Keyword(f.columns(70, 77));
-        // The snapshot's grid tables print the field in this format; one they
-        // cannot read is refused here rather than at the first snapshot.
+        // The snapshot's grid tables print the field in this format into a
+        // cell of 10 characters; a format they cannot use is refused here
+        // rather than at the first snapshot.
         std::string why;
-        if (!parse_format_spec(out.HYDRODYNAMIC_GRAPH_FORMAT(p).view(), &why))
+        const auto spec = parse_format_spec(out.HYDRODYNAMIC_GRAPH_FORMAT(p).view(), &why);
+        if (!spec)
             f.fail("print format", "\"" + out.HYDRODYNAMIC_GRAPH_FORMAT(p).trimmed() +
                                        "\" is not a print format of one field: " + why);
+        if (!spec->numeric() || spec->width() < 1 || spec->width() > GRID_CELL_WIDTH)
+            f.fail("print format", "\"" + out.HYDRODYNAMIC_GRAPH_FORMAT(p).trimmed() +
+                                       "\" must write one number in a fixed width of 1 to " +
+                                       std::to_string(GRID_CELL_WIDTH) + " characters (a grid-table cell)");
     }
 
     f.set_card("derived constituents");

@@ -14,8 +14,10 @@
 //              laid out as section 1
 //
 // Anything after column 77 and after the last derived-constituent line is
-// ignored.  A print format is a format of one field as the number formatter
-// reads it ("F10.3", "(E10.3)", ...; see core/number_format.hpp).
+// ignored.  A print format is a format of one number field as the number
+// formatter reads it ("F10.3", "(E10.3)", ...; see core/number_format.hpp)
+// that writes a value in a fixed width of at most 10 characters, the width of
+// a cell of the snapshot's grid tables.
 #pragma once
 
 #include <filesystem>
@@ -29,7 +31,8 @@ namespace hs {
 // Reads graph.npt from the case directory into the graph settings, then
 // derives every constituent's short name, unit and mass unit and left-adjusts
 // the print formats.  A missing file, a short file, a letter in a number
-// field or a print format the formatter cannot read raises InputError.
+// field or a print format that cannot write a number into a grid-table cell
+// raises InputError.
 void READ_GRAPH_FILE(ModelState& s, const std::filesystem::path& case_dir);
 
 // The name, unit and mass unit taken from one constituent label (name, a

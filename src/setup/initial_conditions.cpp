@@ -215,16 +215,18 @@ void INITIAL_CONDITIONS(ModelState& s, const std::filesystem::path& case_dir) {
             for (r.IBRANCH = bs; r.IBRANCH <= be; ++r.IBRANCH) {
                 const Integer jb = r.IBRANCH;
                 for (Integer i = b.CUS(jb); i <= DS(jb); ++i) {
-                    if (w.ENERGY_BALANCE_ON(jw)) {
-                        Real e = c.TEMPERATURE(kt, i) * DLX(i) * BHKT1(i);
-                        for (Integer k = kt + 1; k <= KB(i); ++k) e += c.TEMPERATURE(k, i) * DLX(i) * BH(k, i);
-                        b.ENERGY_INITIAL(jb) += e;
-                    }
+                    // The content of the column of segment I: value x volume
+                    // over the surface cell and the cells below it.
+                    const auto content = [&](auto value) {
+                        Real sum = value(kt) * DLX(i) * BHKT1(i);
+                        for (Integer k = kt + 1; k <= KB(i); ++k) sum += value(k) * DLX(i) * BH(k, i);
+                        return sum;
+                    };
+                    if (w.ENERGY_BALANCE_ON(jw))
+                        b.ENERGY_INITIAL(jb) += content([&](Integer k) { return c.TEMPERATURE(k, i); });
                     for (Integer n = 1; n <= nactive; ++n) {
                         const Integer jc = active(n);
-                        Real m = q.CONCENTRATION(kt, i, jc) * DLX(i) * BHKT1(i);
-                        for (Integer k = kt + 1; k <= KB(i); ++k) m += q.CONCENTRATION(k, i, jc) * DLX(i) * BH(k, i);
-                        b.CMBRT(jc, jb) += m;
+                        b.CMBRT(jc, jb) += content([&](Integer k) { return q.CONCENTRATION(k, i, jc); });
                     }
                 }
                 if (w.ICE_COVER_ON(jw))

@@ -518,8 +518,6 @@ const BadInput BAD_INPUTS[] = {
      bathymetry_line("CELL WIDTHS OF SEGMENT 5 #2"), "CELL_WIDTH"},
     {"bathymetry_surface_below_the_bottom", plain, set_bathymetry("WATER SURFACE ELEVATIONS #1", 2, "90."),
      "bth_wb1.npt", bathymetry_line("WATER SURFACE ELEVATIONS #1"), "ELWS"},
-    {"bathymetry_surface_in_the_lowest_layer", plain, set_bathymetry("WATER SURFACE ELEVATIONS #2", 1, "100.5"),
-     "bth_wb1.npt", bathymetry_line("WATER SURFACE ELEVATIONS #2"), "ELWS"},
     {"bathymetry_layer_without_thickness", plain, set_bathymetry("LAYER THICKNESSES #1", 3, "0"), "bth_wb1.npt",
      bathymetry_line("LAYER THICKNESSES #1"), "LAYER_THICKNESS"},
     {"bathymetry_segment_without_length", plain, set_bathymetry("SEGMENT LENGTHS #1", 4, "0."), "bth_wb1.npt",

@@ -19,6 +19,7 @@ struct UpstreamCase {
     int receiving1;  // OUTFLOW_RECEIVING_BRANCH of branch 1
 };
 
+// The case's name, also the last part of its test name.
 void PrintTo(const UpstreamCase& c, std::ostream* os) { *os << c.name; }
 
 class UpstreamClasses : public ::testing::TestWithParam<UpstreamCase> {};
@@ -57,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         UpstreamCase{"fed_by_branch",          -7,   0, true,  false, false, false, false, true,  true,    7, 2},
         UpstreamCase{"fed_and_linked",         -7,  10, true,  false, false, false, true,  true,  true,    7, 2},
         UpstreamCase{"negative_mid_branch",    -3,   0, false, true,  false, false, false, false, false,  -3, 0},
-        UpstreamCase{"negative_in_no_branch", -20,   0, false, true,  false, false, false, false, false, -20, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+        UpstreamCase{"negative_in_no_branch", -20,   0, false, true,  false, false, false, false, false, -20, 0}));
 // clang-format on
 
 TEST(DownstreamClasses, FollowTheCodeAlone) {

@@ -2,11 +2,16 @@
 // own files; and inputs that leave the geometry undefined are refused.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+
+#include <sys/wait.h>
 
 #include "boundary/surface_heat.hpp"
 #include "control/read_control_file.hpp"
@@ -153,8 +158,33 @@ TEST(ExampleCases, RiverReservoirGoesThroughSetUp) {
     EXPECT_EQ(s.param.CONSTITUENT_UNIT(2).str(), "days  ");
 }
 
-// Inputs that leave the geometry undefined end with an InputError (exit
-// status 2) that names the card or file.
+// The program run on a case directory: its exit status and what it wrote to
+// standard output and standard error.
+struct ProgramRun {
+    int status;
+    std::string output;
+};
+
+ProgramRun run_program(const std::filesystem::path& dir) {
+    const std::string cmd = std::string(HS_EXECUTABLE) + " '" + dir.string() + "' 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf{};
+    while (p && std::fgets(buf.data(), buf.size(), p)) out += buf.data();
+    const int rc = p ? pclose(p) : -1;
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
+}
+
+TEST(ExampleCases, TheProgramSetsUpBothCases) {
+    for (const char* name : {"reservoir", "river_reservoir"}) {
+        CaseCopy c(name);
+        const ProgramRun r = run_program(c.dir.path);
+        EXPECT_EQ(r.status, 0) << name << ": " << r.output;
+    }
+}
+
+// Inputs that leave the geometry undefined end with an InputError that names
+// the card or file, and the program with exit status 2.
 TEST(ExampleCases, BadGeometryInputsAreRefused) {
     const std::string low_surface = [] {
         std::string l;
@@ -184,6 +214,9 @@ TEST(ExampleCases, BadGeometryInputsAreRefused) {
         } catch (const InputError& e) {
             EXPECT_NE(std::string(e.what()).find(t.names), std::string::npos) << t.what << ": " << e.what();
         }
+        const ProgramRun r = run_program(c.dir.path);
+        EXPECT_EQ(r.status, 2) << t.what << ": " << r.output;
+        EXPECT_NE(r.output.find(t.names), std::string::npos) << t.what << ": " << r.output;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "core/errors.hpp"
 #include "setup/geometry.hpp"
@@ -65,6 +66,59 @@ TEST(LayerElevations, SideBranchIsPlacedFromItsJunction) {
     EXPECT_NEAR(EL(8, 4), 100.0 + 3 * s1 * 1000.0, 1e-12);
 }
 
+// The links by which the sloped traversal reaches a second branch from the
+// one that carries the bottom elevation.  Segment lengths differ from segment
+// to segment, so that each formula's choice of lengths shows.
+TEST(LayerElevations, SlopedTraversalFollowsEachKindOfLink) {
+    const Real s1 = std::sin(std::atan(0.002)), s2 = std::sin(std::atan(0.004));
+    const auto dlx = [](int i) { return 400.0 + 50.0 * i; };
+    const struct {
+        const char* name;
+        BranchSpec main, side;  // branch 1 (segments 2..7) and branch 2 (segments 10..12)
+        int bottom_branch;
+        std::function<void(const Array2<Real>& EL)> check;
+    } cases[] = {
+        {"downstream end of branch 2 joins the side of branch 1 at segment 4",
+         {2, 7, 0, 0, 0.002}, {10, 12, 0, 4, 0.004}, 1,
+         [&](const Array2<Real>& EL) {
+             EXPECT_NEAR(EL(12, 12), EL(12, 4) + (dlx(12) + dlx(4)) * s2 * 0.5, 1e-12);
+             EXPECT_NEAR(EL(12, 11), EL(12, 12) + s2 * (dlx(11) + dlx(12)) * 0.5, 1e-12);
+         }},
+        {"branch 2 ends at segment 12 where branch 1 begins",
+         {2, 7, 12, 0, 0.002}, {10, 12, 0, 0, 0.004}, 1,
+         [&](const Array2<Real>& EL) {
+             EXPECT_NEAR(EL(12, 12), EL(12, 2) + (s2 * dlx(12) + s1 * dlx(2)) * 0.5, 1e-12);
+             EXPECT_NEAR(EL(12, 10), EL(12, 11) + s2 * (dlx(10) + dlx(11)) * 0.5, 1e-12);
+         }},
+        {"branch 2 carries the bottom and begins at the side of branch 1 at segment 4",
+         {2, 7, 0, 0, 0.002}, {10, 12, 4, 0, 0.004}, 2,
+         [&](const Array2<Real>& EL) {
+             EXPECT_NEAR(EL(12, 12), 100.0, 1e-12);
+             EXPECT_NEAR(EL(12, 4), EL(12, 10) + s2 * dlx(10) * 0.5, 1e-12);
+             EXPECT_NEAR(EL(12, 7), EL(12, 6) - s1 * (dlx(6) + dlx(7)) * 0.5, 1e-12);
+             EXPECT_NEAR(EL(12, 2), EL(12, 3) + s1 * (dlx(2) + dlx(3)) * 0.5, 1e-12);
+         }},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        CaseSpec spec;
+        spec.nlayers = 12;
+        spec.nsegments = 13;
+        spec.branches = {t.main, t.side};
+        spec.waterbodies = {{1, 2, 100.0, t.bottom_branch}};
+        spec.elws = 130.0;  // above every layer top
+        SetupCase c(spec);
+        for (int i = 1; i <= 13; ++i) c.s().seg.SEGMENT_LENGTH(i) = dlx(i);
+        c.flags_and_classes();
+        LAYER_ELEVATIONS_AND_SURFACE(c.s());
+        const auto& EL = c.s().cell.LAYER_TOP_ELEVATION;
+        t.check(EL);
+        // Every placed column is filled up from its grid bottom.
+        const Real cosa = std::cos(std::atan(0.004));
+        EXPECT_NEAR(EL(1, 11) - EL(12, 11), 11.0 * cosa, 1e-12);
+    }
+}
+
 TEST(LayerElevations, UnreachableBranchOfASlopedWaterbodyIsRefused) {
     CaseSpec spec;
     spec.nsegments = 13;
@@ -109,15 +163,14 @@ TEST(SurfaceLayer, SurfaceExactlyAtALayerTop) {
 }
 
 struct RiseCase {
+    const char* name;  // names the test
     Real elws;
     bool vertical_profile;
     int surface_layer;
     Real z;
 };
 
-void PrintTo(const RiseCase& c, std::ostream* os) {
-    *os << "surface " << c.elws << (c.vertical_profile ? " with a vertical profile" : "");
-}
+void PrintTo(const RiseCase& c, std::ostream* os) { *os << c.name; }
 
 class SurfaceLayerRise : public ::testing::TestWithParam<RiseCase> {};
 
@@ -134,9 +187,52 @@ TEST_P(SurfaceLayerRise, RisesByOneWhenWaterStandsHighAboveTheTopOfKT) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SurfaceLayerRise,
-                         ::testing::Values(RiseCase{105.85, false, 2, 0.15},   // 0.85 of layer 2 above KT
-                                           RiseCase{105.8, false, 3, -0.8},    // 0.8 exactly: no rise
-                                           RiseCase{105.85, true, 3, -0.85}));  // never with a vertical profile
+                         ::testing::Values(RiseCase{"rises_at_0_85_of_the_layer", 105.85, false, 2, 0.15},
+                                           RiseCase{"stays_at_0_8_exactly", 105.8, false, 3, -0.8},
+                                           RiseCase{"stays_with_a_vertical_profile", 105.85, true, 3, -0.85}));
+
+// Water in the lowest layer (7, from 100 to 101 m) everywhere: the surface
+// layer is first the boundary layer under the grid, and the grid holds only
+// when the one-layer rise takes it back to layer 7.
+TEST(SurfaceLayer, WaterInTheLowestLayerNeedsTheRise) {
+    const struct {
+        const char* name;
+        Real elws;
+        bool vertical_profile;
+        bool accepted;
+    } cases[] = {
+        {"0.9 m of water rises to layer 7", 100.9, false, true},
+        {"0.5 m of water does not rise", 100.5, false, false},
+        {"no rise with a vertical profile", 100.9, true, false},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        CaseSpec spec;
+        spec.elws = t.elws;
+        SetupCase c(spec);
+        c.flags_and_classes();
+        c.s().wb.VERTICAL_PROFILE_NEEDED(1) = t.vertical_profile;
+        if (!t.accepted) {
+            try {
+                DERIVE_GRID_GEOMETRY(c.s());
+                ADD_FAILURE() << "no error";
+            } catch (const InputError& e) {
+                EXPECT_EQ(e.field(), "ELWS");
+                EXPECT_NE(e.message().find("in the lowest layer 7"), std::string::npos) << e.message();
+            }
+            continue;
+        }
+        DERIVE_GRID_GEOMETRY(c.s());
+        const auto& sg = c.s().seg;
+        EXPECT_EQ(c.s().wb.KTWB(1), 7);
+        EXPECT_EQ(sg.SURFACE_LAYER_OF_SEGMENT(4), 7);
+        EXPECT_NEAR(sg.Z(4), 0.1, 1e-12);
+        EXPECT_NEAR(sg.SURFACE_LAYER_THICKNESS(4), 0.9, 1e-12);
+        EXPECT_NEAR(sg.SURFACE_CELL_AREA(4), 9.0, 1e-12);
+        EXPECT_TRUE(sg.SINGLE_LAYER_SEGMENT(4));
+        EXPECT_EQ(c.s().branch.CUS(1), 2);
+    }
+}
 
 TEST(SurfaceLayer, RestartKeepsItsSurfaceLayer) {
     SetupCase c(level_case());
@@ -246,6 +342,46 @@ TEST(Volumes, BranchVolumeMatchesTheBathymetry) {
             const Real wet = std::max(0.0, std::min(top, 105.3) - bottom);
             water += wet * spec.width(k, i) * 750.0;
         }
+    EXPECT_NEAR(cells, water, 1e-9 * water);
+}
+
+// A level water surface over a sloped bed: the surface layer KT is set by
+// the upstream end, and further down the surface lies several layers above
+// the top of KT.  The surface cell there is the wet part of the layer that
+// holds the surface plus the full layers down to KT, and the branch's cells
+// hold the water over the bathymetry, computed from the bed slope directly.
+TEST(Volumes, SlopedBranchUnderALevelSurfaceMatchesTheBathymetry) {
+    const Real slope = 0.002, surface = 108.3, dlx = 500.0;
+    const Real sina = std::sin(std::atan(slope)), cosa = std::cos(std::atan(slope));
+    CaseSpec spec;
+    spec.nlayers = 12;
+    spec.branches = {{2, 7, 0, 0, slope}};
+    spec.segment_length = dlx;
+    spec.elws = surface;
+    spec.width = [](int k, int i) { return k >= 2 && k <= 11 ? 5.0 + k + 0.3 * i : 0.0; };
+    SetupCase c(spec);
+    c.geometry();
+    const auto& s = c.s();
+    // Layer tops from the bed: the grid bottom rises by sina x dlx per
+    // segment upstream of segment 7, layers are 1 m thick normal to the bed.
+    const auto top = [&](int k, int i) { return 100.0 + sina * dlx * (7 - i) + (12 - k) * cosa; };
+    const int kt = s.wb.KTWB(1);
+    ASSERT_EQ(kt, 9);
+    ASSERT_EQ(s.seg.SURFACE_LAYER_OF_SEGMENT(3), kt - 2);
+    // The surface two layers above the top of KT at segment 3.
+    const Real wet = (surface - top(kt - 1, 3)) / cosa;
+    EXPECT_NEAR(s.seg.SURFACE_CELL_AREA(3), wet * spec.width(kt - 2, 3) + spec.width(kt - 1, 3) + spec.width(kt, 3),
+                1e-9);
+
+    Real cells = 0.0, water = 0.0;
+    for (int i = 2; i <= 7; ++i) {
+        cells += s.seg.SURFACE_CELL_VOLUME(i);
+        for (int k = kt + 1; k <= s.seg.BOTTOM_LAYER(i); ++k) cells += s.cell.CELL_VOLUME(k, i);
+        for (int k = 2; k <= 11; ++k) {
+            const Real depth = std::clamp((surface - top(k + 1, i)) / cosa, 0.0, 1.0);
+            water += depth * spec.width(k, i) * dlx;
+        }
+    }
     EXPECT_NEAR(cells, water, 1e-9 * water);
 }
 

@@ -12,13 +12,14 @@ namespace hs::setup_testing {
 namespace {
 
 struct LabelCase {
+    const char* id;  // names the test
     const char* label;
     const char* name;       // 19 characters
     const char* unit;       // 6 characters
     const char* mass_unit;  // 4 characters
 };
 
-void PrintTo(const LabelCase& c, std::ostream* os) { *os << '"' << c.label << '"'; }
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.id; }
 
 class ConstituentLabel : public ::testing::TestWithParam<LabelCase> {};
 
@@ -32,15 +33,16 @@ TEST_P(ConstituentLabel, SplitsIntoNameUnitAndMassUnit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Labels, ConstituentLabel,
-    ::testing::Values(LabelCase{"Tracer, g/m^3", "Tracer             ", "g/m^3 ", "g   "},
-                      LabelCase{"Phosphate, mg/m^3", "Phosphate          ", "g/m^3 ", "g   "},
-                      LabelCase{"Tracer, mg/l", "Tracer             ", "      ", "    "},     // no caret
-                      LabelCase{"Coliform, col/m^3", "Coliform           ", "col/m^", "c   "},  // cut to 6
-                      LabelCase{"Ion^2, g/m3", "Ion^2              ", "      ", "    "},     // caret in the name
-                      LabelCase{"Tracer g/m^3", "                   ", "racer ", "r   "},     // no comma
-                      LabelCase{"Tracer g/m3", "                   ", "r     ", "r   "},      // neither
-                      LabelCase{"Total dissolved solids and more, g/m^3", "Total dissolved sol", "g/m^3 ",
-                                "g   "}));
+    ::testing::Values(
+        LabelCase{"unit_in_g_per_m3", "Tracer, g/m^3", "Tracer             ", "g/m^3 ", "g   "},
+        LabelCase{"mg_printed_as_g", "Phosphate, mg/m^3", "Phosphate          ", "g/m^3 ", "g   "},
+        LabelCase{"no_caret", "Tracer, mg/l", "Tracer             ", "      ", "    "},
+        LabelCase{"unit_cut_to_6", "Coliform, col/m^3", "Coliform           ", "col/m^", "c   "},
+        LabelCase{"caret_in_the_name", "Ion^2, g/m3", "Ion^2              ", "      ", "    "},
+        LabelCase{"no_comma", "Tracer g/m^3", "                   ", "racer ", "r   "},
+        LabelCase{"no_comma_no_caret", "Tracer g/m3", "                   ", "r     ", "r   "},
+        LabelCase{"name_cut_to_19", "Total dissolved solids and more, g/m^3", "Total dissolved sol", "g/m^3 ",
+                  "g   "}));
 
 TEST(GraphFile, LeftAdjustsThePrintFormat) {
     EXPECT_EQ(left_adjusted(Text<9>("  F10.3")).str(), "F10.3    ");
@@ -110,6 +112,11 @@ TEST(GraphFile, RefusesBadFiles) {
     } cases[] = {
         {"letter in a number", graph_file(nc, 4, std::string(45, ' ') + "     1.x"), 4},
         {"unknown print format", graph_file(nc, first_hydro, std::string(44, ' ') + "(Q10.3)  "), first_hydro},
+        {"format wider than a grid-table cell", graph_file(nc, first_hydro + 1, std::string(44, ' ') + "(F12.3)  "),
+         first_hydro + 1},
+        {"format of minimum width", graph_file(nc, first_hydro + 2, std::string(44, ' ') + "F0.3     "),
+         first_hydro + 2},
+        {"text format", graph_file(nc, first_hydro + 3, std::string(44, ' ') + "A10      "), first_hydro + 3},
         {"file ends early", graph_file(nc, 0, "", 1), 3 + nc + 2 + 15 + 2 + 23},
     };
     for (const auto& t : cases) {

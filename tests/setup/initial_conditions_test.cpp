@@ -125,6 +125,42 @@ TEST(LongitudinalProfile, BlocksPerSegmentBranchByBranchThenConstituentByConstit
     EXPECT_DOUBLE_EQ(s.conc.CONCENTRATION(4, 7, 9), 907.4);
 }
 
+// Epiphyton blocks run branch by branch and, within a branch, group by group
+// (unlike the constituents, which run constituent by constituent).
+TEST(LongitudinalProfile, EpiphytonBlocksGroupByGroupWithinEachBranch) {
+    CaseSpec spec;
+    spec.nsegments = 9;
+    spec.branches = {{2, 3}, {6, 7}};
+    spec.waterbodies = {{1, 2}};
+    SetupCase c(spec, [](Dimensions& d) { d.NEPIPHYTON = 2; });
+    auto& s = c.s();
+    s.wbset.TEMPERATURE_INITIAL_VALUE(1) = 5.0;
+    for (int je = 1; je <= 2; ++je) {
+        s.wbset.EPIPHYTON_SWITCH(1, je) = ON;
+        s.wbset.EPIPHYTON_INITIAL_VALUE(1, je) = -2.0;
+    }
+    s.files.LONGITUDINAL_PROFILE_FILE(1) = Text<72>("lpr.npt");
+    prepare(c, {});
+    // Layers 3..7: value = branch x 100 + group x 10 + segment + layer / 10.
+    std::string file = "longitudinal profile\n";
+    for (const int jb : {1, 2})
+        for (const int je : {1, 2})
+            for (const int i : jb == 1 ? std::vector<int>{2, 3} : std::vector<int>{6, 7}) {
+                std::vector<Real> v;
+                for (int k = 3; k <= 7; ++k) v.push_back(jb * 100 + je * 10 + i + k / 10.0);
+                file += block(v);
+            }
+    TempDir dir;
+    dir.write("lpr.npt", file);
+    INITIAL_CONDITIONS(s, dir.path);
+    const auto& epd = s.conc.EPIPHYTON_AREAL_DENSITY;
+    EXPECT_DOUBLE_EQ(epd(3, 2, 1), 112.3);
+    EXPECT_DOUBLE_EQ(epd(5, 3, 2), 123.5);
+    EXPECT_DOUBLE_EQ(epd(4, 6, 1), 216.4);
+    EXPECT_DOUBLE_EQ(epd(7, 7, 2), 227.7);
+    EXPECT_DOUBLE_EQ(s.cell.TEMPERATURE(4, 6), 5.0);
+}
+
 TEST(Sediment, UniformValuePerUnitCellThicknessTimesTheFactor) {
     CaseSpec spec;
     spec.waterbodies = {{1, 1, 100.0, 1, 2.0}};  // layers of 2 m
