@@ -7,6 +7,7 @@
 
 #include "boundary/surface_physics.hpp"
 #include "control/model_state.hpp"
+#include "core/case_files.hpp"
 #include "core/errors.hpp"
 
 namespace hs {
@@ -60,6 +61,14 @@ Real weight(Real jday, Real next_day, Real prev_day) {
 }
 
 Real interpolate(Real r, Real prev, Real next) { return r * prev + (1.0 - r) * next; }
+
+// Puts the values of a concentration record, one per constituent of the
+// file's list in list order, into that column of the next values; the
+// constituents that the list leaves out keep theirs.
+void store_listed(Array2<Real>& next, const Array2<Integer>& list, Integer column, Integer count,
+                  const Real* r) {
+    for (Integer k = 1; k <= count; ++k) next(list(k, column), column) = r[k - 1];
+}
 
 // Reads records forward while the next one is due.  `move` makes the next
 // values current; `store` keeps the values of the record just read as the
@@ -177,7 +186,7 @@ BoundaryData::BoundaryData(std::filesystem::path case_dir) : case_dir_(std::move
 BoundaryData::File BoundaryData::open(const std::string& name, const std::string& what,
                                       RecordLayout layout, std::vector<std::string> value_names) {
     if (name.empty())
-        throw InputError("hs_con.npt", 0, "", "", "no file name is given for the " + what);
+        throw InputError(case_display_name(case_dir_, "hs_con.npt"), 0, "", "", "no file name is given for the " + what);
     auto f = std::make_unique<BoundaryFile>(case_dir_, name, next_unit_++, layout, std::move(value_names));
     f->load(end_jday_);
     return f;
@@ -324,7 +333,7 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
     // Shade file: three header lines, one line per segment, read once.
     {
         const std::string name = run.SHADE_FILE.trimmed();
-        if (name.empty()) throw InputError("hs_con.npt", 0, "", "", "no file name is given for the shade file");
+        if (name.empty()) throw InputError(case_display_name(case_dir_, "hs_con.npt"), 0, "", "", "no file name is given for the shade file");
         RecordFile shade(name, (case_dir_ / name).string());
         ++next_unit_;
         shade.skip(3);
@@ -360,24 +369,11 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
         met = open(s.files.METEOROLOGY_FILE(w).trimmed(), "meteorology file of waterbody " + std::to_string(w),
                    {short_wave ? 6 : 5, false, 1}, met_names);
         METEOROLOGY_UNIT(w) = met->unit();
-        auto store_met = [&](const Real* r) {
-            TAIR_NEXT(w) = r[0];
-            TDEW_NEXT(w) = r[1];
-            WIND_NEXT(w) = r[2];
-            PHI_NEXT(w) = r[3];
-            CLOUD_NEXT(w) = r[4];
-            if (short_wave) SRON_NEXT(w) = r[5] * 0.94;  // the share that enters the water
-        };
         METEOROLOGY_PREV_JDAY(w) = met->read(v);
-        store_met(v);
-        s.wb.TAIR(w) = TAIR_PREV(w) = TAIR_NEXT(w);
-        s.wb.TDEW(w) = TDEW_PREV(w) = TDEW_NEXT(w);
-        s.wb.WIND(w) = WIND_PREV(w) = WIND_NEXT(w);
-        s.wb.PHI(w) = PHI_PREV(w) = PHI_NEXT(w);
-        s.wb.CLOUD(w) = CLOUD_PREV(w) = CLOUD_NEXT(w);
-        if (short_wave) s.wb.SRON(w) = SRON_PREV(w) = SRON_NEXT(w);
+        store_meteorology(s, w, v);
+        move_meteorology(s, w);
         METEOROLOGY_NEXT_JDAY(w) = met->read(v);
-        store_met(v);
+        store_meteorology(s, w, v);
 
         if (s.wb.EXTINCTION_FROM_FILE(w)) {
             File& ext = extinction_files_[wi];
@@ -408,8 +404,7 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
     // Tributaries: first records of all, then the copy, then second records.
     if (s.run.TRIBUTARIES_PRESENT) {
         auto store_ctr = [&](Integer t, const Real* r) {
-            for (Integer k = 1; k <= s.rel.NTRIBUTARY_CONSTITUENTS(t); ++k)
-                CTR_NEXT(s.rel.TRIBUTARY_CONSTITUENT_LIST(k, t), t) = r[k - 1];
+            store_listed(CTR_NEXT, s.rel.TRIBUTARY_CONSTITUENT_LIST, t, s.rel.NTRIBUTARY_CONSTITUENTS(t), r);
         };
         for (Integer t = 1; t <= d.NTRIBUTARIES; ++t) {
             const std::size_t ti = static_cast<std::size_t>(t - 1);
@@ -463,9 +458,8 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
                 const bool from_files = !s.branch.UPSTREAM_FLOW_FROM_BRANCH(b);
                 const Integer n = s.branch.NINFLOW_CONSTITUENTS(b);
                 auto store_cin = [&](const Real* r) {
-                    for (s.run.ICONSTITUENT = 1; s.run.ICONSTITUENT <= n; ++s.run.ICONSTITUENT)
-                        CIN_FILE_VALUE_NEXT(s.param.INFLOW_CONSTITUENT_LIST(s.run.ICONSTITUENT, b), b) =
-                            r[s.run.ICONSTITUENT - 1];
+                    store_listed(CIN_FILE_VALUE_NEXT, s.param.INFLOW_CONSTITUENT_LIST, b, n, r);
+                    s.run.ICONSTITUENT = n + 1;  // the counter of these reads, left one past the list
                 };
                 if (from_files) {
                     qin_files_[bi] = open(s.files.QIN_FILE(b).trimmed(), "inflow file" + of, {1, false, 1}, {"QIN"});
@@ -525,8 +519,7 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
             if (s.wb.PRECIPITATION_ON(w)) {
                 const Integer n = s.branch.NPRECIPITATION_CONSTITUENTS(b);
                 auto store_conc = [&](const Real* r) {
-                    for (Integer k = 1; k <= n; ++k)
-                        PRECIPITATION_CONCENTRATION_NEXT(s.param.PRECIPITATION_CONSTITUENT_LIST(k, b), b) = r[k - 1];
+                    store_listed(PRECIPITATION_CONCENTRATION_NEXT, s.param.PRECIPITATION_CONSTITUENT_LIST, b, n, r);
                 };
                 precipitation_files_[bi] = open(s.files.PRECIPITATION_RATE_FILE(b).trimmed(),
                                                 "precipitation file" + of, {1, false, 1}, {"PRECIPITATION_RATE"});
@@ -566,8 +559,7 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
             if (s.branch.DISTRIBUTED_TRIBUTARY_ON(b)) {
                 const Integer n = s.branch.NDISTRIBUTED_TRIBUTARY_CONSTITUENTS(b);
                 auto store_conc = [&](const Real* r) {
-                    for (Integer k = 1; k <= n; ++k)
-                        CDT_NEXT(s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST(k, b), b) = r[k - 1];
+                    store_listed(CDT_NEXT, s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST, b, n, r);
                 };
                 qdtr_files_[bi] = open(s.files.QDTR_FILE(b).trimmed(), "distributed-tributary inflow file" + of,
                                        {1, false, 1}, {"QDTR"});
@@ -631,15 +623,8 @@ void BoundaryData::read_head_start(ModelState& s, const Head& h, Integer b) {
     h.profile_values[static_cast<std::size_t>(b)] = n;
     const int groups = static_cast<int>(head_constituents_.size());
     const Real* v = nullptr;
-
-    auto store_temperature = [&](const Real* r) {
-        for (int k = 0; k < n; ++k) h.temperature_next(k + 2, b) = r[k];
-    };
-    auto store_concentration = [&](const Real* r) {
-        for (int g = 0; g < groups; ++g)
-            for (int k = 0; k < n; ++k)
-                h.concentration_next(k + 2, head_constituents_[static_cast<std::size_t>(g)], b) = r[g * n + k];
-    };
+    auto store_temperature = [&](const Real* r) { store_head_temperature(h, b, r); };
+    auto store_concentration = [&](const Real* r) { store_head_concentration(h, b, r); };
 
     File& el = h.elevation_files[bi];
     el = open(h.elevation_name(b).trimmed(), std::string(h.what) + " elevation file" + of, {1, false, 1},
@@ -666,8 +651,8 @@ void BoundaryData::read_head_start(ModelState& s, const Head& h, Integer b) {
         } else {
             // Only the age constituent is active: the file carries no column.
             // It must exist, but is neither read nor advanced.
-            if (name.empty()) throw InputError("hs_con.npt", 0, "", "", "no file name is given for the " + what);
-            RecordFile header(name, (case_dir_ / name).string());
+            if (name.empty()) throw InputError(case_display_name(case_dir_, "hs_con.npt"), 0, "", "", "no file name is given for the " + what);
+            RecordFile header(case_display_name(case_dir_, name), (case_dir_ / name).string());
             header.skip(3);
             h.concentration_unit(b) = next_unit_++;
         }
@@ -689,6 +674,42 @@ void BoundaryData::read_head_start(ModelState& s, const Head& h, Integer b) {
     }
 }
 
+// A meteorology record: air and dew-point temperature, wind speed and
+// direction, cloud cover and, where the file carries it, the short wave, of
+// which 94 per cent is kept: the share that enters the water.
+void BoundaryData::store_meteorology(const ModelState& s, Integer w, const Real* r) {
+    TAIR_NEXT(w) = r[0];
+    TDEW_NEXT(w) = r[1];
+    WIND_NEXT(w) = r[2];
+    PHI_NEXT(w) = r[3];
+    CLOUD_NEXT(w) = r[4];
+    if (s.wb.SHORT_WAVE_FROM_FILE(w)) SRON_NEXT(w) = r[5] * 0.94;
+}
+
+// The next meteorology record becomes the current and the previous one.
+void BoundaryData::move_meteorology(ModelState& s, Integer w) {
+    s.wb.TDEW(w) = TDEW_PREV(w) = TDEW_NEXT(w);
+    s.wb.WIND(w) = WIND_PREV(w) = WIND_NEXT(w);
+    s.wb.PHI(w) = PHI_PREV(w) = PHI_NEXT(w);
+    s.wb.TAIR(w) = TAIR_PREV(w) = TAIR_NEXT(w);
+    s.wb.CLOUD(w) = CLOUD_PREV(w) = CLOUD_NEXT(w);
+    if (s.wb.SHORT_WAVE_FROM_FILE(w)) s.wb.SRON(w) = SRON_PREV(w) = SRON_NEXT(w);
+}
+
+// A head profile record: layers 2 to the head segment's bottom layer at set-up.
+void BoundaryData::store_head_temperature(const Head& h, Integer b, const Real* r) {
+    const int n = h.profile_values[static_cast<std::size_t>(b)];
+    for (int k = 0; k < n; ++k) h.temperature_next(k + 2, b) = r[k];
+}
+
+// A group of head profile records, one per constituent that the file carries.
+void BoundaryData::store_head_concentration(const Head& h, Integer b, const Real* r) {
+    const int n = h.profile_values[static_cast<std::size_t>(b)];
+    for (std::size_t g = 0; g < head_constituents_.size(); ++g)
+        for (int k = 0; k < n; ++k)
+            h.concentration_next(k + 2, head_constituents_[g], b) = r[static_cast<int>(g) * n + k];
+}
+
 void BoundaryData::apply_gate_values(ModelState& s) {
     for (Integer g = 1; g <= s.dims.NGATES; ++g) {
         if (s.struc.GATE_TYPE(g) == "     ZGT") {
@@ -706,6 +727,7 @@ void BoundaryData::apply_gate_values(ModelState& s) {
 // Reading forward.
 
 void BoundaryData::ADVANCE_INPUT_RECORDS(ModelState& s, Real& next_input_jday) {
+    if (!started_) throw std::logic_error("ADVANCE_INPUT_RECORDS is called before TIME_VARYING_DATA");
     const Dimensions& d = s.dims;
     RunScalars& run = s.run;
     const Real jday = run.JDAY;
@@ -731,26 +753,10 @@ void BoundaryData::ADVANCE_INPUT_RECORDS(ModelState& s, Real& next_input_jday) {
     for (run.IWATERBODY = 1; run.IWATERBODY <= d.NWATERBODIES; ++run.IWATERBODY) {
         const Integer w = run.IWATERBODY;
         const std::size_t wi = static_cast<std::size_t>(w - 1);
-        const bool short_wave = s.wb.SHORT_WAVE_FROM_FILE(w);
         if (File& met = meteorology_files_[wi]) {
             advance_file(
                 jday, *met, METEOROLOGY_NEXT_JDAY(w), &METEOROLOGY_PREV_JDAY(w),
-                [&] {
-                    s.wb.TDEW(w) = TDEW_PREV(w) = TDEW_NEXT(w);
-                    s.wb.WIND(w) = WIND_PREV(w) = WIND_NEXT(w);
-                    s.wb.PHI(w) = PHI_PREV(w) = PHI_NEXT(w);
-                    s.wb.TAIR(w) = TAIR_PREV(w) = TAIR_NEXT(w);
-                    s.wb.CLOUD(w) = CLOUD_PREV(w) = CLOUD_NEXT(w);
-                    if (short_wave) s.wb.SRON(w) = SRON_PREV(w) = SRON_NEXT(w);
-                },
-                [&](const Real* r) {
-                    TAIR_NEXT(w) = r[0];
-                    TDEW_NEXT(w) = r[1];
-                    WIND_NEXT(w) = r[2];
-                    PHI_NEXT(w) = r[3];
-                    CLOUD_NEXT(w) = r[4];
-                    if (short_wave) SRON_NEXT(w) = r[5] * 0.94;
-                });
+                [&] { move_meteorology(s, w); }, [&](const Real* r) { store_meteorology(s, w, r); });
             counts(METEOROLOGY_NEXT_JDAY(w));
         }
         // Light extinction; counts toward the next input day as well.
@@ -799,9 +805,7 @@ void BoundaryData::ADVANCE_INPUT_RECORDS(ModelState& s, Real& next_input_jday) {
                         s.rel.CTR(jc, t) = CTR_PREV(jc, t) = CTR_NEXT(jc, t);
                     }
                 },
-                [&](const Real* r) {
-                    for (Integer k = 1; k <= n; ++k) CTR_NEXT(s.rel.TRIBUTARY_CONSTITUENT_LIST(k, t), t) = r[k - 1];
-                });
+                [&](const Real* r) { store_listed(CTR_NEXT, s.rel.TRIBUTARY_CONSTITUENT_LIST, t, n, r); });
             counts(CTR_NEXT_JDAY(t));
         }
     }
@@ -836,10 +840,7 @@ void BoundaryData::ADVANCE_INPUT_RECORDS(ModelState& s, Real& next_input_jday) {
                             s.branch.CIN_FILE_VALUE(jc, b) = CIN_FILE_VALUE_PREV(jc, b) = CIN_FILE_VALUE_NEXT(jc, b);
                         }
                     },
-                    [&](const Real* r) {
-                        for (Integer k = 1; k <= n; ++k)
-                            CIN_FILE_VALUE_NEXT(s.param.INFLOW_CONSTITUENT_LIST(k, b), b) = r[k - 1];
-                    });
+                    [&](const Real* r) { store_listed(CIN_FILE_VALUE_NEXT, s.param.INFLOW_CONSTITUENT_LIST, b, n, r); });
                 counts(CIN_NEXT_JDAY(b));
             }
             if (File& f = qstr_files_[bi]) {
@@ -879,8 +880,7 @@ void BoundaryData::ADVANCE_INPUT_RECORDS(ModelState& s, Real& next_input_jday) {
                         }
                     },
                     [&](const Real* r) {
-                        for (Integer k = 1; k <= n; ++k)
-                            CDT_NEXT(s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST(k, b), b) = r[k - 1];
+                        store_listed(CDT_NEXT, s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST, b, n, r);
                     });
                 counts(CDT_NEXT_JDAY(b));
             }
@@ -909,8 +909,7 @@ void BoundaryData::ADVANCE_INPUT_RECORDS(ModelState& s, Real& next_input_jday) {
                         }
                     },
                     [&](const Real* r) {
-                        for (Integer k = 1; k <= n; ++k)
-                            PRECIPITATION_CONCENTRATION_NEXT(s.param.PRECIPITATION_CONSTITUENT_LIST(k, b), b) = r[k - 1];
+                        store_listed(PRECIPITATION_CONCENTRATION_NEXT, s.param.PRECIPITATION_CONSTITUENT_LIST, b, n, r);
                     });
                 counts(PRECIPITATION_CONCENTRATION_NEXT_JDAY(b));
             }
@@ -936,7 +935,6 @@ void BoundaryData::advance_head(ModelState& s, const Head& h, Integer b, Real& n
     const Dimensions& d = s.dims;
     const std::size_t bi = static_cast<std::size_t>(b - 1);
     const Real jday = s.run.JDAY;
-    const int n = h.profile_values[static_cast<std::size_t>(b)];
     if (File& f = h.elevation_files[bi]) {
         advance_file(
             jday, *f, h.elevation_next_jday(b), &h.elevation_prev_jday(b),
@@ -951,13 +949,10 @@ void BoundaryData::advance_head(ModelState& s, const Head& h, Integer b, Real& n
                 for (Integer k = 2; k <= d.NLAYERS - 1; ++k)
                     h.temperature(k, b) = h.temperature_prev(k, b) = h.temperature_next(k, b);
             },
-            [&](const Real* r) {
-                for (int k = 0; k < n; ++k) h.temperature_next(k + 2, b) = r[k];
-            });
+            [&](const Real* r) { store_head_temperature(h, b, r); });
         next_day = std::min(next_day, h.temperature_next_jday(b));
     }
     if (File& f = h.concentration_files[bi]) {
-        const int groups = static_cast<int>(head_constituents_.size());
         advance_file(
             jday, *f, h.concentration_next_jday(b), &h.concentration_prev_jday(b),
             [&] {
@@ -967,12 +962,7 @@ void BoundaryData::advance_head(ModelState& s, const Head& h, Integer b, Real& n
                         h.concentration(k, jc, b) = h.concentration_prev(k, jc, b) = h.concentration_next(k, jc, b);
                 }
             },
-            [&](const Real* r) {
-                for (int g = 0; g < groups; ++g)
-                    for (int k = 0; k < n; ++k)
-                        h.concentration_next(k + 2, head_constituents_[static_cast<std::size_t>(g)], b) =
-                            r[g * n + k];
-            });
+            [&](const Real* r) { store_head_concentration(h, b, r); });
         next_day = std::min(next_day, h.concentration_next_jday(b));
     }
 }
@@ -1025,6 +1015,7 @@ void BoundaryData::apply_switches(ModelState& s) {
 // Interpolation.
 
 void BoundaryData::INTERPOLATE_INPUT_VALUES(ModelState& s) {
+    if (!started_) throw std::logic_error("INTERPOLATE_INPUT_VALUES is called before TIME_VARYING_DATA");
     const Dimensions& d = s.dims;
     RunScalars& run = s.run;
     const Real jday = run.JDAY;

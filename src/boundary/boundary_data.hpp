@@ -146,6 +146,10 @@ private:
     void read_head_start(ModelState& s, const Head& h, Integer b);
     void advance_head(ModelState& s, const Head& h, Integer b, Real& next_day);
     void interpolate_head(ModelState& s, const Head& h, Integer b);
+    void store_meteorology(const ModelState& s, Integer w, const Real* r);
+    void move_meteorology(ModelState& s, Integer w);
+    void store_head_temperature(const Head& h, Integer b, const Real* r);
+    void store_head_concentration(const Head& h, Integer b, const Real* r);
     void apply_gate_values(ModelState& s);
     void apply_switches(ModelState& s);
     File open(const std::string& name, const std::string& what, boundary::RecordLayout layout,

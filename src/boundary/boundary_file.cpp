@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "core/case_files.hpp"
 #include "core/errors.hpp"
 
 namespace hs::boundary {
@@ -25,7 +26,7 @@ std::string day_text(Real d) {
 
 BoundaryFile::BoundaryFile(const std::filesystem::path& case_dir, const std::string& name,
                            Integer unit, RecordLayout layout, std::vector<std::string> value_names)
-    : file_(name, (case_dir / name).string()),
+    : file_(case_display_name(case_dir, name), (case_dir / name).string()),
       unit_(unit),
       layout_(layout),
       value_names_(std::move(value_names)) {

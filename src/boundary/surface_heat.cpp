@@ -51,6 +51,7 @@ void EQUILIBRIUM_HEAT_EXCHANGE(ModelState& s) {
         weather_of(s, w, i), s.wb.SRON(w), s.seg.SHADE_FACTOR(i), s.run.VOLUMETRIC_HEAT_CAPACITY);
     s.seg.ET(i) = e.equilibrium_temperature;
     s.seg.CSHE(i) = e.exchange_coefficient;
+    s.run.WIND_FUNCTION_UNIT_FACTOR = boundary::wind_function_unit_factor(s.wbset.WIND_FUNCTION_EXPONENT(w));
 }
 
 void SURFACE_HEAT_FLUXES(ModelState& s, Real T) {

@@ -32,7 +32,7 @@ Real water_density(Real T, Real X, Real SS, bool suspended_solids_on, bool fresh
     if (fresh_water) r = r + X * ((4.99e-8 * T - 3.87e-6) * T + 8.221e-4);
     if (salt_water) {
         // A negative salinity has no real X^1.5; it can only come from an
-        // unclamped tributary input and is taken as fresh.
+        // unclamped tributary input and is taken as zero.
         const Real S = std::max(X, 0.0);
         const Real a = 0.824493 - 4.0899e-3 * T + 7.6438e-5 * T * T - 8.2467e-7 * T * T * T +
                        5.3875e-9 * T * T * T * T;
@@ -234,7 +234,8 @@ ShadeResult segment_shade(const SunPosition& sun, Real latitude, const SegmentSh
             const Real shadow = hv / std::tan(alt);
             const Real to_edge = std::max(dist - 0.5 * w, 0.0);
             const Real to_edge_along_sun = to_edge / across;
-            if (to_edge_along_sun < shadow) {
+            // A surface without width has no water to shade.
+            if (w > 0.0 && to_edge_along_sun < shadow) {
                 const Real shaded = std::min(hv * across / std::tan(alt) - to_edge, w);
                 s = shaded * f / w;
             }

@@ -6,6 +6,7 @@
 
 #include "control/read_control_file.hpp"
 #include "control/read_control_support.hpp"
+#include "core/case_files.hpp"
 #include "core/errors.hpp"
 
 namespace hs {
@@ -53,7 +54,7 @@ void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::
     // Named in messages as the case names it, with the case directory in front
     // unless the case is the working directory.
     const std::filesystem::path path = case_dir / name;
-    RecordFile f(case_dir == "." ? name : path.string(), path.string());
+    RecordFile f(case_display_name(case_dir, name), path.string());
     f.set_card("TITLE");
     f.next();
 

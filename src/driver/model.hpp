@@ -6,6 +6,7 @@
 #include <string>
 
 #include "boundary/boundary_data.hpp"
+#include "core/case_files.hpp"
 #include "control/model_state.hpp"
 #include "setup/run_files.hpp"
 #include "transport/transport.hpp"
@@ -29,7 +30,7 @@ struct Model {
     // Path of a case file, and the name used for it in messages.
     std::filesystem::path case_file(const std::string& name) const { return case_dir / name; }
     std::string display_name(const std::string& name) const {
-        return case_dir == "." ? name : (case_dir / name).string();
+        return case_display_name(case_dir, name);
     }
 };
 

@@ -4,11 +4,6 @@
 
 namespace hs::setup {
 
-std::string case_display_name(const std::filesystem::path& case_dir, const std::string& name) {
-    if (case_dir.empty() || case_dir == ".") return name;
-    return (case_dir / name).string();
-}
-
 Integer branch_holding_segment(const ModelState& s, Integer i) {
     for (Integer jb = 1; jb <= s.dims.NBRANCHES; ++jb)
         if (s.branch.BRANCH_UPSTREAM_SEGMENT(jb) <= i && i <= s.branch.BRANCH_DOWNSTREAM_SEGMENT(jb))

@@ -4,6 +4,8 @@
 // set-up messages give the files of a case.
 #pragma once
 
+#include "core/case_files.hpp"
+
 #include <filesystem>
 #include <string>
 
@@ -24,9 +26,7 @@ inline bool is_on(const Keyword& k) { return k == KEYWORD_ON; }
 // The four forcing switches are off only when they read exactly "     OFF".
 inline bool is_off(const Keyword& k) { return k == KEYWORD_OFF; }
 
-// The name of a case file in messages: the bare name in the working
-// directory, otherwise the path below the case directory.
-std::string case_display_name(const std::filesystem::path& case_dir, const std::string& name);
+using hs::case_display_name;  // the name of a case file in messages
 
 // The lowest branch whose fixed segment range BRANCH_UPSTREAM_SEGMENT ..
 // BRANCH_DOWNSTREAM_SEGMENT holds segment `i`; 0 when none does.

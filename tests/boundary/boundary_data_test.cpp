@@ -213,6 +213,9 @@ TEST_F(BoundaryDataTest, StartLeavesFirstRecordCurrentAndSecondNext) {
     s_.wb.EXTINCTION_FROM_FILE(1) = true;
     write("ext1.npt", {rec({1.0, 0.45}), rec({2.0, 0.60}), rec({3.0, 0.5})});
     create();
+    // Nothing can be read forward or interpolated before the files are open.
+    EXPECT_THROW(data_->ADVANCE_INPUT_RECORDS(s_, s_.run.NEXT_INPUT_JDAY), std::logic_error);
+    EXPECT_THROW(data_->INTERPOLATE_INPUT_VALUES(s_), std::logic_error);
     start();
     BoundaryData& b = *data_;
     EXPECT_EQ(s_.wb.TAIR(1), 10);
@@ -250,6 +253,141 @@ TEST_F(BoundaryDataTest, StartLeavesFirstRecordCurrentAndSecondNext) {
     EXPECT_EQ(b.QSTR_UNIT(1), 46);
 
     EXPECT_THROW(b.TIME_VARYING_DATA(s_), std::logic_error);
+}
+
+// Every kind of file at once: the stream numbers follow the opening order
+// run, waterbody, tributary, then branch by branch (inflow, outflow,
+// precipitation, distributed tributary, upstream head, downstream head), and
+// last the gates; each file's first record is current and its second next.
+TEST_F(BoundaryDataTest, EveryFileKindOpensInItsPlace) {
+    Grid g;
+    g.nb = 2;
+    g.one_waterbody = true;
+    g.ntributaries = 1;
+    g.nwithdrawals = 1;
+    g.ngates = 1;
+    build(g);
+    auto three = [&](const std::string& name, double a) {
+        write(name, {rec({1.0, a}), rec({2.0, a + 1}), rec({3.0, a + 2})});
+    };
+    s_.run.CONSTITUENT_COMPUTATION_ON = true;
+    s_.wb.EXTINCTION_FROM_FILE(1) = true;
+    three("ext1.npt", 0.4);
+    s_.rel.NTRIBUTARY_CONSTITUENTS(1) = 1;
+    s_.rel.TRIBUTARY_CONSTITUENT_LIST(1, 1) = 1;
+    three("ctr1.npt", 110);
+    // Branch 1: inflow with its concentrations, outflow, precipitation with
+    // concentrations, a distributed tributary with concentrations.
+    s_.branch.NINFLOW_CONSTITUENTS(1) = 1;
+    s_.param.INFLOW_CONSTITUENT_LIST(1, 1) = 1;
+    three("CIN1.npt", 120);
+    s_.wb.PRECIPITATION_ON(1) = true;
+    three("PRE1.npt", 1e-3);
+    three("PRET1.npt", 7);
+    s_.branch.NPRECIPITATION_CONSTITUENTS(1) = 1;
+    s_.param.PRECIPITATION_CONSTITUENT_LIST(1, 1) = 1;
+    three("PREC1.npt", 3);
+    s_.branch.DISTRIBUTED_TRIBUTARY_ON(1) = true;
+    three("QDTR1.npt", 2);
+    three("TDTR1.npt", 9);
+    s_.branch.NDISTRIBUTED_TRIBUTARY_CONSTITUENTS(1) = 1;
+    s_.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST(1, 1) = 1;
+    three("CDT1.npt", 130);
+    // Branch 2: external heads at both ends (profiles of layers 2 to 5) and
+    // precipitation without concentrations.
+    s_.branch.UPSTREAM_FLOW_BOUNDARY(2) = false;
+    s_.branch.DOWNSTREAM_FLOW_BOUNDARY(2) = false;
+    s_.branch.UPSTREAM_EXTERNAL_HEAD(2) = true;
+    s_.branch.DOWNSTREAM_EXTERNAL_HEAD(2) = true;
+    s_.param.NACTIVE_CONSTITUENTS = 1;
+    s_.param.ACTIVE_CONSTITUENT_LIST(1) = 1;
+    s_.param.CONSTITUENT_NAME(1) = "     TDS";
+    three("PRE2.npt", 4e-3);
+    three("PRET2.npt", 8);
+    three("ELUH2.npt", 100);
+    three("ELDH2.npt", 99);
+    for (const char* name : {"UHT2.npt", "UHC2.npt", "DHT2.npt", "DHC2.npt"}) {
+        const double base = name[0] == 'U' ? 10 : 20;
+        write(name, {rec({1.0, base + 2, base + 3, base + 4, base + 5}),
+                     rec({2.0, base + 12, base + 13, base + 14, base + 15}), rec({3.0, 0, 0, 0, 0})});
+    }
+    write("gates.npt", {rec({1.0, 0.25}), rec({2.0, 0.5}), rec({3.0, 0.75})});
+    create();
+    data_->NEXT_FREE_UNIT = 70;
+    start();
+
+    const BoundaryData& b = *data_;
+    const std::vector<std::pair<const char*, Integer>> units = {
+        {"wind sheltering", b.WIND_SHELTERING_UNIT},
+        // the shade file takes 71
+        {"meteorology", b.METEOROLOGY_UNIT(1)},
+        {"light extinction", b.WATER_EXTINCTION_UNIT(1)},
+        {"withdrawals", b.QWD_UNIT},
+        {"tributary inflow", b.QTR_UNIT(1)},
+        {"tributary temperature", b.TTR_UNIT(1)},
+        {"tributary concentration", b.CTR_UNIT(1)},
+        {"branch 1 inflow", b.QIN_UNIT(1)},
+        {"branch 1 inflow temperature", b.TIN_UNIT(1)},
+        {"branch 1 inflow concentration", b.CIN_UNIT(1)},
+        {"branch 1 outflow", b.QSTR_UNIT(1)},
+        {"branch 1 precipitation", b.PRECIPITATION_RATE_UNIT(1)},
+        {"branch 1 precipitation temperature", b.PRECIPITATION_TEMPERATURE_UNIT(1)},
+        {"branch 1 precipitation concentration", b.PRECIPITATION_CONCENTRATION_UNIT(1)},
+        {"branch 1 distributed tributary", b.QDTR_UNIT(1)},
+        {"branch 1 distributed-tributary temperature", b.TDTR_UNIT(1)},
+        {"branch 1 distributed-tributary concentration", b.CDT_UNIT(1)},
+        {"branch 2 precipitation", b.PRECIPITATION_RATE_UNIT(2)},
+        {"branch 2 precipitation temperature", b.PRECIPITATION_TEMPERATURE_UNIT(2)},
+        {"branch 2 upstream-head elevation", b.ELUH_UNIT(2)},
+        {"branch 2 upstream-head temperature", b.UPSTREAM_HEAD_TEMPERATURE_UNIT(2)},
+        {"branch 2 upstream-head concentration", b.UPSTREAM_HEAD_CONCENTRATION_UNIT(2)},
+        {"branch 2 downstream-head elevation", b.ELDH_UNIT(2)},
+        {"branch 2 downstream-head temperature", b.DOWNSTREAM_HEAD_TEMPERATURE_UNIT(2)},
+        {"branch 2 downstream-head concentration", b.DOWNSTREAM_HEAD_CONCENTRATION_UNIT(2)},
+        {"gates", b.GATE_VALUE_UNIT},
+    };
+    Integer expected = 70;
+    for (const auto& [what, unit] : units) {
+        EXPECT_EQ(unit, expected) << what;
+        expected += expected == 70 ? 2 : 1;
+    }
+    // Files that the run does not have take no number.
+    EXPECT_EQ(b.QIN_UNIT(2), 0);
+    EXPECT_EQ(b.QSTR_UNIT(2), 0);
+    EXPECT_EQ(b.PRECIPITATION_CONCENTRATION_UNIT(2), 0);
+    EXPECT_EQ(b.QDTR_UNIT(2), 0);
+    EXPECT_EQ(b.ELUH_UNIT(1), 0);
+
+    // First record current, second next, in every kind.
+    EXPECT_EQ(s_.wbset.WATER_EXTINCTION(1), 0.4);
+    EXPECT_EQ(s_.rel.QWD(1), 11);
+    EXPECT_EQ(b.QWD_NEXT(1), 21);
+    EXPECT_EQ(s_.rel.CTR(1, 1), 110);
+    EXPECT_EQ(b.CTR_NEXT(1, 1), 111);
+    EXPECT_EQ(s_.branch.CIN(1, 1), 120);
+    EXPECT_EQ(s_.branch.PRECIPITATION_RATE(1), 1e-3);
+    EXPECT_EQ(s_.branch.PRECIPITATION_TEMPERATURE(2), 8);
+    EXPECT_EQ(s_.branch.PRECIPITATION_CONCENTRATION(1, 1), 3);
+    EXPECT_EQ(b.PRECIPITATION_CONCENTRATION_NEXT(1, 1), 4);
+    EXPECT_EQ(s_.branch.QDTR(1), 2);
+    EXPECT_EQ(b.TDTR_PREV(1), 9);
+    EXPECT_EQ(s_.branch.CDT(1, 1), 130);
+    EXPECT_EQ(b.CDT_NEXT(1, 1), 131);
+    EXPECT_EQ(s_.branch.ELUH(2), 100);
+    EXPECT_EQ(s_.branch.ELDH(2), 99);
+    EXPECT_EQ(b.ELDH_NEXT(2), 100);
+    EXPECT_EQ(s_.branch.UPSTREAM_HEAD_TEMPERATURE(2, 2), 12);
+    EXPECT_EQ(s_.branch.DOWNSTREAM_HEAD_TEMPERATURE(5, 2), 25);
+    EXPECT_EQ(s_.branch.UPSTREAM_HEAD_CONCENTRATION(3, 1, 2), 13);
+    EXPECT_EQ(b.DOWNSTREAM_HEAD_CONCENTRATION_NEXT(4, 1, 2), 34);
+    EXPECT_EQ(b.DOWNSTREAM_HEAD_CONCENTRATION_NEXT_JDAY(2), 2.0);
+    EXPECT_EQ(s_.struc.GATE_OPENING(1), 0.25);
+    EXPECT_EQ(b.GATE_VALUE_NEXT(1), 0.5);
+    // The loop indices are left one past their ranges.
+    EXPECT_EQ(s_.run.IWATERBODY, 2);
+    EXPECT_EQ(s_.run.IBRANCH, 3);
+    EXPECT_EQ(s_.run.ISEGMENT, s_.dims.NSEGMENTS + 1);
+    EXPECT_EQ(s_.run.ICONSTITUENT, 2);
 }
 
 TEST_F(BoundaryDataTest, StartFillsOnlyWhatTheFilesSupply) {
@@ -667,7 +805,7 @@ TEST_F(BoundaryDataTest, BadFilesStopTheRunAtSetUp) {
             start();
             ADD_FAILURE() << "no InputError";
         } catch (const InputError& e) {
-            EXPECT_EQ(e.file(), c.file);
+            EXPECT_EQ(std::filesystem::path(e.file()).filename().string(), c.file);
             EXPECT_EQ(e.line(), c.line);
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
@@ -681,7 +819,7 @@ TEST_F(BoundaryDataTest, BadFilesStopTheRunAtSetUp) {
         start();
         ADD_FAILURE();
     } catch (const InputError& e) {
-        EXPECT_EQ(e.file(), "TIN1.npt");
+        EXPECT_EQ(std::filesystem::path(e.file()).filename().string(), "TIN1.npt");
         EXPECT_EQ(e.line(), 0);
     }
 }

@@ -177,7 +177,7 @@ TEST_F(BoundaryFileTest, BadInputNamesFileLineAndField) {
     for (const Case& c : table) {
         SCOPED_TRACE(c.text);
         const InputError e = error_of(std::string(HEAD) + c.text, c.layout);
-        EXPECT_EQ(e.file(), "f.npt");
+        EXPECT_EQ(std::filesystem::path(e.file()).filename().string(), "f.npt");
         EXPECT_EQ(e.line(), c.line);
         EXPECT_EQ(e.field(), c.field);
         EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
@@ -192,7 +192,7 @@ TEST_F(BoundaryFileTest, MissingFileIsAnInputError) {
         BoundaryFile f(dir_, "absent.npt", 40, {1, false, 1}, {});
         FAIL();
     } catch (const InputError& e) {
-        EXPECT_EQ(e.file(), "absent.npt");
+        EXPECT_EQ(std::filesystem::path(e.file()).filename().string(), "absent.npt");
         EXPECT_EQ(e.line(), 0);
     }
 }

@@ -63,6 +63,7 @@ TEST_F(SurfaceHeatTest, SolarRadiationAndHeatExchangeWriteTheirValues) {
     EQUILIBRIUM_HEAT_EXCHANGE(s_);
     EXPECT_NEAR(s_.seg.ET(i), 25.16259, 1e-5);
     EXPECT_NEAR(s_.seg.CSHE(i), 5.478725e-6, 1e-12);
+    EXPECT_EQ(s_.run.WIND_FUNCTION_UNIT_FACTOR, 1.520411);
 
     s_.wb.TAIR(w) = 15;
     SURFACE_HEAT_FLUXES(s_, 20);

@@ -71,7 +71,7 @@ TEST(WaterDensity, TermsOfEachWaterType) {
         SCOPED_TRACE(c.rho);
         EXPECT_NEAR(water_density(c.t, c.x, c.ss, c.ss_on, c.fresh, c.salt), c.rho, 1e-9);
     }
-    // A negative salinity, possible only in an unclamped tributary input, is fresh water.
+    // A negative salinity, possible only in an unclamped tributary input, reads as zero.
     EXPECT_EQ(water_density(10, -3, 0, false, false, true), water_density(10, 0, 0, false, false, false));
 }
 
@@ -297,6 +297,10 @@ TEST(Shading, EdgeCases) {
     const ShadeResult along = segment_shade(sun, 35, seg);
     EXPECT_FALSE(std::isnan(along.shade_factor));
     EXPECT_EQ(along.shade_factor, 1.0);
+    // A surface without width has nothing to shade, and no 0/0.
+    seg = worked_segment();
+    seg.surface_width = 0;
+    EXPECT_EQ(segment_shade(sun, 35, seg).shade_factor, 1.0);
     // A reduction factor above 1 is limited to full shade.
     seg = worked_segment();
     seg.reduction_right_inside = 10;
