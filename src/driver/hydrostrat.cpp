@@ -6,11 +6,11 @@
 #include <string>
 
 #include "boundary/surface_heat.hpp"
+#include "control/check_state.hpp"
 #include "control/read_control_file.hpp"
 #include "control/read_dimensions.hpp"
 #include "core/array.hpp"
 #include "core/errors.hpp"
-#include "core/finite.hpp"
 #include "core/number_format.hpp"
 #include "core/records.hpp"
 #include "setup/setup.hpp"
@@ -50,19 +50,6 @@ void start_up(Model& model) {
     READ_BATHYMETRY(s, model.case_dir);
 }
 
-// The fields that every later stretch builds on must leave set-up finite.
-void check_initial_state(ModelState& s) {
-    const char* stage = "at the end of set-up";
-    check_finite(s.cell.LAYER_TOP_ELEVATION, stage);
-    check_finite(s.cell.CELL_AREA, stage);
-    check_finite(s.cell.CELL_VOLUME, stage);
-    check_finite(s.cell.HYDRODYNAMIC_FIELDS, stage);
-    check_finite(s.cell.T2, stage);
-    check_finite(s.conc.CONCENTRATION, stage);
-    check_finite(s.seg.ELWS, stage);
-    check_finite(s.seg.Z, stage);
-}
-
 // Set-up: from the graph file to the first records of the boundary files.
 void set_up(Model& model) {
     ModelState& s = model.state;
@@ -97,7 +84,8 @@ void set_up(Model& model) {
     model.boundary.NEXT_FREE_UNIT = s.run.NEXT_FREE_UNIT;
     model.boundary.TIME_VARYING_DATA(s);
 
-    check_initial_state(s);
+    // Nothing that set-up computed may be carried on as NaN or infinity.
+    CHECK_STATE_FINITE(s, "at the end of set-up");
 }
 
 // The end of the run: hs.err is removed, and hs.wrn too when nothing was
