@@ -52,7 +52,7 @@ struct CaseFiles {
     FileText control;
     std::vector<FileText> bathymetry;  // one per waterbody, named "bth_wb<w>.npt"
 
-    // Grid layout of the spec.
+    // Grid layout of the case.
     int nbranches() const { return spec.waterbodies * spec.branches_per_waterbody; }
     int branch_upstream_segment(int b) const { return 2 + (b - 1) * (spec.segments_per_branch + 2); }
     int branch_downstream_segment(int b) const { return branch_upstream_segment(b) + spec.segments_per_branch - 1; }
