@@ -6,6 +6,7 @@
 #include <string>
 
 #include "boundary/surface_physics.hpp"
+#include "control/grid_lookup.hpp"
 #include "control/model_state.hpp"
 #include "core/case_files.hpp"
 #include "core/errors.hpp"
@@ -304,16 +305,8 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
     // Waterbody of each segment: the first branch whose range holds it, the
     // first waterbody whose branches hold that branch.
     segment_waterbody_.assign(static_cast<std::size_t>(std::max<Integer>(d.NSEGMENTS, 0)) + 1, 0);
-    for (Integer i = 1; i <= d.NSEGMENTS; ++i) {
-        Integer jb = 0;
-        for (Integer b = 1; b <= d.NBRANCHES && jb == 0; ++b)
-            if (s.branch.BRANCH_UPSTREAM_SEGMENT(b) <= i && i <= s.branch.BRANCH_DOWNSTREAM_SEGMENT(b)) jb = b;
-        for (Integer w = 1; w <= d.NWATERBODIES && jb != 0; ++w)
-            if (s.wbset.WATERBODY_FIRST_BRANCH(w) <= jb && jb <= s.wbset.WATERBODY_LAST_BRANCH(w)) {
-                segment_waterbody_[static_cast<std::size_t>(i)] = w;
-                break;
-            }
-    }
+    for (Integer i = 1; i <= d.NSEGMENTS; ++i)
+        segment_waterbody_[static_cast<std::size_t>(i)] = waterbody_holding_branch(s, branch_holding_segment(s, i));
 
     const Real* v = nullptr;
 

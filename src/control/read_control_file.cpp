@@ -3,6 +3,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "control/grid_lookup.hpp"
 #include "control/read_control_support.hpp"
 #include "core/errors.hpp"
 
@@ -88,12 +89,7 @@ void CardReader::require_branch(Integer b, const std::string& field) const {
                         std::to_string(dims().NBRANCHES) + ")");
 }
 
-Integer CardReader::branch_of_segment(Integer i) const {
-    const auto& br = s_.branch;
-    for (Integer b = 1; b <= dims().NBRANCHES; ++b)
-        if (br.BRANCH_UPSTREAM_SEGMENT(b) <= i && i <= br.BRANCH_DOWNSTREAM_SEGMENT(b)) return b;
-    return 0;
-}
+Integer CardReader::branch_of_segment(Integer i) const { return branch_holding_segment(s_, i); }
 
 void CardReader::require_branch_segment(Integer i, const std::string& field) const {
     if (branch_of_segment(i) == 0)

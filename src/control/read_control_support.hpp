@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "control/model_state.hpp"
+#include "core/keywords.hpp"
 #include "core/records.hpp"
 #include "core/types.hpp"
 
@@ -42,8 +43,8 @@ void check_keyword_spelling(const std::string& file, int line, const std::string
 bool waterbody_is_level(const ModelState& s, Integer w);
 
 // Keyword texts used by many cards.
-inline constexpr std::string_view ON_TEXT = "      ON";
-inline constexpr std::string_view OFF_TEXT = "     OFF";
+inline constexpr std::string_view ON_TEXT = KEYWORD_ON;
+inline constexpr std::string_view OFF_TEXT = KEYWORD_OFF;
 
 // Where each entity of the layout cards was read, for the messages of checks
 // made after the card.

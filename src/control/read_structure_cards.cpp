@@ -40,6 +40,28 @@ void read_end(CardReader& r, Integer j, StructureEnd e, bool limits_used) {
     }
 }
 
+// The arrays of a structure's dissolved-gas card.
+struct DissolvedGas {
+    Array1<Keyword>& gas_switch;
+    Array1<Integer>& equation;
+    Array1<Real>& coefficient_1;
+    Array1<Real>& coefficient_2;
+    Array1<Real>& coefficient_3;
+    std::string prefix;  // "SPILLWAY" or "GATE"
+};
+
+// One dissolved-gas card: one record per structure.
+void read_gas_card(CardReader& r, const std::string& card, Integer n, DissolvedGas g) {
+    r.card(card);
+    r.records(n, [&](Integer j) {
+        g.gas_switch(j) = r.on_switch(1, g.prefix + "_GAS_SWITCH");
+        g.equation(j) = r.integer(2, g.prefix + "_GAS_EQUATION");
+        g.coefficient_1(j) = r.real(3, g.prefix + "_GAS_COEFFICIENT_1");
+        g.coefficient_2(j) = r.real(4, g.prefix + "_GAS_COEFFICIENT_2");
+        g.coefficient_3(j) = r.real(5, g.prefix + "_GAS_COEFFICIENT_3");
+    });
+}
+
 void read_outlet_cards(CardReader& r) {
     ModelState& s = r.state();
     const Dimensions& d = r.dims();
@@ -148,14 +170,9 @@ void read_spillway_cards(CardReader& r) {
                   st.SPILLWAY_DOWNSTREAM_BOTTOM_LAYER_LIMIT, "SPILLWAY_DOWNSTREAM"},
                  st.SPILLWAY_DOWNSTREAM_SEGMENT(j) != 0);
     });
-    r.card("SPILLWAY DISSOLVED GAS");
-    r.records(ns, [&](Integer j) {
-        st.SPILLWAY_GAS_SWITCH(j) = r.on_switch(1, "SPILLWAY_GAS_SWITCH");
-        st.SPILLWAY_GAS_EQUATION(j) = r.integer(2, "SPILLWAY_GAS_EQUATION");
-        st.SPILLWAY_GAS_COEFFICIENT_1(j) = r.real(3, "SPILLWAY_GAS_COEFFICIENT_1");
-        st.SPILLWAY_GAS_COEFFICIENT_2(j) = r.real(4, "SPILLWAY_GAS_COEFFICIENT_2");
-        st.SPILLWAY_GAS_COEFFICIENT_3(j) = r.real(5, "SPILLWAY_GAS_COEFFICIENT_3");
-    });
+    read_gas_card(r, "SPILLWAY DISSOLVED GAS", ns,
+                  {st.SPILLWAY_GAS_SWITCH, st.SPILLWAY_GAS_EQUATION, st.SPILLWAY_GAS_COEFFICIENT_1,
+                   st.SPILLWAY_GAS_COEFFICIENT_2, st.SPILLWAY_GAS_COEFFICIENT_3, "SPILLWAY"});
 }
 
 void read_gate_cards(CardReader& r) {
@@ -201,14 +218,9 @@ void read_gate_cards(CardReader& r) {
                   st.GATE_DOWNSTREAM_BOTTOM_LAYER_LIMIT, "GATE_DOWNSTREAM"},
                  st.GATE_DOWNSTREAM_SEGMENT(j) != 0);
     });
-    r.card("GATE DISSOLVED GAS");
-    r.records(ng, [&](Integer j) {
-        st.GATE_GAS_SWITCH(j) = r.on_switch(1, "GATE_GAS_SWITCH");
-        st.GATE_GAS_EQUATION(j) = r.integer(2, "GATE_GAS_EQUATION");
-        st.GATE_GAS_COEFFICIENT_1(j) = r.real(3, "GATE_GAS_COEFFICIENT_1");
-        st.GATE_GAS_COEFFICIENT_2(j) = r.real(4, "GATE_GAS_COEFFICIENT_2");
-        st.GATE_GAS_COEFFICIENT_3(j) = r.real(5, "GATE_GAS_COEFFICIENT_3");
-    });
+    read_gas_card(r, "GATE DISSOLVED GAS", ng,
+                  {st.GATE_GAS_SWITCH, st.GATE_GAS_EQUATION, st.GATE_GAS_COEFFICIENT_1,
+                   st.GATE_GAS_COEFFICIENT_2, st.GATE_GAS_COEFFICIENT_3, "GATE"});
 }
 
 void read_pump_cards(CardReader& r) {

@@ -2,6 +2,7 @@
 // layout, initial conditions and the per-waterbody and per-branch options.
 #include <algorithm>
 
+#include "control/grid_lookup.hpp"
 #include "control/read_control_support.hpp"
 #include "core/errors.hpp"
 
@@ -203,13 +204,9 @@ void read_waterbody_card(CardReader& r) {
     });
 
     // Every branch belongs to a waterbody.
-    for (Integer b = 1; b <= d.NBRANCHES; ++b) {
-        bool found = false;
-        for (Integer w = 1; w <= d.NWATERBODIES && !found; ++w)
-            found = ws.WATERBODY_FIRST_BRANCH(w) <= b && b <= ws.WATERBODY_LAST_BRANCH(w);
-        if (!found)
+    for (Integer b = 1; b <= d.NBRANCHES; ++b)
+        if (waterbody_holding_branch(r.state(), b) == 0)
             r.fail("WATERBODY_LAST_BRANCH", "branch " + std::to_string(b) + " belongs to no waterbody");
-    }
 }
 
 void read_option_cards(CardReader& r) {

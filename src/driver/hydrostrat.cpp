@@ -88,9 +88,9 @@ void set_up(Model& model) {
     CHECK_STATE_FINITE(s, "at the end of set-up");
 }
 
-// The end of the run: hs.err is removed, and hs.wrn too when nothing was
-// written to it.
-void end_of_run(Model& model) {
+// Closes hs.err and hs.wrn and removes hs.err, and hs.wrn too unless it is
+// kept for the warnings written to it.
+void close_run_files(Model& model, bool keep_warnings) {
     RunFiles& f = model.run_files;
     std::error_code ec;
     if (f.error.is_open()) {
@@ -99,24 +99,16 @@ void end_of_run(Model& model) {
     }
     if (f.warning.is_open()) {
         f.warning.close();
-        if (!model.state.run.WARNING_WRITTEN) std::filesystem::remove(f.warning_path, ec);
+        if (!keep_warnings) std::filesystem::remove(f.warning_path, ec);
     }
 }
 
+// The end of the run: hs.wrn stays only when a warning was written to it.
+void end_of_run(Model& model) { close_run_files(model, model.state.run.WARNING_WRITTEN); }
+
 // Input refused after set-up created hs.err and hs.wrn: both are removed, so
 // that refused input leaves nothing behind.
-void discard_run_files(Model& model) {
-    RunFiles& f = model.run_files;
-    std::error_code ec;
-    if (f.error.is_open()) {
-        f.error.close();
-        std::filesystem::remove(f.error_path, ec);
-    }
-    if (f.warning.is_open()) {
-        f.warning.close();
-        std::filesystem::remove(f.warning_path, ec);
-    }
-}
+void discard_run_files(Model& model) { close_run_files(model, false); }
 
 }  // namespace
 

@@ -4,20 +4,6 @@
 
 namespace hs::setup {
 
-Integer branch_holding_segment(const ModelState& s, Integer i) {
-    for (Integer jb = 1; jb <= s.dims.NBRANCHES; ++jb)
-        if (s.branch.BRANCH_UPSTREAM_SEGMENT(jb) <= i && i <= s.branch.BRANCH_DOWNSTREAM_SEGMENT(jb))
-            return jb;
-    return 0;
-}
-
-Integer waterbody_holding_branch(const ModelState& s, Integer jb) {
-    for (Integer jw = 1; jw <= s.dims.NWATERBODIES; ++jw)
-        if (s.wbset.WATERBODY_FIRST_BRANCH(jw) <= jb && jb <= s.wbset.WATERBODY_LAST_BRANCH(jw))
-            return jw;
-    return 0;
-}
-
 void check_grid_layout(const ModelState& s) {
     const auto& d = s.dims;
     if (d.NLAYERS < 3)

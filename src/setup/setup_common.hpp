@@ -4,7 +4,9 @@
 // set-up messages give the files of a case.
 #pragma once
 
+#include "control/grid_lookup.hpp"
 #include "core/case_files.hpp"
+#include "core/keywords.hpp"
 
 #include <filesystem>
 #include <string>
@@ -14,27 +16,19 @@
 
 namespace hs::setup {
 
-// Keyword texts compared whole and exactly.
-inline constexpr const char* KEYWORD_ON = "      ON";
-inline constexpr const char* KEYWORD_OFF = "     OFF";
+using hs::KEYWORD_OFF;
+using hs::KEYWORD_ON;
 
 // The control file, as set-up messages name it.
 inline constexpr const char* CONTROL_FILE = "hs_con.npt";
 
-// A switch is on only when it reads exactly "      ON".
-inline bool is_on(const Keyword& k) { return k == KEYWORD_ON; }
-// The four forcing switches are off only when they read exactly "     OFF".
-inline bool is_off(const Keyword& k) { return k == KEYWORD_OFF; }
+using hs::is_off;
+using hs::is_on;
 
 using hs::case_display_name;  // the name of a case file in messages
 
-// The lowest branch whose fixed segment range BRANCH_UPSTREAM_SEGMENT ..
-// BRANCH_DOWNSTREAM_SEGMENT holds segment `i`; 0 when none does.
-Integer branch_holding_segment(const ModelState& s, Integer i);
-
-// The lowest waterbody whose branch range WATERBODY_FIRST_BRANCH ..
-// WATERBODY_LAST_BRANCH holds branch `jb`; 0 when none does.
-Integer waterbody_holding_branch(const ModelState& s, Integer jb);
+using hs::branch_holding_segment;
+using hs::waterbody_holding_branch;
 
 // Refuses a branch and waterbody layout that leaves the grid undefined: a
 // branch whose segments (with its two boundary segments) do not lie inside
