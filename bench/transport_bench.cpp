@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 #include "transport/transport.hpp"
 
 namespace {

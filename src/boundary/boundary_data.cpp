@@ -6,8 +6,8 @@
 #include <string>
 
 #include "boundary/surface_physics.hpp"
-#include "control/grid_lookup.hpp"
-#include "control/model_state.hpp"
+#include "state/grid_lookup.hpp"
+#include "state/model_state.hpp"
 #include "core/case_files.hpp"
 #include "core/errors.hpp"
 

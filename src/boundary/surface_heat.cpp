@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "boundary/surface_physics.hpp"
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 
 namespace hs {
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <iostream>
 
-#include "control/grid_lookup.hpp"
+#include "state/grid_lookup.hpp"
 #include "control/read_control_support.hpp"
 #include "core/errors.hpp"
 

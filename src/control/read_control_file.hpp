@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 #include "core/records.hpp"
 
 namespace hs {

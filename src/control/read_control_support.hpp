@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 #include "core/keywords.hpp"
 #include "core/records.hpp"
 #include "core/types.hpp"

@@ -1,7 +1,7 @@
 // The title card and the four dimension cards at the head of hs_con.npt.
 #pragma once
 
-#include "control/dimensions.hpp"
+#include "state/dimensions.hpp"
 #include "core/records.hpp"
 
 namespace hs {

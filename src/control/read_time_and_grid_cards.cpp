@@ -2,7 +2,7 @@
 // layout, initial conditions and the per-waterbody and per-branch options.
 #include <algorithm>
 
-#include "control/grid_lookup.hpp"
+#include "state/grid_lookup.hpp"
 #include "control/read_control_support.hpp"
 #include "core/errors.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "boundary/surface_heat.hpp"
-#include "control/check_state.hpp"
+#include "state/check_state.hpp"
 #include "control/read_control_file.hpp"
 #include "control/read_dimensions.hpp"
 #include "core/array.hpp"

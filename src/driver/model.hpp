@@ -7,7 +7,7 @@
 
 #include "boundary/boundary_data.hpp"
 #include "core/case_files.hpp"
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 #include "setup/run_files.hpp"
 #include "transport/transport.hpp"
 

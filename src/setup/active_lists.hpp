@@ -3,7 +3,7 @@
 // and kinetic fluxes written per waterbody) and the run stamp.
 #pragma once
 
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 
 namespace hs {
 

@@ -10,7 +10,7 @@
 // each other are a flow link (UPSTREAM_LINKED_HEADS).
 #pragma once
 
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 
 namespace hs {
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 
 namespace hs {
 

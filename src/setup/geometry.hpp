@@ -11,7 +11,7 @@
 // vertical height is that times BRANCH_SLOPE_COSINE.
 #pragma once
 
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 
 namespace hs {
 

@@ -23,7 +23,7 @@
 #include <filesystem>
 #include <string>
 
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 #include "core/types.hpp"
 
 namespace hs {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 
 namespace hs {
 

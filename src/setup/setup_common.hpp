@@ -4,14 +4,14 @@
 // set-up messages give the files of a case.
 #pragma once
 
-#include "control/grid_lookup.hpp"
+#include "state/grid_lookup.hpp"
 #include "core/case_files.hpp"
 #include "core/keywords.hpp"
 
 #include <filesystem>
 #include <string>
 
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 #include "core/types.hpp"
 
 namespace hs::setup {

@@ -6,7 +6,7 @@
 // longitudinal profile file; a code between -1 and 0 selects nothing.
 #pragma once
 
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 
 namespace hs {
 

@@ -2,7 +2,7 @@
 // pump, and the outlet-structure arrays with their final size.
 #pragma once
 
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 
 namespace hs {
 

@@ -9,7 +9,7 @@
 // constituent-related flag is false when constituents are not computed.
 #pragma once
 
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 
 namespace hs {
 

@@ -26,7 +26,7 @@
 // VERTICAL_TRANSPORT_FLUX(K,I) through its bottom face.
 #pragma once
 
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 #include "core/array.hpp"
 #include "core/types.hpp"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "boundary/surface_physics.hpp"
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 #include "core/errors.hpp"
 
 namespace hs {

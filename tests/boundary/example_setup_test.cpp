@@ -7,7 +7,7 @@
 
 #include "boundary/boundary_data.hpp"
 #include "boundary/surface_heat.hpp"
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 #include "control/read_control_file.hpp"
 #include "control/read_dimensions.hpp"
 #include "core/records.hpp"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 
 namespace hs {
 namespace {

@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 #include "control/read_control_file.hpp"
 #include "control/read_dimensions.hpp"
 #include "control_file_writer.hpp"

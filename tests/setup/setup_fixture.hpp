@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 #include "setup/setup.hpp"
 
 namespace hs::setup_testing {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "control/model_state.hpp"
+#include "state/model_state.hpp"
 #include "transport/transport.hpp"
 
 namespace hs::testing {
