@@ -9,6 +9,8 @@
 #include "core/case_files.hpp"
 #include "state/model_state.hpp"
 #include "setup/run_files.hpp"
+#include "structures/structure_flows.hpp"
+#include "structures/waterbody_links.hpp"
 #include "transport/transport.hpp"
 
 namespace hs {
@@ -21,6 +23,8 @@ struct Model {
     // start-up entries right after the state.
     Transport transport;
     BoundaryData boundary;
+    WaterbodyLinks links;
+    PipeFlows pipes;
 
     // hs.wrn and hs.err, open from set-up to the end of the run.
     RunFiles run_files;
