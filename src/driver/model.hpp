@@ -8,6 +8,7 @@
 #include "boundary/boundary_data.hpp"
 #include "core/case_files.hpp"
 #include "state/model_state.hpp"
+#include "output/output_files.hpp"
 #include "setup/run_files.hpp"
 #include "structures/structure_flows.hpp"
 #include "structures/waterbody_links.hpp"
@@ -28,6 +29,9 @@ struct Model {
 
     // hs.wrn and hs.err, open from set-up to the end of the run.
     RunFiles run_files;
+
+    // The output files, open from set-up to the end of the run.
+    OutputFiles outputs;
 
     explicit Model(std::filesystem::path dir = ".") : case_dir(dir), boundary(dir) {}
 
