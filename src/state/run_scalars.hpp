@@ -156,6 +156,17 @@ struct RunScalars {
     Real WIND_FUNCTION_UNIT_FACTOR = 0.0;
 
     // --- transport ---
+
+    // --- step completion ---
+    Real DLTAV = 0.0;                 // s, mean timestep of the run so far
+    Real JDMIN = 0.0;                 // Julian day of the smallest timestep MINDLT
+    Text<3> GDAY_TEXT;                // GDAY right-justified in 3 characters
+    Real ICE_CHANGE_WATER = 0.0;      // m, ice formed (+) or melted (-) at the water side this step
+    Integer IBRANCH_ZMIN = 0;         // branch of the segment IZMIN of the waterbody being treated
+    Logical LAYER_ADDITION_DUE;       // the surface has risen far enough into the layer above
+    Logical LAYER_REMOVAL_DUE;        // the surface has fallen far enough into the surface layer
+    Logical ICE_ITERATION_WARNED;     // the ice-surface temperature search has failed once and been warned about
+    Real BAROMETRIC_PRESSURE_RATIO = 0.0;  // surface pressure over sea-level pressure, last kinetics step
 };
 
 }  // namespace hs
