@@ -167,6 +167,11 @@ struct RunScalars {
     Logical LAYER_REMOVAL_DUE;        // the surface has fallen far enough into the surface layer
     Logical ICE_ITERATION_WARNED;     // the ice-surface temperature search has failed once and been warned about
     Real BAROMETRIC_PRESSURE_RATIO = 0.0;  // surface pressure over sea-level pressure, last kinetics step
+    // Entries of the tributary and withdrawal lists in use in this step (the
+    // control file's entries plus the structure releases the hydrodynamic
+    // half appended); the heat and mass sources read them.
+    Integer NTRIBUTARIES_THIS_STEP = 0;
+    Integer NWITHDRAWALS_THIS_STEP = 0;
 };
 
 }  // namespace hs
