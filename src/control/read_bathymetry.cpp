@@ -62,14 +62,23 @@ void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::
     read_block(f, "SEGMENT LENGTHS", nseg, [&](Integer j, int n) {
         const Integer i = first + j - 1;
         seg.SEGMENT_LENGTH(i) = f.real(n, "SEGMENT_LENGTH");
-        if (seg.SEGMENT_LENGTH(i) < 0.0 || (computational(i) && !(seg.SEGMENT_LENGTH(i) > 0.0)))
+        const Real dx = seg.SEGMENT_LENGTH(i);
+        if (dx < 0.0 || (computational(i) && !(dx > 0.0)))
             f.fail("SEGMENT_LENGTH", "segment " + std::to_string(i) + ": the length must be above 0 m");
+        if ((computational(i) && dx < bounds::SEGMENT_LENGTH_MIN) || dx > bounds::SEGMENT_LENGTH_MAX)
+            f.fail("SEGMENT_LENGTH", "segment " + std::to_string(i) + ": the length " + number_text(dx) +
+                                         " m lies outside " + number_text(bounds::SEGMENT_LENGTH_MIN) + " to " +
+                                         number_text(bounds::SEGMENT_LENGTH_MAX) + " m");
     });
     // The surface elevations are checked against the layers once these are
     // read; the line of each value is kept for the message.
     std::vector<int> elws_line(static_cast<std::size_t>(nseg), 0);
     read_block(f, "WATER SURFACE ELEVATIONS", nseg, [&](Integer j, int n) {
         seg.ELWS(first + j - 1) = f.real(n, "ELWS");
+        if (!bounds::within(seg.ELWS(first + j - 1), -bounds::ELEVATION_MAX, bounds::ELEVATION_MAX))
+            f.fail("ELWS", "segment " + std::to_string(first + j - 1) + ": the water surface " +
+                               number_text(seg.ELWS(first + j - 1)) + " m lies beyond " +
+                               number_text(bounds::ELEVATION_MAX) + " m (either sign)");
         elws_line[static_cast<std::size_t>(j - 1)] = f.line();
     });
     read_block(f, "SEGMENT ORIENTATIONS", nseg, [&](Integer j, int n) {
@@ -85,6 +94,10 @@ void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::
         // NLAYERS-1 .. 1; the bottom layer's own thickness is not used.
         if (h(k, w) < 0.0 || (k < kmx && !(h(k, w) > 0.0)))
             f.fail("LAYER_THICKNESS", "layer " + std::to_string(k) + ": the thickness must be above 0 m");
+        if ((k < kmx && h(k, w) < bounds::LAYER_THICKNESS_MIN) || h(k, w) > bounds::LAYER_THICKNESS_MAX)
+            f.fail("LAYER_THICKNESS", "layer " + std::to_string(k) + ": the thickness " + number_text(h(k, w)) +
+                                          " m lies outside " + number_text(bounds::LAYER_THICKNESS_MIN) + " to " +
+                                          number_text(bounds::LAYER_THICKNESS_MAX) + " m");
     });
     // On a level waterbody the top of layer NLAYERS (the grid bottom) is
     // BOTTOM_ELEVATION everywhere, and a water surface below it leaves the
@@ -111,6 +124,10 @@ void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::
             if (b(k, i) < 0.0)
                 f.fail("CELL_WIDTH", "segment " + std::to_string(i) + ", layer " + std::to_string(k) +
                                          ": a width cannot be negative");
+            if (b(k, i) > bounds::CELL_WIDTH_MAX)
+                f.fail("CELL_WIDTH", "segment " + std::to_string(i) + ", layer " + std::to_string(k) +
+                                         ": the width " + number_text(b(k, i)) + " m is above " +
+                                         number_text(bounds::CELL_WIDTH_MAX) + " m");
         });
         // The bottom layer of a segment is found by scanning down from layer 2
         // to the first layer without width; some layer must close the column.

@@ -1,6 +1,7 @@
 #include "control/read_control_file.hpp"
 
 #include <cctype>
+#include <cstdio>
 #include <iostream>
 
 #include "state/grid_lookup.hpp"
@@ -80,6 +81,29 @@ Integer CardReader::count(int n, const std::string& field, Integer capacity,
 void CardReader::require_layer(Integer k, const std::string& field) const {
     if (k < 1 || k > dims().NLAYERS)
         fail(field, "layer " + std::to_string(k) + " is outside the grid (layers 1 to " +
+                        std::to_string(dims().NLAYERS) + ")");
+}
+
+std::string number_text(Real v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+Real CardReader::initial_code(int n, const std::string& field, bool in_use, Real uniform_max) const {
+    const Real code = real(n, field);
+    if (in_use && code > -1.0 && code < 0.0)
+        fail(field, "the initial-condition code " + number_text(code) +
+                        " is neither a uniform value (0 or more), nor -1 (the vertical profile file), "
+                        "nor below -1 (the longitudinal profile file)");
+    if (code > uniform_max)
+        fail(field, "the uniform initial value " + number_text(code) + " is above " + number_text(uniform_max));
+    return code;
+}
+
+void CardReader::require_layer_limit(Integer k, const std::string& field) const {
+    if (k < 0 || k > dims().NLAYERS)
+        fail(field, "layer limit " + std::to_string(k) + " is outside the grid (0, the surface, or layers 1 to " +
                         std::to_string(dims().NLAYERS) + ")");
 }
 

@@ -38,4 +38,8 @@ struct ModelState {
 // lists.  Raises AllocationError naming the array that cannot be had.
 void ALLOCATE_MODEL_STATE(ModelState& state);
 
+// The bytes every owned array of the state takes for these counts, counted
+// from the allocation itself without allocating anything.
+double MODEL_STATE_BYTES(const Dimensions& d);
+
 }  // namespace hs
