@@ -1,10 +1,29 @@
-// One temperature transport pass over a realistic branch: 100 segments of
-// 60 layers, stepped bottoms, flow in both directions, dispersion and vertical
-// diffusion.  Reported as cell updates per second.
+// Transport passes over one realistic branch: stepped bottoms, uneven
+// segments and layers, flow in both directions, dispersion and vertical
+// diffusion, a surface cell thinner than its nominal layer.
+//
+//   BM_TemperaturePass/<scheme>/<segments>/<layers>
+//       one temperature pass (five operations) of the branch;
+//   BM_StepTransport/<scheme>/<constituents>
+//       a step's transport at 100 x 60: the temperature pass, then one pass
+//       per constituent, timed apart;
+//   BM_Triad/<bytes>
+//       the triad a(i) = b(i) + s c(i) over three arrays of that total size.
+//
+// Every pass reports ns per cell update and, from a triad measured in the
+// same program, the time the triad needs to move the reference traffic of a
+// cell update (420 bytes for QUICKEST and ULTIMATE, 256 for upwind) from
+// main memory and from a working set of the pass's own size, with the pass
+// time as a multiple of each.  Bandwidth counts the 24 bytes a triad element
+// names, as STREAM does.  Run on one core: taskset -c N transport_bench.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "state/model_state.hpp"
 #include "transport/transport.hpp"
@@ -12,26 +31,85 @@
 namespace {
 
 using hs::Real;
+using Clock = std::chrono::steady_clock;
 
-constexpr int kSegments = 100;
-constexpr int kLayers = 60;
+// ---------------------------------------------------------------------------
+// Triad
+
+// Seconds per triad sweep over three arrays of n doubles: the best of
+// several timed runs of at least 20 ms each.
+double triad_seconds(std::size_t n) {
+    std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
+    const double s = 3.0;
+    double best = 1e30;
+    for (int rep = 0; rep < 7; ++rep) {
+        long sweeps = 0;
+        const auto t0 = Clock::now();
+        double elapsed = 0.0;
+        do {
+            double* pa = a.data();
+            const double* pb = b.data();
+            const double* pc = c.data();
+            for (std::size_t i = 0; i < n; ++i) pa[i] = pb[i] + s * pc[i];
+            benchmark::DoNotOptimize(pa);
+            benchmark::ClobberMemory();
+            ++sweeps;
+            elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+        } while (elapsed < 0.02);
+        best = std::min(best, elapsed / static_cast<double>(sweeps));
+    }
+    return best;
+}
+
+// Bytes per second of the triad at a working set of `bytes` (three arrays),
+// measured once per size and program run.
+double triad_bandwidth(std::size_t bytes) {
+    static std::map<std::size_t, double> measured;
+    auto it = measured.find(bytes);
+    if (it != measured.end()) return it->second;
+    const std::size_t n = std::max<std::size_t>(bytes / 24, 1024);
+    const double bw = 24.0 * static_cast<double>(n) / triad_seconds(n);
+    measured[bytes] = bw;
+    return bw;
+}
+
+constexpr std::size_t kMainMemoryBytes = std::size_t(768) << 20;  // far beyond the last-level cache
+
+void BM_Triad(benchmark::State& bench) {
+    const std::size_t n = static_cast<std::size_t>(bench.range(0)) / 24;
+    std::vector<double> a(n, 0.0), b(n, 1.0), c(n, 2.0);
+    for (auto _ : bench) {
+        double* pa = a.data();
+        for (std::size_t i = 0; i < n; ++i) pa[i] = b[i] + 3.0 * c[i];
+        benchmark::DoNotOptimize(pa);
+        benchmark::ClobberMemory();
+    }
+    bench.SetBytesProcessed(static_cast<long>(bench.iterations()) * static_cast<long>(24 * n));
+}
+BENCHMARK(BM_Triad)->Arg(1 << 20)->Arg(4 << 20)->Arg(32 << 20)->Arg(kMainMemoryBytes);
+
+// ---------------------------------------------------------------------------
+// The branch
 
 struct Branch {
     std::unique_ptr<hs::ModelState> state = std::make_unique<hs::ModelState>();
     hs::Transport transport;
-    long cells = 0;
+    long cells = 0;              // active cells of the branch
+    std::size_t field_bytes = 0;  // bytes of one layer x segment field
 
-    Branch(bool upwind, bool ultimate) {
+    Branch(int segments, int layers, bool upwind, bool ultimate, int constituents = 0) {
         hs::ModelState& s = *state;
         s.dims.NWATERBODIES = 1;
         s.dims.NBRANCHES = 1;
-        s.dims.NSEGMENTS = kSegments + 2;  // a boundary segment at each end
-        s.dims.NLAYERS = kLayers + 2;      // layer 1 above, a closed layer below
+        s.dims.NSEGMENTS = segments + 2;  // a boundary segment at each end
+        s.dims.NLAYERS = layers + 2;      // layer 1 above, a closed layer below
+        s.dims.NGENERIC_CONSTITUENTS = constituents;
         hs::LAYOUT_CONSTITUENT_SLOTS(s.dims);
         hs::ALLOCATE_MODEL_STATE(s);
         transport.TRANSPORT(s);
 
         const int nl = s.dims.NLAYERS, ns = s.dims.NSEGMENTS;
+        field_bytes = sizeof(Real) * static_cast<std::size_t>(nl) * static_cast<std::size_t>(ns);
         s.wbset.WATERBODY_FIRST_BRANCH(1) = 1;
         s.wbset.WATERBODY_LAST_BRANCH(1) = 1;
         s.wbset.VERTICAL_IMPLICIT_WEIGHT(1) = 0.55;
@@ -41,26 +119,33 @@ struct Branch {
         s.branch.BRANCH_UPSTREAM_SEGMENT(1) = 2;
         s.branch.BRANCH_DOWNSTREAM_SEGMENT(1) = ns - 1;
         s.branch.CUS(1) = 2;
-        for (int k = 1; k <= nl; ++k) s.wb.LAYER_THICKNESS(k, 1) = 0.5 + 0.02 * k;
+        const Real depth_scale = 60.0 / layers;
+        for (int k = 1; k <= nl; ++k) s.wb.LAYER_THICKNESS(k, 1) = (0.5 + 0.02 * k * depth_scale) * depth_scale;
         for (int k = 1; k < nl; ++k)
             s.wb.LAYER_CENTRE_DISTANCE(k, 1) = (s.wb.LAYER_THICKNESS(k, 1) + s.wb.LAYER_THICKNESS(k + 1, 1)) / 2;
+        const int ramp = std::max(2, segments / 10);
         for (int i = 1; i <= ns; ++i) {
             s.seg.SEGMENT_LENGTH(i) = 400.0 + 100.0 * std::sin(0.3 * i);
             // Mostly the full depth, with the bottom rising towards the ends.
-            s.seg.BOTTOM_LAYER(i) = nl - 1 - (i < 10 ? 10 - i : 0) - (i > ns - 10 ? i - (ns - 10) : 0);
+            s.seg.BOTTOM_LAYER(i) = nl - 1 - (i < ramp ? ramp - i : 0) - (i > ns - ramp ? i - (ns - ramp) : 0);
         }
         for (int i = 1; i < ns; ++i)
             s.seg.SEGMENT_CENTRE_DISTANCE(i) = (s.seg.SEGMENT_LENGTH(i) + s.seg.SEGMENT_LENGTH(i + 1)) / 2;
         for (int i = 1; i <= ns; ++i)
             for (int k = 1; k <= nl; ++k) {
-                s.cell.CELL_WIDTH(k, i) = k < nl ? 80.0 - 0.8 * k : 0.0;
+                const Real z = k * depth_scale;  // depth in layers of the 60-layer grid
+                s.cell.CELL_WIDTH(k, i) = k < nl ? 80.0 - 0.8 * z : 0.0;
                 s.cell.CELL_AREA(k, i) = s.cell.CELL_WIDTH(k, i) * s.wb.LAYER_THICKNESS(k, 1);
-                s.cell.TEMPERATURE(k, i) = 10.0 + 8.0 * std::exp(-0.05 * k) + 0.5 * std::sin(0.1 * i);
-                s.cell.U(k, i) = 0.3 * std::cos(0.05 * k) - 0.05;
-                s.cell.VERTICAL_VELOCITY(k, i) = 1e-4 * std::sin(0.2 * i + 0.3 * k);
+                s.cell.TEMPERATURE(k, i) = 10.0 + 8.0 * std::exp(-0.05 * z) + 0.5 * std::sin(0.1 * i);
+                s.cell.U(k, i) = 0.3 * std::cos(0.05 * z) - 0.05 + 0.02 * std::sin(0.7 * i + 0.3 * k);
+                s.cell.VERTICAL_VELOCITY(k, i) = 1e-4 * std::sin(0.2 * i + 0.3 * z);
                 s.cell.LONGITUDINAL_DISPERSION(k, i) = 1.0;
-                s.cell.VERTICAL_DIFFUSIVITY(k, i) = 1e-4 * (1.0 + std::exp(-0.1 * k));
+                s.cell.VERTICAL_DIFFUSIVITY(k, i) = 1e-4 * (1.0 + std::exp(-0.1 * z));
                 s.cell.VERTICAL_DIFFUSIVITY_LIMITED(k, i) = s.cell.VERTICAL_DIFFUSIVITY(k, i);
+                for (int jc = 1; jc <= constituents; ++jc) {
+                    s.conc.CONCENTRATION_OLD(k, i, jc) = jc + std::exp(-0.03 * z * jc) + 0.1 * std::cos(0.2 * i);
+                    s.conc.CONSTITUENT_KINETIC_SOURCE_SINK(k, i, jc) = 1e-7 * std::sin(0.1 * k + jc);
+                }
             }
         for (int i = 1; i <= ns; ++i)
             for (int k = 1; k <= nl; ++k) {
@@ -78,12 +163,12 @@ struct Branch {
         }
         for (int i = 1; i < ns; ++i) s.seg.BHRKT1(i) = (s.seg.SURFACE_CELL_AREA(i) + s.seg.SURFACE_CELL_AREA(i + 1)) / 2;
         s.run.DLT = 60.0;
+        s.run.CONSTITUENT_COMPUTATION_ON = constituents > 0;
         transport.INTERPOLATION_COEFFICIENTS(s);
         for (int i = 2; i <= ns - 1; ++i) cells += s.seg.BOTTOM_LAYER(i) - 1;
     }
 
-    // The temperature pass of one branch, as step completion makes it.
-    void pass() {
+    void set_branch() {
         hs::ModelState& s = *state;
         hs::RunScalars& run = s.run;
         run.IWATERBODY = 1;
@@ -91,6 +176,12 @@ struct Branch {
         run.IBRANCH = 1;
         run.IUPSTREAM_SEGMENT = s.branch.CUS(1);
         run.IDOWNSTREAM_SEGMENT = s.branch.BRANCH_DOWNSTREAM_SEGMENT(1);
+    }
+
+    // The temperature pass of the branch, as step completion makes it.
+    void temperature_pass() {
+        hs::ModelState& s = *state;
+        set_branch();
         transport.bind_temperature_old(s);
         transport.HORIZONTAL_FLUXES(s);
         transport.VERTICAL_FLUXES(s);
@@ -99,21 +190,103 @@ struct Branch {
         transport.VERTICAL_IMPLICIT_COEFFICIENTS(s);
         transport.TRIDIAGONAL_SOLUTION(s);
     }
+
+    // The pass of constituent slot jc of the branch.
+    void constituent_pass(int jc) {
+        hs::ModelState& s = *state;
+        set_branch();
+        s.run.ICONSTITUENT = jc;
+        transport.bind_constituent_old(s, jc);
+        transport.HORIZONTAL_FLUXES(s);
+        transport.VERTICAL_FLUXES(s);
+        transport.bind_constituent_new(s, jc);
+        transport.EXPLICIT_UPDATE(s);
+        transport.TRIDIAGONAL_SOLUTION(s);
+    }
 };
 
+double reference_traffic(bool upwind) { return upwind ? 256.0 : 420.0; }
+
+// The working set of a pass: the layer x segment arrays it reads and writes.
+std::size_t working_set(const Branch& b, bool upwind) {
+    return b.field_bytes * (upwind ? 20 : 32);
+}
+
 void BM_TemperaturePass(benchmark::State& bench, bool upwind, bool ultimate) {
-    Branch b(upwind, ultimate);
+    const int segments = static_cast<int>(bench.range(0)), layers = static_cast<int>(bench.range(1));
+    Branch b(segments, layers, upwind, ultimate);
+    const std::size_t ws = working_set(b, upwind);
+    triad_bandwidth(kMainMemoryBytes);
+    triad_bandwidth(ws);
     for (auto _ : bench) {
-        b.pass();
+        b.temperature_pass();
         benchmark::DoNotOptimize(b.state->cell.T2.data());
         benchmark::ClobberMemory();
     }
     bench.counters["cell_updates"] =
         benchmark::Counter(static_cast<double>(b.cells), benchmark::Counter::kIsIterationInvariantRate);
+    bench.counters["cells"] = static_cast<double>(b.cells);
+    // Rates inverted by the reporter: seconds per iteration divided by cells.
+    bench.counters["ns_per_cell"] = benchmark::Counter(
+        static_cast<double>(b.cells), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const double memory_ns = reference_traffic(upwind) / triad_bandwidth(kMainMemoryBytes) * 1e9;
+    const double cache_ns = reference_traffic(upwind) / triad_bandwidth(ws) * 1e9;
+    bench.counters["triad_mem_ns"] = memory_ns;
+    bench.counters["triad_ws_ns"] = cache_ns;
+    // Multiples of the triad times: ns_per_cell / triad_*_ns, as rates so the
+    // reporter divides by the measured time.
+    bench.counters["x_triad_mem"] = benchmark::Counter(
+        static_cast<double>(b.cells) * memory_ns * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    bench.counters["x_triad_ws"] = benchmark::Counter(
+        static_cast<double>(b.cells) * cache_ns * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK_CAPTURE(BM_TemperaturePass, upwind, true, false);
-BENCHMARK_CAPTURE(BM_TemperaturePass, quickest, false, false);
-BENCHMARK_CAPTURE(BM_TemperaturePass, ultimate, false, true);
+void grids(benchmark::internal::Benchmark* b) {
+    b->Args({100, 60})->Args({400, 240})->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK_CAPTURE(BM_TemperaturePass, upwind, true, false)->Apply(grids);
+BENCHMARK_CAPTURE(BM_TemperaturePass, quickest, false, false)->Apply(grids);
+BENCHMARK_CAPTURE(BM_TemperaturePass, ultimate, false, true)->Apply(grids);
+
+// A step's transport at 100 x 60 with n constituents: the temperature pass
+// and the constituent passes timed apart, each reported per cell update, and
+// the cost of a constituent pass as a share of the temperature pass.
+void BM_StepTransport(benchmark::State& bench, bool upwind, bool ultimate) {
+    const int n = static_cast<int>(bench.range(0));
+    Branch b(100, 60, upwind, ultimate, n);
+    const std::size_t ws = working_set(b, upwind);
+    double temperature_s = 0.0, constituents_s = 0.0;
+    for (auto _ : bench) {
+        const auto t0 = Clock::now();
+        b.temperature_pass();
+        const auto t1 = Clock::now();
+        for (int jc = 1; jc <= n; ++jc) b.constituent_pass(jc);
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(b.state->conc.CONCENTRATION_NEW.data());
+        benchmark::ClobberMemory();
+        temperature_s += std::chrono::duration<double>(t1 - t0).count();
+        constituents_s += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double iterations = static_cast<double>(bench.iterations());
+    const double cells = static_cast<double>(b.cells);
+    const double t_ns = temperature_s / iterations / cells * 1e9;
+    const double c_ns = constituents_s / iterations / cells / n * 1e9;
+    bench.counters["temperature_ns_per_cell"] = t_ns;
+    bench.counters["constituent_ns_per_cell"] = c_ns;
+    bench.counters["constituent_over_temperature"] = c_ns / t_ns;
+    const double memory_ns = reference_traffic(upwind) / triad_bandwidth(kMainMemoryBytes) * 1e9;
+    bench.counters["triad_mem_ns"] = memory_ns;
+    bench.counters["triad_ws_ns"] = reference_traffic(upwind) / triad_bandwidth(ws) * 1e9;
+    bench.counters["step_ns_per_cell"] = (temperature_s + constituents_s) / iterations / cells * 1e9;
+}
+
+void constituent_counts(benchmark::internal::Benchmark* b) {
+    b->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK_CAPTURE(BM_StepTransport, upwind, true, false)->Apply(constituent_counts);
+BENCHMARK_CAPTURE(BM_StepTransport, quickest, false, false)->Apply(constituent_counts);
+BENCHMARK_CAPTURE(BM_StepTransport, ultimate, false, true)->Apply(constituent_counts);
 
 }  // namespace

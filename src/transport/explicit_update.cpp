@@ -5,9 +5,13 @@
 //                             + Q / L ]  (+ DLT R A_new with constituents on)
 //
 // The result is the right side of the implicit vertical solution.
+#include "transport/columns.hpp"
 #include "transport/transport.hpp"
 
 namespace hs {
+
+using transport::Column;
+using transport::column;
 
 void Transport::EXPLICIT_UPDATE(ModelState& s) {
     require_allocated("EXPLICIT_UPDATE");
@@ -42,29 +46,41 @@ void Transport::EXPLICIT_UPDATE(ModelState& s) {
         const int i = run.ISEGMENT;
         const int kb_i = kb(i);
         const Real length = s.seg.SEGMENT_LENGTH(i);
-
-        // Vertical flux through the bottom face of layer k: nothing crosses
-        // the bed, whatever the flux array still holds from a time when that
-        // face lay inside the water column.
-        const auto bottom_flux = [&](int k) { return k < kb_i ? V(k, i) * b(k, i) : 0.0; };
+        const Column<const Real> Ci = column(C, i);
+        const Column<Real> Ni = column(N, i);
+        const Column<const Real> Qi = column(Q, i);
+        const Column<const Real> Fi = column(F, i);
+        const Column<const Real> Fu = column(F, i - 1);
+        const Column<const Real> Vi = column(V, i);
+        const Column<const Real> Ai = column(area, i);
+        const Column<const Real> Bi = column(b, i);
+        const Column<const Real> bhr_i = column(bhr, i);
+        const Column<const Real> bhr_u = column(bhr, i - 1);
 
         // Surface cell: old content on the start-of-step area, new level on
         // the new area; no flux through the water surface.
-        N(kt, i) = (C(kt, i) * s.seg.SURFACE_CELL_AREA_OLD(i) / dlt +
-                    (F(kt, i) * bhrkt1(i) - F(kt, i - 1) * bhrkt1(i - 1)) / length +
-                    (kt < kb_i ? explicit_share * V(kt, i) * b(kt, i) : 0.0) + Q(kt, i) / length) *
-                   dlt / s.seg.SURFACE_CELL_AREA(i);
+        Ni[kt] = (Ci[kt] * s.seg.SURFACE_CELL_AREA_OLD(i) / dlt +
+                  (Fi[kt] * bhrkt1(i) - Fu[kt] * bhrkt1(i - 1)) / length +
+                  (kt < kb_i ? explicit_share * Vi[kt] * Bi[kt] : 0.0) + Qi[kt] / length) *
+                 dlt / s.seg.SURFACE_CELL_AREA(i);
 
-        for (int k = kt + 1; k <= kb_i; ++k) {
-            N(k, i) = (C(k, i) * area(k, i) / dlt +
-                       (F(k, i) * bhr(k, i) - F(k, i - 1) * bhr(k, i - 1)) / length +
-                       explicit_share * (bottom_flux(k) - V(k - 1, i) * b(k - 1, i)) +
-                       Q(k, i) / length) *
-                      dlt / area(k, i);
+        // Cells below; nothing crosses the bed, whatever the flux array
+        // still holds from a time when that face lay inside the water column.
+        for (int k = kt + 1; k <= kb_i - 1; ++k)
+            Ni[k] = (Ci[k] * Ai[k] / dlt + (Fi[k] * bhr_i[k] - Fu[k] * bhr_u[k]) / length +
+                     explicit_share * (Vi[k] * Bi[k] - Vi[k - 1] * Bi[k - 1]) + Qi[k] / length) *
+                    dlt / Ai[k];
+        if (kb_i > kt) {
+            const int k = kb_i;
+            Ni[k] = (Ci[k] * Ai[k] / dlt + (Fi[k] * bhr_i[k] - Fu[k] * bhr_u[k]) / length +
+                     explicit_share * (0.0 - Vi[k - 1] * Bi[k - 1]) + Qi[k] / length) *
+                    dlt / Ai[k];
         }
 
-        if (kinetics)
-            for (int k = kt; k <= kb_i; ++k) N(k, i) += dlt * R(k, i);
+        if (kinetics) {
+            const Column<const Real> Ri = column(R, i);
+            for (int k = kt; k <= kb_i; ++k) Ni[k] += dlt * Ri[k];
+        }
     }
 }
 

@@ -7,13 +7,27 @@
 //
 // and each cell balances A_K (N_K - N*_K) / DLT = B_K-1 f_K-1 - B_K f_K with
 // N* the explicit level; no flux crosses the water surface or the bed.
+//
+// The systems depend on the hydrodynamics alone, so they are built and
+// eliminated (Thomas algorithm, no pivoting) once per step and branch, in the
+// temperature pass: beta(K) = b(K) - a(K) / beta(K-1) x c(K-1).  Every pass
+// then only carries its own right side through the stored factors and back:
+// gamma(K) = N(K) - a(K) / beta(K-1) x gamma(K-1), N(K) = (gamma(K) - c(K) N(K+1)) / beta(K),
+// in place in the field.  Both recurrences are latency-bound along a column,
+// so neighbouring columns are carried together, four at a time, over the
+// layers they share.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "core/errors.hpp"
+#include "transport/columns.hpp"
 #include "transport/transport.hpp"
 
 namespace hs {
+
+using transport::Column;
+using transport::column;
 
 namespace {
 
@@ -22,8 +36,116 @@ namespace {
                          " has a zero or non-finite pivot at layer " + std::to_string(k));
 }
 
-inline void check_pivot(Real beta, int k, int i) {
-    if (!(std::abs(beta) > 0.0) || !std::isfinite(beta)) zero_pivot(k, i);
+inline bool bad_pivot(Real beta) { return !(std::abs(beta) > 0.0) || !std::isfinite(beta); }
+
+constexpr int kGroup = 4;  // columns carried together
+
+// The columns of one segment that the elimination reads and writes.
+struct SystemColumns {
+    Column<const Real> a, b, c;
+    Column<Real> beta, factor;
+    int kb;
+};
+
+// Eliminates one column over kt .. kb; returns the first row whose pivot
+// vanishes or is not finite, 0 when there is none.
+int eliminate(const SystemColumns& m, int kt) {
+    int failed = 0;
+    Real beta_above = m.b[kt];
+    if (bad_pivot(beta_above)) failed = kt;
+    m.beta[kt] = beta_above;
+    for (int k = kt + 1; k <= m.kb; ++k) {
+        const Real factor = m.a[k] / beta_above;
+        beta_above = m.b[k] - factor * m.c[k - 1];
+        if (failed == 0 && bad_pivot(beta_above)) failed = k;
+        m.factor[k] = factor;
+        m.beta[k] = beta_above;
+    }
+    return failed;
+}
+
+// Eliminates kGroup columns together over the rows they share, then each
+// over the rest of its own rows.
+void eliminate_group(const SystemColumns* m, int kt, int* failed) {
+    int shared = m[0].kb;
+    for (int j = 1; j < kGroup; ++j) shared = std::min(shared, m[j].kb);
+    Real beta[kGroup];
+    for (int j = 0; j < kGroup; ++j) {
+        beta[j] = m[j].b[kt];
+        failed[j] = bad_pivot(beta[j]) ? kt : 0;
+        m[j].beta[kt] = beta[j];
+    }
+    for (int k = kt + 1; k <= shared; ++k)
+        for (int j = 0; j < kGroup; ++j) {
+            const Real factor = m[j].a[k] / beta[j];
+            beta[j] = m[j].b[k] - factor * m[j].c[k - 1];
+            if (failed[j] == 0 && bad_pivot(beta[j])) failed[j] = k;
+            m[j].factor[k] = factor;
+            m[j].beta[k] = beta[j];
+        }
+    for (int j = 0; j < kGroup; ++j)
+        for (int k = shared + 1; k <= m[j].kb; ++k) {
+            const Real factor = m[j].a[k] / beta[j];
+            beta[j] = m[j].b[k] - factor * m[j].c[k - 1];
+            if (failed[j] == 0 && bad_pivot(beta[j])) failed[j] = k;
+            m[j].factor[k] = factor;
+            m[j].beta[k] = beta[j];
+        }
+}
+
+// The columns of one segment that the solution reads and writes.
+struct SolutionColumns {
+    Column<const Real> c, beta, factor;
+    Column<Real> n;
+    int kb;
+};
+
+// Forward elimination and back substitution of one right side, in place.
+void solve(const SolutionColumns& m, int kt) {
+    Real gamma = m.n[kt];
+    for (int k = kt + 1; k <= m.kb; ++k) {
+        gamma = m.n[k] - m.factor[k] * gamma;
+        m.n[k] = gamma;
+    }
+    Real below = m.n[m.kb] / m.beta[m.kb];
+    m.n[m.kb] = below;
+    for (int k = m.kb - 1; k >= kt; --k) {
+        below = (m.n[k] - m.c[k] * below) / m.beta[k];
+        m.n[k] = below;
+    }
+}
+
+void solve_group(const SolutionColumns* m, int kt) {
+    int shared = m[0].kb;
+    for (int j = 1; j < kGroup; ++j) shared = std::min(shared, m[j].kb);
+    Real v[kGroup];
+    for (int j = 0; j < kGroup; ++j) v[j] = m[j].n[kt];
+    for (int k = kt + 1; k <= shared; ++k)
+        for (int j = 0; j < kGroup; ++j) {
+            v[j] = m[j].n[k] - m[j].factor[k] * v[j];
+            m[j].n[k] = v[j];
+        }
+    // Each column alone below the shared rows, down and back up to them.
+    for (int j = 0; j < kGroup; ++j) {
+        Real gamma = v[j];
+        for (int k = shared + 1; k <= m[j].kb; ++k) {
+            gamma = m[j].n[k] - m[j].factor[k] * gamma;
+            m[j].n[k] = gamma;
+        }
+        const int kb = m[j].kb;
+        Real below = m[j].n[kb] / m[j].beta[kb];
+        m[j].n[kb] = below;
+        for (int k = kb - 1; k >= shared; --k) {
+            below = (m[j].n[k] - m[j].c[k] * below) / m[j].beta[k];
+            m[j].n[k] = below;
+        }
+        v[j] = below;
+    }
+    for (int k = shared - 1; k >= kt; --k)
+        for (int j = 0; j < kGroup; ++j) {
+            v[j] = (m[j].n[k] - m[j].c[k] * v[j]) / m[j].beta[k];
+            m[j].n[k] = v[j];
+        }
 }
 
 }  // namespace
@@ -39,53 +161,89 @@ void Transport::VERTICAL_IMPLICIT_COEFFICIENTS(ModelState& s) {
     const Real dlt = run.DLT;
     const Real theta = s.wbset.VERTICAL_IMPLICIT_WEIGHT(jw);
 
-    const auto& W = s.cell.VERTICAL_VELOCITY;
-    const auto& Dz = s.cell.VERTICAL_DIFFUSIVITY;
-    const auto& B = s.cell.CELL_WIDTH_BOTTOM_FACE;
-    const auto& area = s.cell.CELL_AREA;
     const auto& q_centre = s.wb.LAYER_CENTRE_DISTANCE;
-    auto& lower = w.TRIDIAGONAL_LOWER;
-    auto& diagonal = w.TRIDIAGONAL_DIAGONAL;
-    auto& upper = w.TRIDIAGONAL_UPPER;
 
     for (run.ISEGMENT = iu; run.ISEGMENT <= id; ++run.ISEGMENT) {
         const int i = run.ISEGMENT;
         const int kb_i = s.seg.BOTTOM_LAYER(i);
+        const Column<const Real> W = column(s.cell.VERTICAL_VELOCITY, i);
+        const Column<const Real> Dz = column(s.cell.VERTICAL_DIFFUSIVITY, i);
+        const Column<const Real> B = column(s.cell.CELL_WIDTH_BOTTOM_FACE, i);
+        const Column<const Real> area = column(s.cell.CELL_AREA, i);
+        const Column<Real> lower = column(w.TRIDIAGONAL_LOWER, i);
+        const Column<Real> diagonal = column(w.TRIDIAGONAL_DIAGONAL, i);
+        const Column<Real> upper = column(w.TRIDIAGONAL_UPPER, i);
         // Per interface: e = Dz / dz, the diffusive conductance (m/s), and
         // v = theta W / 2, the implicit advective share (m/s); per cell
         // p = DLT / A.  The surface interface and the surface cell use the
         // segment's own surface geometry.  (e_above, v_above) belong to the
         // interface above the row at hand.
-        Real e_above = Dz(kt, i) / s.seg.SURFACE_LAYER_CENTRE_DISTANCE(i);
-        Real v_above = theta * 0.5 * W(kt, i);
+        Real e_above = Dz[kt] / s.seg.SURFACE_LAYER_CENTRE_DISTANCE(i);
+        Real v_above = theta * 0.5 * W[kt];
         const Real p_surface = dlt / s.seg.SURFACE_CELL_AREA(i);
 
         // Surface row.
-        lower(kt, i) = 0.0;
-        upper(kt, i) = (v_above - e_above) * B(kt, i) * p_surface;
-        diagonal(kt, i) = 1.0 + (e_above + v_above) * B(kt, i) * p_surface;
+        lower[kt] = 0.0;
+        upper[kt] = (v_above - e_above) * B[kt] * p_surface;
+        diagonal[kt] = 1.0 + (e_above + v_above) * B[kt] * p_surface;
         if (s.seg.SINGLE_LAYER_SEGMENT(i) || kb_i <= kt) continue;
 
         // Rows between the surface and the bed.
         for (int k = kt + 1; k <= kb_i - 1; ++k) {
-            const Real e = Dz(k, i) / q_centre(k, jw);
-            const Real v = theta * 0.5 * W(k, i);
-            const Real p = dlt / area(k, i);
-            const Real b_above = B(k - 1, i), b_below = B(k, i);
-            lower(k, i) = -(e_above + v_above) * b_above * p;
-            upper(k, i) = (v - e) * b_below * p;
-            diagonal(k, i) = 1.0 + ((e + v) * b_below + (e_above - v_above) * b_above) * p;
+            const Real e = Dz[k] / q_centre(k, jw);
+            const Real v = theta * 0.5 * W[k];
+            const Real p = dlt / area[k];
+            const Real b_above = B[k - 1], b_below = B[k];
+            lower[k] = -(e_above + v_above) * b_above * p;
+            upper[k] = (v - e) * b_below * p;
+            diagonal[k] = 1.0 + ((e + v) * b_below + (e_above - v_above) * b_above) * p;
             e_above = e;
             v_above = v;
         }
 
         // Bed row: nothing crosses the bed.
         const int k = kb_i;
-        const Real p = dlt / area(k, i);
-        lower(k, i) = -(e_above + v_above) * B(k - 1, i) * p;
-        upper(k, i) = 0.0;
-        diagonal(k, i) = 1.0 + (e_above - v_above) * B(k - 1, i) * p;
+        const Real p = dlt / area[k];
+        lower[k] = -(e_above + v_above) * B[k - 1] * p;
+        upper[k] = 0.0;
+        diagonal[k] = 1.0 + (e_above - v_above) * B[k - 1] * p;
     }
+    const int left = run.ISEGMENT;
+    factor_columns(s);
+    run.ISEGMENT = left;
+}
+
+// Eliminates the systems of the branch's columns with more than one layer.
+void Transport::factor_columns(ModelState& s) {
+    TransportWorkArrays& w = w_;
+    const int kt = s.run.KT;
+    const int iu = s.run.IUPSTREAM_SEGMENT;
+    const int id = s.run.IDOWNSTREAM_SEGMENT;
+    const auto system = [&](int i) {
+        return SystemColumns{column(w.TRIDIAGONAL_LOWER, i),    column(w.TRIDIAGONAL_DIAGONAL, i),
+                             column(w.TRIDIAGONAL_UPPER, i),    column(w.ELIMINATION_DIAGONAL, i),
+                             column(elimination_factor_, i), s.seg.BOTTOM_LAYER(i)};
+    };
+    const auto record = [&](int i, int failed) {
+        eliminated_top_(i) = kt;
+        eliminated_bottom_(i) = s.seg.BOTTOM_LAYER(i);
+        failed_pivot_(i) = failed;
+    };
+    SystemColumns group[kGroup];
+    int members[kGroup];
+    int n = 0;
+    for (int i = iu; i <= id; ++i) {
+        if (s.seg.SINGLE_LAYER_SEGMENT(i) || s.seg.BOTTOM_LAYER(i) <= kt) continue;
+        members[n] = i;
+        group[n++] = system(i);
+        if (n == kGroup) {
+            int failed[kGroup];
+            eliminate_group(group, kt, failed);
+            for (int j = 0; j < kGroup; ++j) record(members[j], failed[j]);
+            n = 0;
+        }
+    }
+    for (int j = 0; j < n; ++j) record(members[j], eliminate(group[j], kt));
 }
 
 void Transport::TRIDIAGONAL_SOLUTION(ModelState& s) {
@@ -98,47 +256,48 @@ void Transport::TRIDIAGONAL_SOLUTION(ModelState& s) {
     const int id = run.IDOWNSTREAM_SEGMENT;
 
     View2<Real>& N = TRANSPORT_FIELD_NEW;
-    const auto& a = w.TRIDIAGONAL_LOWER;
-    const auto& b = w.TRIDIAGONAL_DIAGONAL;
-    const auto& c = w.TRIDIAGONAL_UPPER;
-    auto& rhs = w.TRIDIAGONAL_RIGHT_SIDE;
-    auto& beta = w.ELIMINATION_DIAGONAL;
-    auto& gamma = w.ELIMINATION_RIGHT_SIDE;
+    const auto solution = [&](int i) {
+        return SolutionColumns{column(w.TRIDIAGONAL_UPPER, i), column(w.ELIMINATION_DIAGONAL, i),
+                               column(elimination_factor_, i), column(N, i), s.seg.BOTTOM_LAYER(i)};
+    };
+    SolutionColumns group[kGroup];
+    int n = 0;
+    const auto flush = [&] {
+        for (int j = 0; j < n; ++j) solve(group[j], kt);
+        n = 0;
+    };
 
     for (run.ISEGMENT = iu; run.ISEGMENT <= id; ++run.ISEGMENT) {
         const int i = run.ISEGMENT;
         const int kb_i = s.seg.BOTTOM_LAYER(i);
         // A single-layer column keeps its explicit value.
         if (s.seg.SINGLE_LAYER_SEGMENT(i) || kb_i <= kt) continue;
-
-        for (int k = kt; k <= kb_i; ++k) rhs(k, i) = N(k, i);
-
-        // Forward elimination (no pivoting): beta is the eliminated diagonal,
-        // gamma the eliminated right side, both with the factor a / beta of
-        // the row above.  A vanishing pivot would turn the column into
-        // infinities; the run stops there and says where.
-        Real beta_above = b(kt, i);
-        Real gamma_above = rhs(kt, i);
-        check_pivot(beta_above, kt, i);
-        beta(kt, i) = beta_above;
-        gamma(kt) = gamma_above;
-        for (int k = kt + 1; k <= kb_i; ++k) {
-            const Real factor = a(k, i) / beta_above;
-            beta_above = b(k, i) - factor * c(k - 1, i);
-            gamma_above = rhs(k, i) - factor * gamma_above;
-            check_pivot(beta_above, k, i);
-            beta(k, i) = beta_above;
-            gamma(k) = gamma_above;
+        // The elimination of this step serves when it was made over the
+        // rows at hand; otherwise (a system never eliminated, or the
+        // column's rows changed since) the column is eliminated now.
+        if (eliminated_top_(i) != kt || eliminated_bottom_(i) != kb_i) {
+            eliminated_top_(i) = kt;
+            eliminated_bottom_(i) = kb_i;
+            failed_pivot_(i) = eliminate(
+                SystemColumns{column(w.TRIDIAGONAL_LOWER, i), column(w.TRIDIAGONAL_DIAGONAL, i),
+                              column(w.TRIDIAGONAL_UPPER, i), column(w.ELIMINATION_DIAGONAL, i),
+                              column(elimination_factor_, i), kb_i},
+                kt);
         }
-
-        // Back substitution.
-        Real below = gamma(kb_i) / beta(kb_i, i);
-        N(kb_i, i) = below;
-        for (int k = kb_i - 1; k >= kt; --k) {
-            below = (gamma(k) - c(k, i) * below) / beta(k, i);
-            N(k, i) = below;
+        if (failed_pivot_(i) != 0) {
+            // A vanishing pivot would turn the column into infinities; the
+            // run stops there and says where, with every column before it
+            // solved.
+            flush();
+            zero_pivot(failed_pivot_(i), i);
+        }
+        group[n++] = solution(i);
+        if (n == kGroup) {
+            solve_group(group, kt);
+            n = 0;
         }
     }
+    flush();
 }
 
 }  // namespace hs

@@ -78,6 +78,23 @@ void Transport::TRANSPORT(ModelState& s) {
     w.ELIMINATION_DIAGONAL.allocate("ELIMINATION_DIAGONAL", nl, ns);
     w.ELIMINATION_RIGHT_SIDE.allocate("ELIMINATION_RIGHT_SIDE", nl);
 
+    horizontal_faces_.assign(static_cast<std::size_t>(ns + 1) * 4, FaceCoefficients{});
+    horizontal_centre_distance_.allocate("horizontal_centre_distance", ns);
+    horizontal_replaced_.allocate("horizontal_replaced", nl, ns);
+    horizontal_flux_weight_1_.allocate("horizontal_flux_weight_1", nl, ns);
+    horizontal_flux_weight_2_.allocate("horizontal_flux_weight_2", nl, ns);
+    horizontal_flux_weight_3_.allocate("horizontal_flux_weight_3", nl, ns);
+    horizontal_stencil_.allocate("horizontal_stencil", nl, ns);
+    horizontal_courant_.allocate("horizontal_courant", nl, ns);
+    vertical_courant_.allocate("vertical_courant", nl, ns);
+    vertical_ratio_below_.allocate("vertical_ratio_below", nl);
+    horizontal_record_.assign(static_cast<std::size_t>(ns + 1), PassRecord{});
+    vertical_record_.assign(static_cast<std::size_t>(ns + 1), PassRecord{});
+    elimination_factor_.allocate("elimination_factor", nl, ns);
+    eliminated_top_.allocate("eliminated_top", ns);
+    eliminated_bottom_.allocate("eliminated_bottom", ns);
+    failed_pivot_.allocate("failed_pivot", ns);
+
     // Every element starts at 0 from the allocation, the coefficient arrays
     // included (no pass reads their unwritten entries).  The flux, weight and
     // tridiagonal arrays must read 0 before the first pass; so must the
@@ -107,6 +124,21 @@ void Transport::bind_constituent_new(ModelState& s, int slot) {
     TRANSPORT_FIELD_NEW = s.conc.CONCENTRATION_NEW.plane(slot);
     TRANSPORT_SOURCE_SINK = s.conc.CONSTITUENT_BOUNDARY_SOURCE_SINK.plane(slot);
     TRANSPORT_KINETIC_SOURCE = s.conc.CONSTITUENT_KINETIC_SOURCE_SINK.plane(slot);
+}
+
+// A pass transports the temperature when its old level is the temperature
+// of the start of the step; only such a pass leaves its field-independent
+// results for the constituent passes.
+bool Transport::temperature_pass(const ModelState& s) const {
+    return TRANSPORT_FIELD_OLD.data() == s.cell.TEMPERATURE.data();
+}
+
+// The results a temperature pass left serve a constituent pass of the same
+// branch, surface layer and timestep.
+bool Transport::record_matches(const PassRecord& r, const ModelState& s) const {
+    return r.valid && r.downstream == s.run.IDOWNSTREAM_SEGMENT && r.surface == s.run.KT &&
+           r.waterbody == s.run.IWATERBODY && r.dlt == s.run.DLT && !s.wb.UPWIND_TRANSPORT(s.run.IWATERBODY) &&
+           r.ultimate == static_cast<bool>(s.wb.ULTIMATE_TRANSPORT(s.run.IWATERBODY));
 }
 
 // Guards against calling a pass before start-up or with a view that is not
@@ -194,6 +226,37 @@ void Transport::INTERPOLATION_COEFFICIENTS(ModelState& s) {
             store_horizontal(w, k, i, 2, quickest_coefficients(L(i), L(i + 1), a3, 2));
         }
     }
+
+    // The same coefficients by segment, direction and variant (variant 1:
+    // far-upstream length replaced), with the face's centre distance, and
+    // per face which variant each direction takes.
+    for (int i = 2; i <= ns - 1; ++i) {
+        horizontal_centre_distance_(i) = 0.5 * (L(i) + L(i + 1));
+        const auto face = [&](int j, int variant) -> FaceCoefficients& {
+            return horizontal_faces_[static_cast<std::size_t>((i * 2 + j - 1) * 2 + variant)];
+        };
+        const auto keep = [](FaceCoefficients& f, const QuickestCoefficients& q) {
+            f = {q.weight_1,      q.weight_2,      q.length_squared, q.denominator_1,
+                 q.denominator_2, q.denominator_3, q.numerator_1,    q.numerator_2,
+                 q.numerator_3,
+                 gradient_coefficient(q.numerator_1, q.denominator_1, q.centre_distance),
+                 gradient_coefficient(q.numerator_2, q.denominator_2, q.centre_distance),
+                 gradient_coefficient(q.numerator_3, q.denominator_3, q.centre_distance)};
+        };
+        keep(face(1, 0), quickest_coefficients(L(i - 1), L(i), L(i + 1), 1));
+        keep(face(1, 1), quickest_coefficients(L(i), L(i), L(i + 1), 1));
+        if (i <= ns - 2) {
+            keep(face(2, 0), quickest_coefficients(L(i), L(i + 1), L(i + 2), 2));
+            keep(face(2, 1), quickest_coefficients(L(i), L(i + 1), L(i + 1), 2));
+        }
+        for (int k = 2; k <= nl - 1; ++k) {
+            const bool replaced_1 = k > kb(i - 1) || weir(k, i);
+            const bool replaced_2 = i <= ns - 2 && k > kb(i + 2);
+            horizontal_replaced_(k, i) = static_cast<std::uint8_t>((replaced_1 ? 1 : 0) | (replaced_2 ? 2 : 0));
+        }
+    }
+    for (auto& r : horizontal_record_) r.valid = false;
+    for (auto& r : vertical_record_) r.valid = false;
 
     // 3. Horizontal limiter coefficients of the waterbodies that use it, over
     //    each branch's fixed segment range.

@@ -30,6 +30,9 @@
 #include "core/array.hpp"
 #include "core/types.hpp"
 
+#include <cstdint>
+#include <vector>
+
 namespace hs {
 
 // The work arrays of the transport schemes.  Horizontal quantities at (K,I)
@@ -135,13 +138,65 @@ public:
     bool allocated() const { return allocated_; }
     const TransportWorkArrays& work() const { return w_; }
 
+    // The QUICKEST coefficients of one face and flow direction (see
+    // transport::QuickestCoefficients), held per segment: they depend only on
+    // the segment lengths and on whether the far-upstream length is replaced.
+    struct FaceCoefficients {
+        Real weight_1, weight_2, length_squared;
+        Real denominator_1, denominator_2, denominator_3;
+        Real numerator_1, numerator_2, numerator_3;
+        Real gradient_1, gradient_2, gradient_3;
+    };
+
+    // What a pass of the temperature left for the constituent passes of the
+    // same step and branch: the pass it was made for.
+    struct PassRecord {
+        bool valid = false;
+        int downstream = 0, surface = 0, waterbody = 0;
+        Real dlt = 0.0;
+        bool ultimate = false;
+        // Vertical passes only: the centre distance of the layer below the
+        // surface as the pass found it, when the pass read it.
+        bool read_centre_distance = false;
+        Real centre_distance_below_surface = 0.0;
+    };
+
 private:
     void require_allocated(const char* entry) const;
     void require_bound(const View2<Real>& v, const char* view, const ModelState& state,
                        const char* entry) const;
+    bool temperature_pass(const ModelState& state) const;
+    bool record_matches(const PassRecord& r, const ModelState& state) const;
+    void factor_columns(ModelState& state);
 
     TransportWorkArrays w_;
     bool allocated_ = false;
+
+    // Horizontal grid coefficients by segment: [(I * 2 + J - 1) * 2 + variant],
+    // variant 1 where the far-upstream length is replaced by the upwind one.
+    std::vector<FaceCoefficients> horizontal_faces_;
+    Array1<Real> horizontal_centre_distance_;     // m, by segment
+    Array2<std::uint8_t> horizontal_replaced_;    // per face: bit 0 direction 1, bit 1 direction 2
+
+    // Field-independent results of the temperature pass, reused by the
+    // constituent passes of the step.
+    Array2<Real> horizontal_flux_weight_1_;       // m/s, DF_n - U AD_n (QUICKEST)
+    Array2<Real> horizontal_flux_weight_2_;
+    Array2<Real> horizontal_flux_weight_3_;
+    Array2<std::uint8_t> horizontal_stencil_;     // per face: direction and source of C1, C2, C3
+    Array2<Real> horizontal_courant_;             // |c| per face (ULTIMATE)
+    Array2<Real> vertical_courant_;               // |c| per interface (ULTIMATE)
+    Array1<Real> vertical_ratio_below_;           // q(K) / q(K+1) of the current waterbody
+    std::vector<PassRecord> horizontal_record_;   // by the branch's first active segment
+    std::vector<PassRecord> vertical_record_;
+
+    // The eliminated implicit systems: the factor a(K) / beta(K-1) of every
+    // row, and per segment the rows it was eliminated over and the first row
+    // with a vanishing pivot (0 for none).
+    Array2<Real> elimination_factor_;
+    Array1<Integer> eliminated_top_;
+    Array1<Integer> eliminated_bottom_;
+    Array1<Integer> failed_pivot_;
 };
 
 }  // namespace hs
