@@ -7,6 +7,7 @@
 
 #include "boundary/boundary_data.hpp"
 #include "core/case_files.hpp"
+#include "kinetics/kinetics.hpp"
 #include "state/model_state.hpp"
 #include "output/output_files.hpp"
 #include "setup/run_files.hpp"
@@ -23,6 +24,7 @@ struct Model {
     // Routines with work arrays of their own, allocated once by their
     // start-up entries right after the state.
     Transport transport;
+    Kinetics kinetics;
     BoundaryData boundary;
     WaterbodyLinks links;
     PipeFlows pipes;
