@@ -271,7 +271,7 @@ def write_control_file(path):
             c.list(label[:4] + "SEG", segments)
 
     kind("Snapshot output", "SNAPSHOT", ON, [1.0], [30.0], [2, 5, 9, 13, 17, 21, 25])
-    kind("Run window", "SCREEN", OFF, [1.0], [1.0])
+    kind("Run window", "SCREEN", ON, [1.0], [1.0])
     kind("Profile output", "PROFILE", ON, [1.0], [7.0], [5, 13, 25])
     kind("Column table output", "TABLE", ON, [1.0], [1.0], [25])
     kind("Vector plot output", "VECTOR", OFF, [1.0], [30.0])

@@ -1,0 +1,213 @@
+#include "display/graph_image.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include <cairo.h>
+
+#include "core/number_format.hpp"
+#include "display/code_page.hpp"
+
+namespace hs {
+
+namespace {
+
+struct Stop {
+    double at;
+    RgbColour colour;
+};
+constexpr std::array<Stop, 6> SCALE = {{
+    {0.0, {0, 0, 128}},
+    {0.125, {0, 0, 255}},
+    {0.375, {0, 255, 255}},
+    {0.625, {255, 255, 0}},
+    {0.875, {255, 0, 0}},
+    {1.0, {128, 0, 0}},
+}};
+
+bool by_rows(const ArrayViewer& v) { return v.orientation == 2; }
+
+void set_colour(cairo_t* cr, const RgbColour& c) { cairo_set_source_rgb(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0); }
+
+// A tick step of 1, 2 or 5 times a power of ten cells, so that labels `pixels`
+// apart need at least `room` pixels.
+int tick_step(int pixels, int room) {
+    const int need = std::max(1, (room + std::max(pixels, 1) - 1) / std::max(pixels, 1));
+    for (int p = 1;; p *= 10)
+        for (int m : {1, 2, 5})
+            if (m * p >= need) return m * p;
+}
+
+void show_text(cairo_t* cr, const std::string& text, double x, double y, double align) {
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, text.c_str(), &e);
+    cairo_move_to(cr, x - align * e.x_advance, y);
+    cairo_show_text(cr, text.c_str());
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+RgbColour scale_colour(double fraction) {
+    if (!(fraction > 0.0)) fraction = 0.0;
+    if (fraction > 1.0) fraction = 1.0;
+    for (std::size_t k = 1; k < SCALE.size(); ++k) {
+        if (fraction <= SCALE[k].at) {
+            const Stop& a = SCALE[k - 1];
+            const Stop& b = SCALE[k];
+            const double t = (fraction - a.at) / (b.at - a.at);
+            auto mix = [t](int x, int y) { return static_cast<int>(std::lround(x + t * (y - x))); };
+            return {mix(a.colour.red, b.colour.red), mix(a.colour.green, b.colour.green),
+                    mix(a.colour.blue, b.colour.blue)};
+        }
+    }
+    return SCALE.back().colour;
+}
+
+PaletteRange palette_range(const ArrayViewer& v, const Array2<Real>& array) {
+    if (!v.palette_auto) return {v.palette_min, v.palette_max};
+    PaletteRange r{0.0, 1.0};
+    bool any = false;
+    for (Real x : array) {
+        if (!std::isfinite(x)) continue;
+        if (!any) r = {x, x};
+        r.low = std::min(r.low, x);
+        r.high = std::max(r.high, x);
+        any = true;
+    }
+    return r;
+}
+
+double scale_fraction(Real value, const PaletteRange& range) {
+    const double span = range.high - range.low;
+    if (!(span > 0.0)) return value > range.high ? 1.0 : 0.0;
+    return std::clamp((value - range.low) / span, 0.0, 1.0);
+}
+
+GraphImageLayout graph_image_layout(const ArrayViewer& v, const Array2<Real>& array) {
+    GraphImageLayout g;
+    g.rows = by_rows(v) ? array.extent(1) : array.extent(2);
+    g.columns = by_rows(v) ? array.extent(2) : array.extent(1);
+    g.cell_width = std::clamp(720 / std::max(g.columns, 1), 4, 40);
+    g.cell_height = std::clamp(420 / std::max(g.rows, 1), 4, 30);
+    g.left = 64;
+    g.top = 48;
+    const int grid_right = g.left + g.columns * g.cell_width;
+    g.legend_width = v.show_palette ? 20 : 0;
+    g.legend_x = grid_right + 24;
+    g.width = v.show_palette ? g.legend_x + g.legend_width + 96 : grid_right + 24;
+    g.width = std::max(g.width, 480);
+    g.height = g.top + g.rows * g.cell_height + 56;
+    return g;
+}
+
+Real graph_image_value(const ArrayViewer& v, const Array2<Real>& array, int row, int column) {
+    return by_rows(v) ? array(row, column) : array(column, row);
+}
+
+bool write_graph_image(const ArrayViewer& v, const Array2<Real>& array, const std::filesystem::path& path) {
+    const GraphImageLayout g = graph_image_layout(v, array);
+    const PaletteRange range = palette_range(v, array);
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, g.width, g.height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+
+    // The cells, with hard edges so that each shows exactly its colour.
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    for (int r = 1; r <= g.rows; ++r)
+        for (int c = 1; c <= g.columns; ++c) {
+            const Real x = graph_image_value(v, array, r, c);
+            set_colour(cr, std::isfinite(x) ? scale_colour(scale_fraction(x, range)) : RgbColour{160, 160, 160});
+            cairo_rectangle(cr, g.left + (c - 1) * g.cell_width, g.top + (r - 1) * g.cell_height, g.cell_width,
+                            g.cell_height);
+            cairo_fill(cr);
+        }
+    const int grid_w = g.columns * g.cell_width, grid_h = g.rows * g.cell_height;
+    set_colour(cr, {0, 0, 0});
+    cairo_set_line_width(cr, 1.0);
+    cairo_rectangle(cr, g.left - 0.5, g.top - 0.5, grid_w + 1, grid_h + 1);
+    cairo_stroke(cr);
+
+    // The colour bar, high values at the top.
+    if (v.show_palette) {
+        for (int py = 0; py < grid_h; ++py) {
+            set_colour(cr, scale_colour(1.0 - (py + 0.5) / grid_h));
+            cairo_rectangle(cr, g.legend_x, g.top + py, g.legend_width, 1);
+            cairo_fill(cr);
+        }
+        set_colour(cr, {0, 0, 0});
+        cairo_rectangle(cr, g.legend_x - 0.5, g.top - 0.5, g.legend_width + 1, grid_h + 1);
+        cairo_stroke(cr);
+    }
+
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    set_colour(cr, {0, 0, 0});
+
+    // Caption.
+    cairo_set_font_size(cr, 14);
+    show_text(cr, cp437_to_utf8(trimmed(v.name)), g.left, 28, 0.0);
+
+    // Axis numbers: columns below the grid, rows to its left.
+    cairo_set_font_size(cr, 10);
+    const int cstep = tick_step(g.cell_width, 28), rstep = tick_step(g.cell_height, 14);
+    for (int c = 1; c <= g.columns; ++c)
+        if (c == 1 || c % cstep == 0)
+            show_text(cr, format_integer_min(c), g.left + (c - 0.5) * g.cell_width, g.top + grid_h + 14, 0.5);
+    for (int r = 1; r <= g.rows; ++r)
+        if (r == 1 || r % rstep == 0)
+            show_text(cr, format_integer_min(r), g.left - 6, g.top + (r - 0.5) * g.cell_height + 4, 1.0);
+
+    // Dimension names: across below, down on the left (turned).
+    cairo_set_font_size(cr, 12);
+    const std::string across = cp437_to_utf8(trimmed(v.dimension_name[by_rows(v) ? 1 : 0]));
+    const std::string down = cp437_to_utf8(trimmed(v.dimension_name[by_rows(v) ? 0 : 1]));
+    show_text(cr, across, g.left + grid_w / 2.0, g.top + grid_h + 36, 0.5);
+    cairo_save(cr);
+    cairo_translate(cr, 22, g.top + grid_h / 2.0);
+    cairo_rotate(cr, -M_PI / 2);
+    show_text(cr, down, 0, 0, 0.5);
+    cairo_restore(cr);
+
+    // Legend numbers.
+    if (v.show_palette) {
+        cairo_set_font_size(cr, 10);
+        for (int t = 0; t <= 4; ++t) {
+            const double f = t / 4.0;
+            const double value = range.low + f * (range.high - range.low);
+            const double y = g.top + (1.0 - f) * grid_h;
+            cairo_move_to(cr, g.legend_x + g.legend_width, y + 0.5);
+            cairo_line_to(cr, g.legend_x + g.legend_width + 4, y + 0.5);
+            cairo_stroke(cr);
+            show_text(cr, format_fixed_min(value, v.precision), g.legend_x + g.legend_width + 7, y + 4, 0.0);
+        }
+    }
+
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::filesystem::path scratch = path;
+    scratch += ".part";
+    const bool ok = cairo_surface_write_to_png(surface, scratch.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    std::error_code ec;
+    if (!ok) {
+        std::filesystem::remove(scratch, ec);
+        return false;
+    }
+    std::filesystem::rename(scratch, path, ec);
+    if (ec) {
+        std::filesystem::remove(scratch, ec);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace hs

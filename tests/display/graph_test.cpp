@@ -1,0 +1,316 @@
+// The graphs: numbering of the graph set, name parts and captions, the fill
+// of the viewer array, the palette rule, and the images decoded back.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <string>
+
+#include "display/graph_image.hpp"
+#include "display_fixture.hpp"
+
+namespace hs {
+namespace {
+
+using namespace display_testing;
+
+// Two waterbodies of one branch each: segments 2-4 and 7-9, six layers.
+CaseSpec two_waterbodies() {
+    CaseSpec c;
+    c.nlayers = 6;
+    c.nsegments = 10;
+    c.branches = {{2, 4}, {7, 9}};
+    c.waterbodies = {{1, 1}, {2, 2}};
+    return c;
+}
+
+// Active cells from the surface layers given down to layer 5 in every
+// segment; the values k*100 + i.
+void lay_out(ModelState& s, int kt1, int kt2) {
+    s.wb.KTWB(1) = kt1;
+    s.wb.KTWB(2) = kt2;
+    for (int jb = 1; jb <= 2; ++jb) s.branch.CUS(jb) = s.branch.BRANCH_UPSTREAM_SEGMENT(jb);
+    for (int i = 1; i <= s.dims.NSEGMENTS; ++i) {
+        s.seg.BOTTOM_LAYER(i) = 5;
+        for (int k = 1; k <= s.dims.NLAYERS; ++k) s.cell.TEMPERATURE(k, i) = 100.0 * k + i;
+    }
+}
+
+TEST(GraphNames, NamePartOfALabel) {
+    struct Case {
+        const char* label;
+        Integer length;
+    } cases[] = {
+        {"Temperature, C", 11},
+        {"Tracer, g/m^3", 6},
+        {"Horizontal velocity [U], m/s", 23},    // the comma decides
+        {"[U]", 3},                               // the bracket decides
+        {"Vertical eddy viscosity", 23},          // neither: the text without its trailing blanks
+        {", first comma only", 18},
+        {"   Indented name", 13},                 // leading blanks count out of the length, not the start
+        {"", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(graph_name_length(Text<43>(c.label)), c.length) << c.label;
+}
+
+TEST(GraphNames, CaptionHoldsTheDayDateAndYearIn44Characters) {
+    DisplayCase d(two_waterbodies());
+    ModelState& s = d.s();
+    s.run.JDAY = 150.75;
+    s.run.MONTH_NAME = Text<9>("      May");
+    s.run.GDAY = 30;
+    s.run.CALENDAR_YEAR = 2026;
+    EXPECT_EQ(graph_caption(s, 2), "    Julian day = 150.75       May 30, 2026  ");
+    EXPECT_EQ(graph_caption(s, 3), "    Julian day = 150.750       May 30, 2026 ");
+    s.run.JDAY = 12345.5;
+    s.run.MONTH_NAME = Text<9>("September");
+    EXPECT_EQ(graph_caption(s, 3), "    Julian day = 12345.500 September 30, 202");  // kept at 44
+}
+
+TEST(GraphSet, NoSwitchOnAllocatesTheTablesAndStartsNoViewer) {
+    DisplayCase d(two_waterbodies());
+    ModelState& s = d.s();
+    s.run.GRAPH_WINDOWS_PENDING = true;
+    d.open(1);
+    EXPECT_FALSE(s.run.GRAPH_WINDOWS_PENDING);
+    EXPECT_EQ(d.graph.GRAPH_HANDLE.extent(1), 15 + s.dims.NCONSTITUENTS + 23);
+    EXPECT_EQ(d.graph.GRAPH_ARRAY.extent(1), 6);
+    EXPECT_EQ(d.graph.GRAPH_ARRAY.extent(2), 10);
+    EXPECT_EQ(d.viewers.viewer_count(), 0);
+    // A second window does not start the graphs again.
+    s.run.GRAPH_WINDOWS_PENDING = false;
+    d.open(2);
+    EXPECT_EQ(d.viewers.viewer_count(), 0);
+}
+
+TEST(GraphSet, EveryGraphHasItsOwnEntryInNumberOrder) {
+    DisplayCase d(two_waterbodies());
+    ModelState& s = d.s();
+    lay_out(s, 2, 2);
+    const int nc = s.dims.NCONSTITUENTS, nd = 23;
+    s.out.HYDRODYNAMIC_GRAPH_ON(4) = true;
+    s.out.HYDRODYNAMIC_GRAPH_LABEL(4) = Text<43>("Temperature, C");
+    s.out.CONSTITUENT_GRAPH_ON(nc) = true;
+    s.out.CONSTITUENT_GRAPH_LABEL(nc) = Text<43>("Alkalinity, g/m^3");
+    s.out.CONSTITUENT_GRAPH_MAX(nc) = 1.0;
+    for (int jd = 1; jd <= nd; ++jd) {
+        s.out.DERIVED_GRAPH_ON(jd) = true;
+        s.out.DERIVED_GRAPH_LABEL(jd) = Text<43>("Derived " + std::to_string(jd) + ", g/m^3");
+    }
+    s.run.GRAPH_WINDOWS_PENDING = true;
+    d.open(1);
+
+    ASSERT_EQ(d.viewers.viewer_count(), 2 + nd);
+    // Started in graph order, so the handles follow it.
+    EXPECT_EQ(d.graph.GRAPH_HANDLE(4), 1);
+    EXPECT_EQ(d.graph.GRAPH_HANDLE(15 + nc), 2);
+    for (int jd = 1; jd <= nd; ++jd) {
+        const int n = 15 + nc + jd;
+        EXPECT_EQ(d.graph.GRAPH_HANDLE(n), 2 + jd);
+        EXPECT_EQ(s.out.GRAPH_NAME_LENGTH(n), jd < 10 ? 9 : 10);
+    }
+    EXPECT_EQ(d.graph.GRAPH_HANDLE.extent(1), 15 + nc + nd);  // the last graph is the last entry
+    EXPECT_EQ(s.out.GRAPH_NAME_LENGTH(4), 11);
+    EXPECT_EQ(s.out.GRAPH_NAME_LENGTH(15 + nc), 10);
+
+    const ArrayViewer& t = *d.viewers.viewer(1);
+    EXPECT_EQ(t.name.substr(0, 11 + 17), "Temperature    Julian day = ");
+    EXPECT_EQ(t.name.size(), 11u + 44u);
+    EXPECT_EQ(t.dimension_name[0], "Layer number");
+    EXPECT_EQ(t.dimension_name[1], "Segment number");
+    EXPECT_EQ(t.orientation, 2);
+    EXPECT_EQ(t.graph_type, 2);
+    EXPECT_EQ(t.precision, 1);
+    EXPECT_TRUE(t.shown);
+    EXPECT_TRUE(t.show_palette);
+    EXPECT_EQ(t.images_written, 1);
+    EXPECT_EQ(t.image.filename(), "graph_01_Temperature.png");
+    EXPECT_TRUE(std::filesystem::exists(t.image));
+    EXPECT_TRUE(d.viewers.watched(d.graph.GRAPH_ARRAY));
+
+    // A refresh rewrites every image, captions with three decimals.
+    s.run.JDAY = 1.5;
+    s.run.GRAPH_UPDATE_DUE = true;
+    d.screen.UPDATE_SCREEN(s);
+    EXPECT_FALSE(s.run.GRAPH_UPDATE_DUE);
+    EXPECT_EQ(d.viewers.viewer(1)->images_written, 2);
+    EXPECT_EQ(d.viewers.viewer(2 + nd)->images_written, 2);
+    EXPECT_NE(d.viewers.viewer(1)->name.find("Julian day = 1.500"), std::string::npos);
+    // Only the first refresh of an output pass redraws the graphs.
+    d.screen.UPDATE_SCREEN(s);
+    EXPECT_EQ(d.viewers.viewer(1)->images_written, 2);
+}
+
+TEST(GraphPalette, NegativeMaximumLeavesTheRangeToTheViewer) {
+    struct Case {
+        Real minimum, maximum;
+        bool automatic;
+    } cases[] = {{0.0, -1.0, true}, {-5.0, 0.0, false}, {4.0, 30.0, false}};
+    for (const Case& c : cases) {
+        DisplayCase d(two_waterbodies());
+        ModelState& s = d.s();
+        lay_out(s, 2, 2);
+        s.out.HYDRODYNAMIC_GRAPH_ON(4) = true;
+        s.out.HYDRODYNAMIC_GRAPH_MIN(4) = c.minimum;
+        s.out.HYDRODYNAMIC_GRAPH_MAX(4) = c.maximum;
+        s.run.GRAPH_WINDOWS_PENDING = true;
+        d.open(1);
+        const ArrayViewer& v = *d.viewers.viewer(1);
+        EXPECT_EQ(v.palette_auto, c.automatic) << c.maximum;
+        const PaletteRange r = palette_range(v, d.graph.GRAPH_ARRAY);
+        if (c.automatic) {
+            // The field's own range: the fill value up to the deepest, last cell.
+            EXPECT_EQ(r.low, c.minimum);
+            EXPECT_EQ(r.high, 509.0);
+        } else {
+            EXPECT_EQ(r.low, c.minimum);
+            EXPECT_EQ(r.high, c.maximum);
+        }
+    }
+}
+
+TEST(GraphFill, InactiveCellsHoldTheFillValueAndActiveCellsTheScaledField) {
+    DisplayCase d(two_waterbodies());
+    ModelState& s = d.s();
+    lay_out(s, 3, 3);
+    s.branch.CUS(1) = 3;  // segment 2 has left the branch
+    d.graph.GRAPH(s);
+    d.graph.FILL_GRAPH_ARRAY(s, s.cell.TEMPERATURE, -1.0, 2.0);
+    for (int i = 1; i <= 10; ++i)
+        for (int k = 1; k <= 6; ++k) {
+            const bool active = (i >= 3 && i <= 4) || (i >= 7 && i <= 9);
+            const Real want = active && k >= 3 && k <= 5 ? 2.0 * (100.0 * k + i) : -1.0;
+            EXPECT_EQ(d.graph.GRAPH_ARRAY(k, i), want) << k << "," << i;
+        }
+}
+
+TEST(GraphFill, DeeperSurfaceIsDrawnOnTheNextWaterbodysSurfaceRow) {
+    struct Case {
+        int kt1, kt2;
+        int first_row, shift;  // of waterbody 1
+    } cases[] = {{5, 3, 3, 2}, {3, 5, 3, 0}, {4, 4, 4, 0}};
+    for (const Case& c : cases) {
+        DisplayCase d(two_waterbodies());
+        ModelState& s = d.s();
+        lay_out(s, c.kt1, c.kt2);
+        for (int i = 1; i <= 10; ++i) s.seg.BOTTOM_LAYER(i) = 6;
+        d.graph.GRAPH(s);
+        d.graph.FILL_GRAPH_ARRAY(s, s.cell.TEMPERATURE, 0.0, 1.0);
+        for (int k = 1; k <= 6; ++k) {
+            // Waterbody 1, segment 3: rows first_row .. 6 - shift hold layers kt1 .. 6.
+            const Real want1 = (k >= c.first_row && k <= 6 - c.shift) ? 100.0 * (k + c.shift) + 3 : 0.0;
+            EXPECT_EQ(d.graph.GRAPH_ARRAY(k, 3), want1) << c.kt1 << "/" << c.kt2 << " row " << k;
+            // Waterbody 2, the last, is always drawn at its own layers.
+            const Real want2 = k >= c.kt2 ? 100.0 * k + 8 : 0.0;
+            EXPECT_EQ(d.graph.GRAPH_ARRAY(k, 8), want2) << c.kt1 << "/" << c.kt2 << " row " << k;
+        }
+    }
+}
+
+TEST(GraphFill, SegmentsLeftByTheBranchShowTheFillFromTheNextRefresh) {
+    DisplayCase d(two_waterbodies());
+    ModelState& s = d.s();
+    lay_out(s, 2, 2);
+    s.out.HYDRODYNAMIC_GRAPH_ON(4) = true;
+    s.out.HYDRODYNAMIC_GRAPH_MIN(4) = -9.0;
+    s.run.GRAPH_WINDOWS_PENDING = true;
+    d.open(1);
+    EXPECT_EQ(d.graph.GRAPH_ARRAY(3, 2), 302.0);
+    s.branch.CUS(1) = 3;
+    s.run.IWATERBODY = 1;
+    s.run.GRAPH_UPDATE_DUE = true;
+    d.screen.UPDATE_SCREEN(s);
+    EXPECT_EQ(d.graph.GRAPH_ARRAY(3, 2), -9.0);
+    EXPECT_EQ(d.graph.GRAPH_ARRAY(3, 3), 303.0);
+}
+
+// Decodes a PNG into its width, height and the colour of pixel (x, y).
+struct Decoded {
+    cairo_surface_t* surface = nullptr;
+    explicit Decoded(const std::filesystem::path& p) : surface(cairo_image_surface_create_from_png(p.c_str())) {}
+    ~Decoded() { cairo_surface_destroy(surface); }
+    bool ok() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
+    int width() const { return cairo_image_surface_get_width(surface); }
+    int height() const { return cairo_image_surface_get_height(surface); }
+    RgbColour at(int x, int y) const {
+        const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+        const std::uint32_t px = reinterpret_cast<const std::uint32_t*>(row)[x];
+        return {static_cast<int>((px >> 16) & 0xFF), static_cast<int>((px >> 8) & 0xFF), static_cast<int>(px & 0xFF)};
+    }
+};
+
+// Colours equal to rounding (tolerance 1), or to the change over one pixel
+// row of the colour bar (tolerance 4).
+void expect_near(const RgbColour& a, const RgbColour& b, const std::string& what, int tolerance = 1) {
+    EXPECT_NEAR(a.red, b.red, tolerance) << what;
+    EXPECT_NEAR(a.green, b.green, tolerance) << what;
+    EXPECT_NEAR(a.blue, b.blue, tolerance) << what;
+}
+
+TEST(GraphImage, DecodesToItsSizeAndACellHasTheColourOfItsPlaceOnTheScale) {
+    DisplayCase d(two_waterbodies());
+    ModelState& s = d.s();
+    lay_out(s, 2, 2);
+    s.out.HYDRODYNAMIC_GRAPH_ON(4) = true;
+    s.out.HYDRODYNAMIC_GRAPH_LABEL(4) = Text<43>("Temperature, C");
+    s.out.HYDRODYNAMIC_GRAPH_MIN(4) = 0.0;
+    s.out.HYDRODYNAMIC_GRAPH_MAX(4) = 1000.0;
+    s.cell.TEMPERATURE(3, 7) = 250.0;  // a quarter up the scale
+    s.cell.TEMPERATURE(4, 8) = 2000.0; // above the range: the top colour
+    s.run.GRAPH_WINDOWS_PENDING = true;
+    d.open(1);
+
+    const ArrayViewer& v = *d.viewers.viewer(1);
+    const GraphImageLayout g = graph_image_layout(v, d.graph.GRAPH_ARRAY);
+    Decoded png(v.image);
+    ASSERT_TRUE(png.ok());
+    EXPECT_EQ(png.width(), g.width);
+    EXPECT_EQ(png.height(), g.height);
+    EXPECT_EQ(g.rows, 6);
+    EXPECT_EQ(g.columns, 10);
+    EXPECT_GE(g.cell_width, 16);  // cells scaled up to a readable size
+    EXPECT_GE(g.cell_height, 16);
+
+    auto cell_centre = [&](int k, int i) {
+        return png.at(g.left + (i - 1) * g.cell_width + g.cell_width / 2, g.top + (k - 1) * g.cell_height + g.cell_height / 2);
+    };
+    // The legend row at a fraction f of the scale, counted from the bottom.
+    const int grid_h = g.rows * g.cell_height;
+    auto legend_at = [&](double f) {
+        return png.at(g.legend_x + g.legend_width / 2, g.top + static_cast<int>((1.0 - f) * grid_h));
+    };
+    expect_near(cell_centre(3, 7), scale_colour(0.25), "quarter");
+    expect_near(cell_centre(3, 7), legend_at(0.25), "quarter against the legend", 4);
+    expect_near(cell_centre(4, 8), scale_colour(1.0), "top");
+    expect_near(cell_centre(1, 1), scale_colour(0.0), "fill at the bottom of the scale");
+    expect_near(legend_at(0.999), scale_colour(1.0), "legend top", 4);
+    // The scale runs from dark blue through cyan and yellow to dark red.
+    EXPECT_EQ(scale_colour(0.0), (RgbColour{0, 0, 128}));
+    EXPECT_EQ(scale_colour(0.5), (RgbColour{128, 255, 128}));
+    EXPECT_EQ(scale_colour(1.0), (RgbColour{128, 0, 0}));
+    EXPECT_FALSE(std::filesystem::exists(v.image.string() + ".part"));
+}
+
+TEST(GraphImage, AnImageThatCannotBeWrittenLeavesTheRunGoing) {
+    DisplayCase d(two_waterbodies());
+    ModelState& s = d.s();
+    lay_out(s, 2, 2);
+    ArrayViewerLibrary nowhere(d.dir.path / "missing" / "dir");
+    Graph graph(nowhere);
+    s.out.HYDRODYNAMIC_GRAPH_ON(2) = true;
+    graph.GRAPH(s);
+    graph.start_graph_set(s);
+    EXPECT_EQ(nowhere.viewer_count(), 1);
+    EXPECT_FALSE(std::filesystem::exists(nowhere.viewer(1)->image));
+}
+
+TEST(GraphImage, FileNamesComeFromTheHandleAndTheName) {
+    EXPECT_EQ(viewer_image_name(4, "Temperature    Julian day = 1.00"), "graph_04_Temperature.png");
+    EXPECT_EQ(viewer_image_name(12, "Dissolved oxygen    Julian"), "graph_12_Dissolved_oxygen.png");
+    EXPECT_EQ(viewer_image_name(3, "Horizontal velocity [U]  Julian"), "graph_03_Horizontal_velocity_U.png");
+    EXPECT_EQ(viewer_image_name(7, ""), "graph_07.png");
+}
+
+}  // namespace
+}  // namespace hs
