@@ -61,16 +61,25 @@ TEST_F(StepControl, LoopHeadCutsTheTimestepToJustPastTheNextRecord) {
 }
 
 TEST_F(StepControl, NegativeSurfaceThicknessRejectsAndRestores) {
+    const int kt = s->wb.KTWB(1);
+    s->branch.UPSTREAM_HEAD_LAYER_FLOW(kt, 1) = 3.0;
+    s->branch.DOWNSTREAM_HEAD_LAYER_FLOW(kt, 1) = 4.0;
     LOOP_HEAD(*run.model);
     s->run.DLT = 600.0;
     attempt();
+    // Head-layer flows of the rejected attempt, which the junction momentum
+    // of the repeated attempt must not see.
+    s->branch.UPSTREAM_HEAD_LAYER_FLOW(kt, 1) = 9.0;
+    s->branch.DOWNSTREAM_HEAD_LAYER_FLOW(kt, 1) = 9.0;
     s->seg.SURFACE_LAYER_THICKNESS(10) = -0.1;
     s->seg.Z(12) = 0.123;  // a change the restore must undo
     ASSERT_EQ(STABILITY_SCAN(*run.model), AttemptOutcome::REJECTED);
     EXPECT_EQ(s->run.NV, 1);
     EXPECT_EQ(s->run.DLT, std::trunc(300.0 * 0.9));
     EXPECT_EQ(s->seg.Z(12), s->seg.Z_OLD(12));
-    EXPECT_EQ(s->cell.SOURCE_SINK_FLOW(s->wb.KTWB(1), 10), 0.0);
+    EXPECT_EQ(s->cell.SOURCE_SINK_FLOW(kt, 10), 0.0);
+    EXPECT_EQ(s->branch.UPSTREAM_HEAD_LAYER_FLOW(kt, 1), 3.0);
+    EXPECT_EQ(s->branch.DOWNSTREAM_HEAD_LAYER_FLOW(kt, 1), 4.0);
     const std::string w = warnings();
     EXPECT_NE(w.find("Computational warning at Julian day = 1.000 at segment 10\n"), std::string::npos) << w;
     EXPECT_NE(w.find("Negative surface layer thickness in segment 10\n"
