@@ -47,6 +47,46 @@ struct ReservoirRun {
             }
         ADD_FAILURE() << "no card " << label;
     }
+    // Field n of the record labelled `row` that follows the header record
+    // starting with `header` (the rows of a per-constituent card).
+    void set_row(const std::string& header, const std::string& row, int n, const std::string& text) {
+        std::size_t j = 0;
+        while (j < control.size() && control[j].rfind(header, 0) != 0) ++j;
+        for (++j; j < control.size(); ++j)
+            if (control[j].rfind(row, 0) == 0 && (control[j].size() == row.size() || control[j][row.size()] == ' ')) {
+                std::string& l = control[j];
+                if (l.size() < static_cast<std::size_t>(8 * n + 8)) l.resize(static_cast<std::size_t>(8 * n + 8), ' ');
+                l.replace(static_cast<std::size_t>(8 * n), 8, std::string(8 - text.size(), ' ') + text);
+                return;
+            }
+        ADD_FAILURE() << "no row " << row << " after " << header;
+    }
+    std::string row_field(const std::string& header, const std::string& row, int n) {
+        std::size_t j = 0;
+        while (j < control.size() && control[j].rfind(header, 0) != 0) ++j;
+        for (++j; j < control.size(); ++j)
+            if (control[j].rfind(row, 0) == 0) return control[j].substr(static_cast<std::size_t>(8 * n), 8);
+        return "";
+    }
+    // A file name card's first record.
+    void set_name(const std::string& label, const std::string& name) {
+        for (std::size_t j = 0; j + 1 < control.size(); ++j)
+            if (control[j].rfind(label, 0) == 0 && control[j + 1].rfind(label, 0) == 0) {
+                control[j + 1] = control[j + 1].substr(0, 8) + name;
+                return;
+            }
+        ADD_FAILURE() << "no card " << label;
+    }
+    // A boundary file with three header lines and one record per day.
+    void write_series(const std::string& name, const std::function<std::string(int day)>& values) {
+        std::ofstream f(dir.path / name, std::ios::trunc);
+        f << name << "\nseries\n    JDAY\n";
+        for (int day = 1; day <= 20; ++day) {
+            char jday[16];
+            std::snprintf(jday, sizeof jday, "%8.4f", static_cast<double>(day));
+            f << jday << values(day) << "\n";
+        }
+    }
     void run() {
         std::ofstream out(dir.path / "hs_con.npt", std::ios::trunc);
         for (const auto& l : control) out << l << "\n";
@@ -122,6 +162,72 @@ TEST(WholeRun, ReservoirUnderItsOwnForcingClosesItsBalancesToRoundOff) {
     r.set_field("TIME", 2, "8.000");
     r.run();
     ModelState& s = r.s();
+    EXPECT_LT(mismatch(s.branch.ESBR(1), s.branch.ETBR(1)), 1e-10);
+    for (Integer n = 1; n <= s.param.NACTIVE_CONSTITUENTS; ++n) {
+        const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
+        EXPECT_LT(mismatch(s.branch.CMBRS(jc, 1), s.branch.CMBRT(jc, 1)), 1e-10) << "constituent " << jc;
+    }
+}
+
+std::string field8(const char* format, double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, format, v);
+    return b;
+}
+
+TEST(WholeRun, TributaryWithdrawalRainAndEvaporationKeepTheBalancesClosed) {
+    ReservoirRun r;
+    r.set_field("TIME", 2, "13.000");
+    r.set_field("STRUCTS", 1, "1");  // one tributary
+    r.set_field("STRUCTS", 4, "1");  // one withdrawal
+    r.set_field("WD INT", 1, "OFF");
+    r.set_field("WD SEG", 1, "15");
+    r.set_field("WD ELEV", 1, "125.000");
+    r.set_field("WD TOP", 1, "2");
+    r.set_field("WD BOT", 1, "31");
+    r.set_field("TRIB PLC", 1, "DENSITY");
+    r.set_field("TRIB INT", 1, "OFF");
+    r.set_field("TRIB SEG", 1, "12");
+    r.set_field("TRIB TOP", 1, "0.0");
+    r.set_field("TRIB BOT", 1, "0.0");
+    r.set_field("CALC", 6, "ON");  // precipitation
+    int carried = 0;
+    for (const char* name : {"TDS", "SS", "PO4", "NH4", "NO3", "DSI", "PBSI", "FE", "LDOM", "RDOM", "LPOM", "RPOM",
+                             "CBOD", "ALGAE", "DO", "TIC", "ALK"}) {
+        const bool on = r.row_field("CINBR", name, 1) == "      ON";
+        r.set_row("CTRTR", name, 1, on ? "ON" : "OFF");
+        carried += on;
+    }
+    ASSERT_GT(carried, 0);
+    r.set_name("QWD FILE", "qwd.npt");
+    r.set_name("QTR FILE", "qtr1.npt");
+    r.set_name("TTR FILE", "ttr1.npt");
+    r.set_name("CTR FILE", "ctr1.npt");
+    r.set_name("PRE FILE", "pre_br1.npt");
+    r.set_name("TPR FILE", "tpr_br1.npt");
+    r.set_name("CPR FILE", "cpr_br1.npt");
+    // The withdrawal and a heavy release draw the level down; then the dam
+    // is shut while the river, the tributary and the rain refill it.
+    r.write_series("qot_br1.npt", [](int day) { return field8("%8.2f", day <= 4 ? 300.0 : 0.0); });
+    r.write_series("qwd.npt", [](int day) { return field8("%8.2f", day <= 6 ? 60.0 : 5.0); });
+    r.write_series("qtr1.npt", [](int day) { return field8("%8.2f", 20.0 + day); });
+    r.write_series("ttr1.npt", [](int day) { return field8("%8.2f", 8.0 + 0.5 * day); });
+    r.write_series("ctr1.npt", [carried](int day) {
+        std::string v;
+        for (int j = 0; j < carried; ++j) v += field8("%8.2f", 50.0 + day + 10 * j);
+        return v;
+    });
+    r.write_series("pre_br1.npt", [](int day) { return field8("%8.6f", day % 3 == 0 ? 2e-6 : 0.0); });
+    r.write_series("tpr_br1.npt", [](int) { return field8("%8.2f", 6.0); });
+    r.write_series("cpr_br1.npt", [](int) { return std::string(); });
+    r.run();
+    ModelState& s = r.s();
+    EXPECT_GT(s.branch.VOLUME_TRIBUTARY(1), 0.0);
+    EXPECT_LT(s.branch.VOLUME_WITHDRAWAL(1), 0.0);
+    EXPECT_GT(s.branch.VOLUME_PRECIPITATION(1), 0.0);
+    EXPECT_LT(s.branch.VOLEV(1), 0.0);
+    EXPECT_LT(s.run.ACTIVE_CELLS_MIN, s.run.ACTIVE_CELLS_MAX - 40);
+    EXPECT_LT(mismatch(s.branch.VOLSBR(1), s.branch.VOLTBR(1)), 1e-10);
     EXPECT_LT(mismatch(s.branch.ESBR(1), s.branch.ETBR(1)), 1e-10);
     for (Integer n = 1; n <= s.param.NACTIVE_CONSTITUENTS; ++n) {
         const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
