@@ -56,6 +56,9 @@ TEST(HeatBudget, ShortWaveDownTheColumnAndHeatFromTheBedOfALevelBranch) {
         s.wb.SRON(1) = row.sron;
         s.wbset.SEDIMENT_HEAT_COEFFICIENT(1) = row.ksed;
         s.wbset.SEDIMENT_TEMPERATURE(1) = row.tsed;
+        // Set-up leaves the bottom layer's width under the bed of a level
+        // branch; the bed is where the bottom layer ends all the same.
+        ASSERT_EQ(s.cell.CELL_WIDTH(8, 4), 10.0);
         step::depth_tables(s);
         step::set_branch(s, 1, 1);
         step::branch_surface_heat(*c.model);
