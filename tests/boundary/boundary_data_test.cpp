@@ -1,6 +1,7 @@
 #include "boundary/boundary_data.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,7 @@ class BoundaryDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("hs_boundary_data_" +
+               ("hs_boundary_data_" + std::to_string(::getpid()) + "_" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -789,7 +790,7 @@ TEST_F(BoundaryDataTest, BadFilesStopTheRunAtSetUp) {
         const char* says;
     };
     const std::vector<Case> table = {
-        {"QIN1.npt", {rec({1.0, 10}), rec({2.0, 20}), rec({2.0, 30})}, 6, "not later"},
+        {"QIN1.npt", {rec({1.0, 10}), rec({2.0, 20}), rec({1.5, 30})}, 6, "must not go back"},
         {"QIN1.npt", {rec({1.0, 10}), rec({2.0, 20})}, 6, "before the run's end day"},
         {"TIN1.npt", {rec({1.0, 10}), "     2.0    ten!", rec({3.0, 30})}, 5, "not a number"},
         {"met1.npt", {rec({1.0, 10, 5, 2, 1, 3})}, 5, "only one record"},
