@@ -85,12 +85,6 @@ void CardReader::require_layer(Integer k, const std::string& field) const {
                         std::to_string(dims().NLAYERS) + ")");
 }
 
-std::string number_text(Real v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
-
 Real CardReader::initial_code(int n, const std::string& field, bool in_use, Real uniform_max) const {
     const Real code = real(n, field);
     if (in_use && code > -1.0 && code < 0.0)

@@ -43,9 +43,6 @@ void check_keyword_spelling(const std::string& file, int line, const std::string
 // waterbody and branch cards must have been read.
 bool waterbody_is_level(const ModelState& s, Integer w);
 
-// A real for messages: as short as it can be written exactly enough.
-std::string number_text(Real v);
-
 // Keyword texts used by many cards.
 inline constexpr std::string_view ON_TEXT = KEYWORD_ON;
 inline constexpr std::string_view OFF_TEXT = KEYWORD_OFF;

@@ -815,13 +815,48 @@ TEST_F(BoundaryDataTest, BadFilesStopTheRunAtSetUp) {
     fs::create_directories(dir_);
     create();
     build({});
+    // A file that cannot be opened is refused at the line of the control
+    // file that names it; so is a file without a name.
     fs::remove(dir_ / "TIN1.npt");
+    s_.input_lines.control_file = "case/hs_con.npt";
+    s_.input_lines.note_at("TIN_FILE", 1, 321);
+    s_.input_lines.note_at("SHADE_FILE", 1, 123);
     try {
         start();
         ADD_FAILURE();
     } catch (const InputError& e) {
-        EXPECT_EQ(std::filesystem::path(e.file()).filename().string(), "TIN1.npt");
-        EXPECT_EQ(e.line(), 0);
+        EXPECT_EQ(e.file(), "case/hs_con.npt");
+        EXPECT_EQ(e.line(), 321);
+        EXPECT_EQ(e.field(), "TIN_FILE");
+        EXPECT_NE(std::string(e.what()).find("TIN1.npt"), std::string::npos) << e.what();
+    }
+    for (const bool named : {false, true}) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        create();
+        build({});
+        s_.input_lines.control_file = "case/hs_con.npt";
+        s_.input_lines.note_at("SHADE_FILE", 1, 123);
+        if (named) {
+            // A shade file that ends early is named with the case directory.
+            write("short_shade.npt", {"       1"});
+            s_.run.SHADE_FILE = Text<72>("short_shade.npt");
+        } else {
+            s_.run.SHADE_FILE = Text<72>("");
+        }
+        try {
+            start();
+            ADD_FAILURE();
+        } catch (const InputError& e) {
+            if (named) {
+                EXPECT_EQ(fs::path(e.file()), dir_ / "short_shade.npt");
+                EXPECT_EQ(e.line(), 5);
+            } else {
+                EXPECT_EQ(e.file(), "case/hs_con.npt");
+                EXPECT_EQ(e.line(), 123);
+                EXPECT_EQ(e.field(), "SHADE_FILE");
+            }
+        }
     }
 }
 
