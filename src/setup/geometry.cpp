@@ -392,6 +392,15 @@ void ACTIVE_SEGMENTS_AND_BOUNDARY_CELLS(ModelState& s) {
                 if (KB(i) - kt < b.BRANCH_MINIMUM_LAYERS(jb) - 1) first_active = i + 1;
                 s.seg.SINGLE_LAYER_SEGMENT(i) = KB(i) == kt;
             }
+            // The downstream segment too shallow leaves the branch without
+            // an active segment, and so without water or initial values.
+            if (first_active > ds)
+                throw InputError(s.input_lines.control_file, s.input_lines.line("BRANCH_MINIMUM_LAYERS", jb), "BRANCHES",
+                                 "BRANCH_MINIMUM_LAYERS",
+                                 "branch " + to_string(jb) + ": its downstream segment " + to_string(ds) + " holds " +
+                                     to_string(std::max<Integer>(KB(ds) - kt + 1, 0)) +
+                                     " active layer(s), fewer than the branch's minimum " +
+                                     to_string(b.BRANCH_MINIMUM_LAYERS(jb)) + ", so no segment of the branch is active");
             b.CUS(jb) = first_active;
             const Integer cus = first_active;
 

@@ -290,6 +290,41 @@ TEST(BottomLayer, DrySegmentKeepsBottomLayerZeroAndStartsTheActivePartAfterIt) {
     EXPECT_EQ(s.seg.BOTTOM_LAYER(8), s.seg.BOTTOM_LAYER(7));
 }
 
+// A branch whose downstream segment is shallower than its minimum number of
+// active layers has no active segment at all: refused at the branch
+// record's line.  A shallow segment further up only moves the first active one.
+TEST(BottomLayer, BranchWithoutAnActiveSegmentIsRefused) {
+    struct Case {
+        int minimum;
+        int shallow;  // segment whose bottom layer is 4 (two active layers under KT = 3)
+        bool refused;
+        int first_active;
+    };
+    for (const Case k : {Case{2, 7, false, 2}, Case{3, 7, true, 0}, Case{3, 6, false, 7}, Case{8, 7, true, 0}}) {
+        SCOPED_TRACE(testing::Message() << "minimum " << k.minimum << ", shallow segment " << k.shallow);
+        CaseSpec spec;
+        spec.branches[0].minimum_layers = k.minimum;
+        const int shallow = k.shallow;
+        spec.width = [shallow](int kk, int i) { return kk >= 2 && kk <= (i == shallow ? 4 : 7) ? 10.0 : 0.0; };
+        SetupCase c(spec);
+        c.s().input_lines.control_file = "case/hs_con.npt";
+        c.s().input_lines.note_at("BRANCH_MINIMUM_LAYERS", 1, 47);
+        if (!k.refused) {
+            c.geometry();
+            EXPECT_EQ(c.s().branch.CUS(1), k.first_active);
+            continue;
+        }
+        try {
+            c.geometry();
+            ADD_FAILURE() << "not refused";
+        } catch (const InputError& e) {
+            EXPECT_EQ(e.file(), "case/hs_con.npt");
+            EXPECT_EQ(e.line(), 47);
+            EXPECT_EQ(e.field(), "BRANCH_MINIMUM_LAYERS");
+        }
+    }
+}
+
 TEST(BottomLayer, SingleLayerSegmentIsFlagged) {
     CaseSpec spec;
     spec.width = [](int k, int i) { return k >= 2 && k <= (i == 6 ? 3 : 7) ? 10.0 : 0.0; };
