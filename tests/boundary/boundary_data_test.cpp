@@ -672,6 +672,40 @@ TEST_F(BoundaryDataTest, InterpolatedAndSteppedValues) {
     EXPECT_EQ(s_.wbset.WATER_EXTINCTION(1), 0.33);
 }
 
+// Every file has its own weight: a distributed tributary whose temperature
+// file has a record between the inflow file's two records is interpolated
+// with each file's own pair.
+TEST_F(BoundaryDataTest, DistributedTributaryFilesKeepTheirOwnWeights) {
+    build(Grid{});
+    s_.branch.DISTRIBUTED_TRIBUTARY_ON(1) = true;
+    s_.branch.DISTRIBUTED_TRIBUTARY_INTERPOLATION_ON(1) = true;
+    write("QDTR1.npt", {rec({1.0, 2}), rec({3.0, 4})});
+    write("TDTR1.npt", {rec({1.0, 9}), rec({2.0, 11}), rec({3.0, 15})});
+    create();
+    start();
+    step_to(1.5);
+    EXPECT_DOUBLE_EQ(s_.branch.QDTR(1), 2.5);   // 0.75 x 2 + 0.25 x 4
+    EXPECT_DOUBLE_EQ(s_.branch.TDTR(1), 10.0);  // 0.5 x 9 + 0.5 x 11
+    step_to(2.5);
+    EXPECT_DOUBLE_EQ(s_.branch.QDTR(1), 3.5);
+    EXPECT_DOUBLE_EQ(s_.branch.TDTR(1), 13.0);
+}
+
+// Two records of one day write a jump: from that day on the later one holds.
+TEST_F(BoundaryDataTest, RecordsSharingADayJumpOnThatDay) {
+    build(Grid{});
+    s_.branch.INFLOW_INTERPOLATION_ON(1) = true;
+    write("TIN1.npt", {rec({1.0, 4}), rec({2.0, 8}), rec({2.0, 20}), rec({3.0, 20})});
+    create();
+    start();
+    step_to(1.5);
+    EXPECT_DOUBLE_EQ(s_.branch.TIN_FILE_VALUE(1), 6.0);
+    step_to(2.0);
+    EXPECT_DOUBLE_EQ(s_.branch.TIN_FILE_VALUE(1), 20.0);
+    step_to(2.5);
+    EXPECT_DOUBLE_EQ(s_.branch.TIN_FILE_VALUE(1), 20.0);
+}
+
 TEST_F(BoundaryDataTest, WindDirectionTurnsThroughTheSmallerAngle) {
     struct Case {
         double prev, next, at_half;
