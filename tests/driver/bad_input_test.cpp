@@ -35,15 +35,20 @@ void write_lines(const fs::path& p, const std::vector<std::string>& lines, std::
 
 enum class Outcome { ran, refused };
 
-// Runs set-up on the case; any exception other than bad input fails the test.
+// Runs set-up on the case.  Bad input must be refused with one InputError
+// that names a file of the case and the line to mend; anything else (an
+// allocation failure, a non-finite value, any other exception) fails the
+// test.
 Outcome run_case(const fs::path& dir, const std::string& what) {
     auto model = std::make_unique<hs::Model>(dir);
     try {
         hs::HYDROSTRAT(*model);
         return Outcome::ran;
-    } catch (const hs::InputError&) {
-        return Outcome::refused;
-    } catch (const hs::AllocationError&) {
+    } catch (const hs::InputError& e) {
+        const fs::path named(e.file());
+        EXPECT_EQ(named.parent_path(), dir) << what << ": " << e.what();
+        EXPECT_TRUE(fs::exists(named)) << what << ": " << e.what();
+        EXPECT_GT(e.line(), 0) << what << ": " << e.what();
         return Outcome::refused;
     } catch (const std::exception& e) {
         ADD_FAILURE() << what << ": " << e.what();
@@ -155,6 +160,80 @@ TEST_F(DamagedInput, SetUpRefusalsNameTheFileAndTheLine) {
         write_lines(dir / c.file, original, original.size());
     }
 }
+
+// The every-kind case (tests/driver/every_kind: one structure of every kind,
+// a file of every kind the boundary data reads), damaged file by file: cut
+// short at spread-out lines and with fields overwritten.  Each damage is
+// refused naming a file of the case and a line, or sets up cleanly.
+class DamagedEveryKind : public ::testing::TestWithParam<const char*> {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        std::string file = GetParam();
+        for (char& c : file)
+            if (c == '.') c = '_';
+        dir = fs::temp_directory_path() / ("hs_every_kind_" + std::to_string(::getpid()) + "_" + file);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const auto& e : fs::directory_iterator(fs::path(HS_SOURCE_DIR) / "tests" / "driver" / "every_kind"))
+            if (e.path().extension() == ".npt") fs::copy_file(e.path(), dir / e.path().filename());
+    }
+    void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_P(DamagedEveryKind, EachDamageIsRefusedWhereItStandsOrRunsCleanly) {
+    const std::string name = GetParam();
+    ASSERT_EQ(run_case(dir, "undamaged every-kind case"), Outcome::ran);
+    const auto original = read_lines(dir / name);
+    ASSERT_FALSE(original.empty()) << name;
+
+    // Cut short at a dozen lines spread over the file, the first and the
+    // last among them.
+    const std::size_t n = original.size();
+    for (std::size_t c = 0; c < 12; ++c) {
+        const std::size_t keep = c * (n - 1) / 11;
+        write_lines(dir / name, original, keep);
+        const std::string what = name + " cut to " + std::to_string(keep) + " lines";
+        EXPECT_EQ(run_case(dir, what), Outcome::refused) << what;
+    }
+
+    // Fields overwritten with letters, huge or tiny numbers, zeros, signs,
+    // control characters.
+    const std::string damage[] = {"    abcd", "-9999999", " 9999999", "       0", "      -1", "  1.5e99",
+                                  "     2.5", " 1.0E-99", "-1.0E+30", "  -0.001", std::string("\0\t   1.0", 8)};
+    std::uint32_t seed = 2026u + static_cast<std::uint32_t>(name.size()) * 7919u;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int trial = 0; trial < 30; ++trial) {
+        auto lines = original;
+        const std::size_t line = next() % lines.size();
+        const int field = static_cast<int>(next() % 10);  // columns 1-80
+        const std::string& text = damage[next() % (sizeof damage / sizeof *damage)];
+        std::string& l = lines[line];
+        if (l.size() < static_cast<std::size_t>(8 * field + 8)) l.resize(static_cast<std::size_t>(8 * field + 8), ' ');
+        l.replace(static_cast<std::size_t>(8 * field), 8, text);
+        write_lines(dir / name, lines, lines.size());
+        run_case(dir, name + " line " + std::to_string(line + 1) + " field " + std::to_string(field) + " = \"" +
+                          text + "\"");
+    }
+    write_lines(dir / name, original, original.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedEveryKind,
+    ::testing::Values("hs_con.npt", "graph.npt", "bth_wb1.npt", "bth_wb2.npt", "vpr_wb2.npt", "lpr_wb1.npt",
+                      "met_wb1.npt", "met_wb2.npt", "wsc.npt", "shd.npt", "ext_wb1.npt", "ext_wb2.npt", "gate.npt",
+                      "qwd.npt", "qot_br2.npt", "qtr_tr1.npt", "ttr_tr1.npt", "ctr_tr1.npt", "qdt_br2.npt",
+                      "tdt_br2.npt", "cdt_br2.npt", "pre_br2.npt", "tpr_br2.npt", "cpr_br2.npt", "euh_br1.npt",
+                      "tuh_br1.npt", "cuh_br1.npt"),
+    [](const ::testing::TestParamInfo<const char*>& info) {
+        std::string n = info.param;
+        for (char& c : n)
+            if (c == '.') c = '_';
+        return n;
+    });
 
 TEST_F(DamagedInput, InputRefusedLateInSetUpLeavesNoWarningOrErrorFile) {
     // The meteorology is opened at the end of set-up, after hs.err and
