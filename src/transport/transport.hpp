@@ -184,9 +184,11 @@ private:
     Array2<Real> horizontal_flux_weight_2_;
     Array2<Real> horizontal_flux_weight_3_;
     Array2<std::uint8_t> horizontal_stencil_;     // per face: direction and source of C1, C2, C3
-    Array2<Real> horizontal_courant_;             // |c| per face (ULTIMATE)
+    Array1<Real> ultimate_horizontal_inverse_ratio_;  // 1 / ULTIMATE_HORIZONTAL_RATIO
     Array2<Real> vertical_courant_;               // |c| per interface (ULTIMATE)
-    Array1<Real> vertical_ratio_below_;           // q(K) / q(K+1) of the current waterbody
+    // Of the current waterbody by layer: q(K) / q(K+1), its inverse, and the
+    // inverse of ULTIMATE_VERTICAL_RATIO.
+    Array2<Real> vertical_ratios_;
     std::vector<PassRecord> horizontal_record_;   // by the branch's first active segment
     std::vector<PassRecord> vertical_record_;
 
