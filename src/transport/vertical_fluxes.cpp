@@ -253,12 +253,7 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
             }
 
             Real ad1, ad2, ad3, abs_c = 0.0;
-            if (reuse) {
-                ad1 = AD1[k];
-                ad2 = AD2[k];
-                ad3 = AD3[k];
-                if (ultimate) abs_c = courant[k];
-            } else {
+            {
                 // The row of this interface and direction: next to the
                 // surface rebuilt from the segment's own surface cell.
                 VerticalRow row;
@@ -364,7 +359,32 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
                 limited(k + 1, j1, upper(wv), upper(abs_c), b1, b2, b3, upper(cq));
             }
         }
-        for (; k <= kb_i - 1; ++k) one(k);
+        if (!reuse) {
+            for (; k <= kb_i - 1; ++k) one(k);
+            continue;
+        }
+        // A constituent: the temperature pass's weights.
+        for (; k <= kb_i - 1; ++k) {
+            const Real wv = W[k];
+            Real c1, c2, c3;
+            int j;
+            if (wv >= 0.0) {
+                j = 1;
+                c2 = Ci[k];
+                c1 = k == kt ? c2 : Ci[k - 1];
+                c3 = Ci[k + 1];
+            } else {
+                j = 2;
+                c1 = Ci[k];
+                c2 = Ci[k + 1];
+                c3 = k == kb_i - 1 ? c2 : Ci[k + 2];
+            }
+            const Real cq = AD1[k] * c1 + AD2[k] * c2 + AD3[k] * c3;
+            if (!ultimate)
+                Fi[k] = -wv * cq;
+            else
+                limited(k, j, wv, courant[k], c1, c2, c3, cq);
+        }
     }
 
     // The arrays keep the rows next to the surface of the last segments that
