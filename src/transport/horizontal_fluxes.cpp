@@ -150,6 +150,17 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
                 Fi[k] = df1 * c1 + df2 * c2 + df3 * c3 - u * cf;
             };
 
+            // The limiter's coefficients of the two cells that can be upwind.
+            Real ratio[2] = {}, inverse_ratio[2] = {}, limiter_1[2] = {}, limiter_2[2] = {}, limiter_3[2] = {};
+            if (ultimate)
+                for (int n = 0; n < 2; ++n) {
+                    ratio[n] = w.ULTIMATE_HORIZONTAL_RATIO(i + n);
+                    inverse_ratio[n] = ultimate_horizontal_inverse_ratio_(i + n);
+                    limiter_1[n] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_1(i + n);
+                    limiter_2[n] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_2(i + n);
+                    limiter_3[n] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_3(i + n);
+                }
+
             int k = kt;
             // Two layers at a time.
             for (; k + 1 <= kb_face; k += 2) {
@@ -194,11 +205,15 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
                 store(AD1, k, ad1);
                 store(AD2, k, ad2);
                 store(AD3, k, ad3);
-                const Pair abs_c = absolute(c);
-                limited(k, t0.j, lower(u), lower(abs_c), lower(c1), lower(c2), lower(c3), lower(df1), lower(df2),
-                        lower(df3), lower(ad1), lower(ad2), lower(ad3));
-                limited(k + 1, t1.j, upper(u), upper(abs_c), upper(c1), upper(c2), upper(c3), upper(df1),
-                        upper(df2), upper(df3), upper(ad1), upper(ad2), upper(ad3));
+                // ULTIMATE limiter, with the grid ratios of the upwind segment.
+                const Pair cf = ultimate_limited_values(
+                    direction_1, select(direction_1, broadcast(ratio[0]), broadcast(ratio[1])),
+                    select(direction_1, broadcast(inverse_ratio[0]), broadcast(inverse_ratio[1])),
+                    select(direction_1, broadcast(limiter_1[0]), broadcast(limiter_1[1])),
+                    select(direction_1, broadcast(limiter_2[0]), broadcast(limiter_2[1])),
+                    select(direction_1, broadcast(limiter_3[0]), broadcast(limiter_3[1])), c1, c2, c3,
+                    ad1 * c1 + ad2 * c2 + ad3 * c3, absolute(c));
+                store(Fi, k, df1 * c1 + df2 * c2 + df3 * c3 - u * cf);
             }
             // The last layer alone.
             for (; k <= kb_face; ++k) {

@@ -9,6 +9,7 @@
 
 #include "core/types.hpp"
 #include "transport/columns.hpp"
+#include "transport/transport_schemes.hpp"
 
 namespace hs::transport {
 
@@ -43,5 +44,20 @@ inline void store(const Column<Real>& c, int k, Pair v) {
 }
 inline Real lower(Pair v) { return _mm_cvtsd_f64(v); }
 inline Real upper(Pair v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+
+// The ULTIMATE face values of two faces (ultimate_limited_value lane by
+// lane): the gradient and curvature in pairs, and the cases beyond the
+// smooth one, rare on a resolved field, lane by lane.
+inline Pair ultimate_limited_values(Pair direction_1, Pair r, Pair inverse_r, Pair k1, Pair k2, Pair k3, Pair c1,
+                                    Pair c2, Pair c3, Pair cq, Pair abs_c) {
+    const Pair sign = select(direction_1, broadcast(1.0), broadcast(-1.0));
+    const Pair g = sign * (r * c3 + (inverse_r - r) * c2 - c1 / r);
+    const Pair q = absolute(k3 * c1 + k2 * c2 + k1 * c3);
+    const Pair smooth = _mm_cmple_pd(q, broadcast(0.6) * absolute(g));
+    if (_mm_movemask_pd(smooth) == 3) return cq;
+    const Pair cuu = select(direction_1, c1, c3), cd = select(direction_1, c3, c1);
+    return pair(ultimate_face_value(lower(g), lower(q), lower(cq), lower(c2), lower(cuu), lower(cd), lower(abs_c)),
+                ultimate_face_value(upper(g), upper(q), upper(cq), upper(c2), upper(cuu), upper(cd), upper(abs_c)));
+}
 
 }  // namespace hs::transport

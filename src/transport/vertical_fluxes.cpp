@@ -355,8 +355,12 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
                 }
                 const Pair abs_c = absolute(c);
                 store(courant, k, abs_c);
-                limited(k, j0, lower(wv), lower(abs_c), a1, a2, a3, lower(cq));
-                limited(k + 1, j1, upper(wv), upper(abs_c), b1, b2, b3, upper(cq));
+                // ULTIMATE limiter with the grid ratios of the upwind cell.
+                const Limiter l0 = limiter(j0, k), l1 = limiter(j1, k + 1);
+                const Pair cf = ultimate_limited_values(direction_1, pair(l0.r, l1.r), pair(l0.inverse_r, l1.inverse_r),
+                                                        pair(l0.k1, l1.k1), pair(l0.k2, l1.k2), pair(l0.k3, l1.k3),
+                                                        c1, c2, c3, cq, abs_c);
+                store(Fi, k, negate(wv) * cf);
             }
         }
         if (!reuse) {
