@@ -35,6 +35,21 @@ inline std::uint8_t stencil_code(int direction, int o1, int o2, int o3) {
 }
 inline int stencil_offset(std::uint8_t code, int n) { return ((code >> (2 * n - 1)) & 3) - 1; }
 
+// Upwind fluxes through n faces of one column, F = d (C(I+1) - C(I)) - U C(upwind)
+// with d = Dx / centre distance, written without branches so that the loop
+// runs in vector lanes (and compiled for the wider vector units too).
+[[gnu::target_clones("default", "avx2", "avx512f")]] void upwind_faces(
+    int n, const Real* __restrict U, const Real* __restrict Dx, const Real* __restrict Ci,
+    const Real* __restrict Cn, Real* __restrict F, Real cdist) {
+    for (int m = 0; m < n; ++m) {
+        const Real u = U[m];
+        const Real d = Dx[m] / cdist;
+        const Real downstream = (-d - u) * Ci[m] + d * Cn[m];
+        const Real upstream = -d * Ci[m] + (d - u) * Cn[m];
+        F[m] = u >= 0.0 ? downstream : upstream;
+    }
+}
+
 }  // namespace
 
 void Transport::HORIZONTAL_FLUXES(ModelState& s) {
@@ -75,11 +90,15 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
         if (upwind) {
             const Column<const Real> Dx = column(s.cell.LONGITUDINAL_DISPERSION, i);
             const Real cdist = horizontal_centre_distance_(i);
+#ifdef HS_BOUNDS_CHECK
             for (int k = kt; k <= kb_face; ++k) {
                 const Real u = U[k];
                 const Real d = Dx[k] / cdist;
                 Fi[k] = u >= 0.0 ? (-d - u) * Ci[k] + d * Cn[k] : -d * Ci[k] + (d - u) * Cn[k];
             }
+#else
+            if (kb_face >= kt) upwind_faces(kb_face - kt + 1, &U[kt], &Dx[kt], &Ci[kt], &Cn[kt], &Fi[kt], cdist);
+#endif
             continue;
         }
 
