@@ -74,6 +74,8 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
     const bool temperature = temperature_pass(s);
     PassRecord& record = horizontal_record_[static_cast<std::size_t>(iu)];
     const bool reuse = !upwind && !temperature && record_matches(record, s);
+    // Only a temperature pass with constituent passes to follow keeps them.
+    const bool keep = temperature && s.run.CONSTITUENT_COMPUTATION_ON;
 
     for (run.ISEGMENT = iu; run.ISEGMENT <= id - 1; ++run.ISEGMENT) {
         const int i = run.ISEGMENT;
@@ -153,7 +155,7 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
                     }
                 }
                 t.q = &faces[(t.j - 1) * 2 + ((replaced[k] >> (t.j - 1)) & 1)];
-                stencil[k] = stencil_code(t.j, t.o1, t.o2, t.o3);
+                if (keep) stencil[k] = stencil_code(t.j, t.o1, t.o2, t.o3);
                 return t;
             };
             // The limited flux of one face from its weights.
@@ -215,15 +217,19 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
                 const Pair ad3 = select(direction_1, s3 + w1, s3);
                 if (!ultimate) {
                     const Pair e1 = df1 - u * ad1, e2 = df2 - u * ad2, e3 = df3 - u * ad3;
-                    store(E1, k, e1);
-                    store(E2, k, e2);
-                    store(E3, k, e3);
+                    if (keep) {
+                        store(E1, k, e1);
+                        store(E2, k, e2);
+                        store(E3, k, e3);
+                    }
                     store(Fi, k, e1 * c1 + e2 * c2 + e3 * c3);
                     continue;
                 }
-                store(AD1, k, ad1);
-                store(AD2, k, ad2);
-                store(AD3, k, ad3);
+                if (keep) {
+                    store(AD1, k, ad1);
+                    store(AD2, k, ad2);
+                    store(AD3, k, ad3);
+                }
                 // ULTIMATE limiter, with the grid ratios of the upwind segment.
                 const Pair cf = ultimate_limited_values(
                     direction_1, select(direction_1, broadcast(ratio[0]), broadcast(ratio[1])),
@@ -251,15 +257,19 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
                     q.denominator_3, q.weight_1, q.weight_2);
                 if (!ultimate) {
                     const Real e1 = df1 - u * ad.w1, e2 = df2 - u * ad.w2, e3 = df3 - u * ad.w3;
-                    E1[k] = e1;
-                    E2[k] = e2;
-                    E3[k] = e3;
+                    if (keep) {
+                        E1[k] = e1;
+                        E2[k] = e2;
+                        E3[k] = e3;
+                    }
                     Fi[k] = e1 * c1 + e2 * c2 + e3 * c3;
                     continue;
                 }
-                AD1[k] = ad.w1;
-                AD2[k] = ad.w2;
-                AD3[k] = ad.w3;
+                if (keep) {
+                    AD1[k] = ad.w1;
+                    AD2[k] = ad.w2;
+                    AD3[k] = ad.w3;
+                }
                 limited(k, t.j, u, std::abs(c), c1, c2, c3, df1, df2, df3, ad.w1, ad.w2, ad.w3);
             }
             continue;
@@ -302,7 +312,7 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
         }
     }
 
-    if (temperature && !upwind) {
+    if (keep && !upwind) {
         record.valid = true;
         record.downstream = id;
         record.surface = kt;

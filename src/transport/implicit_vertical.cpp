@@ -184,6 +184,22 @@ void Transport::VERTICAL_IMPLICIT_COEFFICIENTS(ModelState& s) {
 
     const auto& q_centre = s.wb.LAYER_CENTRE_DISTANCE;
 
+    // The systems of the columns with more than one layer are eliminated as
+    // they are built, kGroup at a time.
+    const auto system = [&](int i) {
+        return SystemColumns{column(w.TRIDIAGONAL_LOWER, i),    column(w.TRIDIAGONAL_DIAGONAL, i),
+                             column(w.TRIDIAGONAL_UPPER, i),    column(w.ELIMINATION_DIAGONAL, i),
+                             column(elimination_factor_, i), s.seg.BOTTOM_LAYER(i)};
+    };
+    const auto record = [&](int i, int failed) {
+        eliminated_top_(i) = kt;
+        eliminated_bottom_(i) = s.seg.BOTTOM_LAYER(i);
+        failed_pivot_(i) = failed;
+    };
+    SystemColumns group[kGroup];
+    int members[kGroup];
+    int n = 0;
+
     for (run.ISEGMENT = iu; run.ISEGMENT <= id; ++run.ISEGMENT) {
         const int i = run.ISEGMENT;
         const int kb_i = s.seg.BOTTOM_LAYER(i);
@@ -228,33 +244,8 @@ void Transport::VERTICAL_IMPLICIT_COEFFICIENTS(ModelState& s) {
         lower[k] = -(e_above + v_above) * B[k - 1] * p;
         upper[k] = 0.0;
         diagonal[k] = 1.0 + (e_above - v_above) * B[k - 1] * p;
-    }
-    const int left = run.ISEGMENT;
-    factor_columns(s);
-    run.ISEGMENT = left;
-}
 
-// Eliminates the systems of the branch's columns with more than one layer.
-void Transport::factor_columns(ModelState& s) {
-    TransportWorkArrays& w = w_;
-    const int kt = s.run.KT;
-    const int iu = s.run.IUPSTREAM_SEGMENT;
-    const int id = s.run.IDOWNSTREAM_SEGMENT;
-    const auto system = [&](int i) {
-        return SystemColumns{column(w.TRIDIAGONAL_LOWER, i),    column(w.TRIDIAGONAL_DIAGONAL, i),
-                             column(w.TRIDIAGONAL_UPPER, i),    column(w.ELIMINATION_DIAGONAL, i),
-                             column(elimination_factor_, i), s.seg.BOTTOM_LAYER(i)};
-    };
-    const auto record = [&](int i, int failed) {
-        eliminated_top_(i) = kt;
-        eliminated_bottom_(i) = s.seg.BOTTOM_LAYER(i);
-        failed_pivot_(i) = failed;
-    };
-    SystemColumns group[kGroup];
-    int members[kGroup];
-    int n = 0;
-    for (int i = iu; i <= id; ++i) {
-        if (s.seg.SINGLE_LAYER_SEGMENT(i) || s.seg.BOTTOM_LAYER(i) <= kt) continue;
+        // Eliminated while its rows are at hand, with its neighbours.
         members[n] = i;
         group[n++] = system(i);
         if (n == kGroup) {
@@ -266,6 +257,7 @@ void Transport::factor_columns(ModelState& s) {
     }
     for (int j = 0; j < n; ++j) record(members[j], eliminate(group[j], kt));
 }
+
 
 void Transport::TRIDIAGONAL_SOLUTION(ModelState& s) {
     require_allocated("TRIDIAGONAL_SOLUTION");

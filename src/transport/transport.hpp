@@ -167,7 +167,6 @@ private:
                        const char* entry) const;
     bool temperature_pass(const ModelState& state) const;
     bool record_matches(const PassRecord& r, const ModelState& state) const;
-    void factor_columns(ModelState& state);
 
     TransportWorkArrays w_;
     bool allocated_ = false;

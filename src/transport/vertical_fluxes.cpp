@@ -168,6 +168,8 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
     const bool reuse = !temperature && record_matches(record, s) &&
                        (!record.read_centre_distance ||
                         same_bits(record.centre_distance_below_surface, centre_distance_below));
+    // Only a temperature pass with constituent passes to follow keeps them.
+    const bool keep = temperature && s.run.CONSTITUENT_COMPUTATION_ON;
     const Real centre_distance_at_start = centre_distance_below;
     bool read_start_value = false;  // an interface read it before it was rewritten
     bool rewritten = false;
@@ -284,12 +286,12 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
                 ad1 = ad.w1;
                 ad2 = ad.w2;
                 ad3 = ad.w3;
-                AD1[k] = ad1;
-                AD2[k] = ad2;
-                AD3[k] = ad3;
-                if (ultimate) {
-                    abs_c = std::abs(c);
-                    courant[k] = abs_c;
+                if (ultimate) abs_c = std::abs(c);
+                if (keep) {
+                    AD1[k] = ad1;
+                    AD2[k] = ad2;
+                    AD3[k] = ad3;
+                    if (ultimate) courant[k] = abs_c;
                 }
             }
 
@@ -345,16 +347,18 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
                 const Pair direction_1 = mask(j0 == 1, j1 == 1);
                 const Pair ad1 = select(direction_1, s1, s1 + w1);
                 const Pair ad3 = select(direction_1, s3 + w1, s3);
-                store(AD1, k, ad1);
-                store(AD2, k, ad2);
-                store(AD3, k, ad3);
+                if (keep) {
+                    store(AD1, k, ad1);
+                    store(AD2, k, ad2);
+                    store(AD3, k, ad3);
+                }
                 const Pair cq = ad1 * c1 + ad2 * c2 + ad3 * c3;
                 if (!ultimate) {
                     store(Fi, k, negate(wv) * cq);
                     continue;
                 }
                 const Pair abs_c = absolute(c);
-                store(courant, k, abs_c);
+                if (keep) store(courant, k, abs_c);
                 // ULTIMATE limiter with the grid ratios of the upwind cell.
                 const Limiter l0 = limiter(j0, k), l1 = limiter(j1, k + 1);
                 const Pair cf = ultimate_limited_values(direction_1, pair(l0.r, l1.r), pair(l0.inverse_r, l1.inverse_r),
@@ -408,7 +412,7 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
     if (last_below_1 != 0)
         store_row(w, kt + 1, 1, jw, surface_row_direction_1(surface_of(last_below_1), h(kt + 1, jw), h(kt + 2, jw)));
 
-    if (temperature) {
+    if (keep) {
         record.valid = true;
         record.downstream = id;
         record.surface = kt;
