@@ -49,11 +49,13 @@ void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::
 
     const std::string name = s.files.BATHYMETRY_FILE(w).trimmed();
     if (name.empty())
-        throw InputError("hs_con.npt", 0, "BATHYMETRY FILES", "BATHYMETRY_FILE",
-                         "waterbody " + std::to_string(w) + " has no bathymetry file name");
+        throw InputError(s.input_lines.control_file, s.input_lines.line("BATHYMETRY_FILE", w), "BATHYMETRY FILES",
+                         "BATHYMETRY_FILE", "waterbody " + std::to_string(w) + " has no bathymetry file name");
     // Named in messages as the case names it, with the case directory in front
     // unless the case is the working directory.
     const std::filesystem::path path = case_dir / name;
+    s.input_lines.bathymetry_file.resize(static_cast<std::size_t>(d.NWATERBODIES));
+    s.input_lines.bathymetry_file[static_cast<std::size_t>(w - 1)] = case_display_name(case_dir, name);
     RecordFile f(case_display_name(case_dir, name), path.string());
     f.set_card("TITLE");
     f.next();
@@ -62,15 +64,25 @@ void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::
     read_block(f, "SEGMENT LENGTHS", nseg, [&](Integer j, int n) {
         const Integer i = first + j - 1;
         seg.SEGMENT_LENGTH(i) = f.real(n, "SEGMENT_LENGTH");
-        if (seg.SEGMENT_LENGTH(i) < 0.0 || (computational(i) && !(seg.SEGMENT_LENGTH(i) > 0.0)))
+        const Real dx = seg.SEGMENT_LENGTH(i);
+        if (dx < 0.0 || (computational(i) && !(dx > 0.0)))
             f.fail("SEGMENT_LENGTH", "segment " + std::to_string(i) + ": the length must be above 0 m");
+        if ((computational(i) && dx < bounds::SEGMENT_LENGTH_MIN) || dx > bounds::SEGMENT_LENGTH_MAX)
+            f.fail("SEGMENT_LENGTH", "segment " + std::to_string(i) + ": the length " + number_text(dx) +
+                                         " m lies outside " + number_text(bounds::SEGMENT_LENGTH_MIN) + " to " +
+                                         number_text(bounds::SEGMENT_LENGTH_MAX) + " m");
     });
     // The surface elevations are checked against the layers once these are
     // read; the line of each value is kept for the message.
     std::vector<int> elws_line(static_cast<std::size_t>(nseg), 0);
     read_block(f, "WATER SURFACE ELEVATIONS", nseg, [&](Integer j, int n) {
         seg.ELWS(first + j - 1) = f.real(n, "ELWS");
+        if (!bounds::within(seg.ELWS(first + j - 1), -bounds::ELEVATION_MAX, bounds::ELEVATION_MAX))
+            f.fail("ELWS", "segment " + std::to_string(first + j - 1) + ": the water surface " +
+                               number_text(seg.ELWS(first + j - 1)) + " m lies beyond " +
+                               number_text(bounds::ELEVATION_MAX) + " m (either sign)");
         elws_line[static_cast<std::size_t>(j - 1)] = f.line();
+        s.input_lines.note_at("ELWS", first + j - 1, f.line());
     });
     read_block(f, "SEGMENT ORIENTATIONS", nseg, [&](Integer j, int n) {
         seg.SEGMENT_ORIENTATION(first + j - 1) = f.real(n, "SEGMENT_ORIENTATION");
@@ -85,6 +97,10 @@ void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::
         // NLAYERS-1 .. 1; the bottom layer's own thickness is not used.
         if (h(k, w) < 0.0 || (k < kmx && !(h(k, w) > 0.0)))
             f.fail("LAYER_THICKNESS", "layer " + std::to_string(k) + ": the thickness must be above 0 m");
+        if ((k < kmx && h(k, w) < bounds::LAYER_THICKNESS_MIN) || h(k, w) > bounds::LAYER_THICKNESS_MAX)
+            f.fail("LAYER_THICKNESS", "layer " + std::to_string(k) + ": the thickness " + number_text(h(k, w)) +
+                                          " m lies outside " + number_text(bounds::LAYER_THICKNESS_MIN) + " to " +
+                                          number_text(bounds::LAYER_THICKNESS_MAX) + " m");
     });
     // On a level waterbody the top of layer NLAYERS (the grid bottom) is
     // BOTTOM_ELEVATION everywhere, and a water surface below it leaves the
@@ -108,9 +124,14 @@ void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::
     for (Integer i = first; i <= last; ++i) {
         read_block(f, "CELL WIDTHS OF SEGMENT " + std::to_string(i), kmx, [&](Integer k, int n) {
             b(k, i) = f.real(n, "CELL_WIDTH");
+            s.input_lines.note_at("CELL_WIDTH", static_cast<long>(i - 1) * kmx + k, f.line());
             if (b(k, i) < 0.0)
                 f.fail("CELL_WIDTH", "segment " + std::to_string(i) + ", layer " + std::to_string(k) +
                                          ": a width cannot be negative");
+            if (b(k, i) > bounds::CELL_WIDTH_MAX)
+                f.fail("CELL_WIDTH", "segment " + std::to_string(i) + ", layer " + std::to_string(k) +
+                                         ": the width " + number_text(b(k, i)) + " m is above " +
+                                         number_text(bounds::CELL_WIDTH_MAX) + " m");
         });
         // The bottom layer of a segment is found by scanning down from layer 2
         // to the first layer without width; some layer must close the column.

@@ -67,7 +67,8 @@ void read_constituent_cards(CardReader& r) {
     r.card("INITIAL CONCENTRATIONS");
     for (Integer jc = 1; jc <= nc; ++jc)
         r.list(nw, [&](Integer w, int n) {
-            s.wbset.CONSTITUENT_INITIAL_VALUE(jc, w) = r.real(n, "CONSTITUENT_INITIAL_VALUE");
+            s.wbset.CONSTITUENT_INITIAL_VALUE(jc, w) = r.initial_code(
+                n, "CONSTITUENT_INITIAL_VALUE", p.CONSTITUENT_SWITCH(jc) == ON_TEXT, bounds::CONCENTRATION_MAX);
         });
 
     read_switch_table(r, "CONSTITUENT OUTPUT", nc, nw, out.CONSTITUENT_OUTPUT_SWITCH, "CONSTITUENT_OUTPUT_SWITCH");

@@ -1,6 +1,7 @@
 #include "control/read_control_file.hpp"
 
 #include <cctype>
+#include <cstdio>
 #include <iostream>
 
 #include "state/grid_lookup.hpp"
@@ -62,6 +63,7 @@ void CardReader::fail_at(int line, const std::string& field, const std::string& 
 }
 
 Keyword CardReader::keyword(int n, const std::string& field, KeywordTexts texts) const {
+    s_.input_lines.note(field, line());
     const Keyword k = file_.keyword(n);
     check_keyword_spelling(file_.name(), file_.line(), field, k, texts);
     return k;
@@ -80,6 +82,23 @@ Integer CardReader::count(int n, const std::string& field, Integer capacity,
 void CardReader::require_layer(Integer k, const std::string& field) const {
     if (k < 1 || k > dims().NLAYERS)
         fail(field, "layer " + std::to_string(k) + " is outside the grid (layers 1 to " +
+                        std::to_string(dims().NLAYERS) + ")");
+}
+
+Real CardReader::initial_code(int n, const std::string& field, bool in_use, Real uniform_max) const {
+    const Real code = real(n, field);
+    if (in_use && code > -1.0 && code < 0.0)
+        fail(field, "the initial-condition code " + number_text(code) +
+                        " is neither a uniform value (0 or more), nor -1 (the vertical profile file), "
+                        "nor below -1 (the longitudinal profile file)");
+    if (code > uniform_max)
+        fail(field, "the uniform initial value " + number_text(code) + " is above " + number_text(uniform_max));
+    return code;
+}
+
+void CardReader::require_layer_limit(Integer k, const std::string& field) const {
+    if (k < 0 || k > dims().NLAYERS)
+        fail(field, "layer limit " + std::to_string(k) + " is outside the grid (0, the surface, or layers 1 to " +
                         std::to_string(dims().NLAYERS) + ")");
 }
 
@@ -108,6 +127,10 @@ void CardReader::require_waterbody_segment(Integer i, Integer w, const std::stri
 
 void READ_CONTROL_CARDS(RecordFile& control, ModelState& s) {
     CardReader r(control, s);
+    // The dimension records stand on fixed lines: three title headers, ten
+    // title lines, then two headers before each record.
+    s.input_lines.control_file = control.name();
+    for (const char* field : {"NWATERBODIES", "NBRANCHES", "NSEGMENTS", "NLAYERS"}) s.input_lines.note_at(field, 1, 16);
     read_time_and_grid_cards(r);
     read_structure_cards(r);
     read_output_cards(r);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "state/model_state.hpp"
+#include "core/input_bounds.hpp"
 #include "core/keywords.hpp"
 #include "core/records.hpp"
 #include "core/types.hpp"
@@ -74,10 +75,21 @@ public:
     int line() const { return file_.line(); }
 
     // Fields of the current record (field n is columns 8n+1 .. 8n+8).
-    Integer integer(int n, const std::string& field) const { return file_.integer(n, field); }
+    // Each value read is noted with its line under its field name, for the
+    // checks made after the control file is closed.
+    Integer integer(int n, const std::string& field) const {
+        s_.input_lines.note(field, line());
+        return file_.integer(n, field);
+    }
     Real real(int n, const std::string& field, int implied_decimals = 0) const {
+        s_.input_lines.note(field, line());
         return file_.real(n, field, implied_decimals);
     }
+    // An initial-condition code of field n: a uniform value from 0 to
+    // `uniform_max`, -1 for the vertical profile file or below -1 for the
+    // longitudinal one.  A code between -1 and 0 selects none of them and is
+    // refused when the quantity is computed (`in_use`).
+    Real initial_code(int n, const std::string& field, bool in_use, Real uniform_max) const;
     // A keyword field, checked for an almost-right spelling of its texts.
     Keyword keyword(int n, const std::string& field, KeywordTexts texts) const;
     // A keyword field whose only tested text is "      ON".
@@ -128,6 +140,9 @@ public:
 
     // Range checks of values already read from the current record.
     void require_layer(Integer k, const std::string& field) const;
+    // A withdrawal zone's layer limit: a layer, or 0, which the zone takes as
+    // the surface layer (top limit) or the layer below it (bottom limit).
+    void require_layer_limit(Integer k, const std::string& field) const;
     void require_branch(Integer b, const std::string& field) const;
     // A computational segment of some branch (BRANCH_UPSTREAM_SEGMENT to
     // BRANCH_DOWNSTREAM_SEGMENT); the branch layout must be read and checked.

@@ -1,10 +1,15 @@
 #include "control/read_dimensions.hpp"
 
 #include <limits>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
 
 #include <unistd.h>
 
 #include "core/errors.hpp"
+#include "state/model_state.hpp"
 
 namespace hs {
 
@@ -17,9 +22,63 @@ Integer read_count(RecordFile& f, int n, const char* name) {
     return v;
 }
 
+// A count of a dimension card, where it was read.
+struct CountField {
+    Integer Dimensions::*count;
+    const char* card;
+    const char* field;
+    int line;
+};
+
+// Bytes the run needs for these counts: the model state counted exactly, a
+// quarter more for the work arrays of the routines that keep their own, and
+// a fixed allowance for the program itself.
+double needed_bytes(const Dimensions& d) {
+    return 1.25 * MODEL_STATE_BYTES(d) + 64.0 * 1024 * 1024;
+}
+
+std::string gib_text(double bytes) {
+    const double gib = bytes / (1024.0 * 1024.0 * 1024.0);
+    if (gib >= 1.0e15) return "more than 10^15";
+    return std::to_string(static_cast<long long>(gib + 0.5));
+}
+
+// The count to blame for a state that does not fit: the one whose cut to a
+// modest size (10) saves the most memory; the first in card order on a tie.
+const CountField& count_at_fault(const Dimensions& d, const std::vector<CountField>& counts) {
+    const double needed = needed_bytes(d);
+    std::size_t worst = 0;
+    double largest_saving = -1.0;
+    for (std::size_t n = 0; n < counts.size(); ++n) {
+        if (d.*(counts[n].count) <= 10) continue;
+        Dimensions cut = d;
+        cut.*(counts[n].count) = 10;
+        LAYOUT_CONSTITUENT_SLOTS(cut);
+        const double saving = needed - needed_bytes(cut);
+        if (saving > largest_saving) {
+            largest_saving = saving;
+            worst = n;
+        }
+    }
+    return counts[worst];
+}
+
 }  // namespace
 
-void READ_TITLE_AND_DIMENSIONS(RecordFile& f, Dimensions& d) {
+double machine_memory_bytes() {
+    double memory = 0.0;
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGE_SIZE);
+    if (pages > 0 && page_size > 0) memory = static_cast<double>(pages) * static_cast<double>(page_size);
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const double address_space = static_cast<double>(limit.rlim_cur);
+        if (memory <= 0.0 || address_space < memory) memory = address_space;
+    }
+    return memory;
+}
+
+void READ_TITLE_AND_DIMENSIONS(RecordFile& f, Dimensions& d, double memory_bytes) {
     f.set_card("TITLE");
     f.skip(3);
     for (int line = 0; line < 10; ++line) {
@@ -28,57 +87,65 @@ void READ_TITLE_AND_DIMENSIONS(RecordFile& f, Dimensions& d) {
     }
     d.RUN_TITLE[10] = Text<72>();
 
-    f.begin_card("GRID DIMENSIONS");
-    const int grid_line = f.line();
-    d.NWATERBODIES = read_count(f, 1, "NWATERBODIES");
-    d.NBRANCHES = read_count(f, 2, "NBRANCHES");
-    d.NSEGMENTS = read_count(f, 3, "NSEGMENTS");
-    d.NLAYERS = read_count(f, 4, "NLAYERS");
+    std::vector<CountField> counts;
+    const char* card = "";
+    auto begin = [&](const char* name) {
+        card = name;
+        f.begin_card(name);
+    };
+    auto count = [&](Integer Dimensions::*member, int n, const char* name) {
+        d.*member = read_count(f, n, name);
+        counts.push_back({member, card, name, f.line()});
+    };
 
-    f.begin_card("STRUCTURE DIMENSIONS");
-    d.NTRIBUTARIES = read_count(f, 1, "NTRIBUTARIES");
-    d.NOUTLETS_MAX = read_count(f, 2, "NOUTLETS_MAX");
-    d.NINTERNAL_WEIRS = read_count(f, 3, "NINTERNAL_WEIRS");
-    d.NWITHDRAWALS = read_count(f, 4, "NWITHDRAWALS");
-    d.NGATES = read_count(f, 5, "NGATES");
-    d.NSPILLWAYS = read_count(f, 6, "NSPILLWAYS");
-    d.NPIPES = read_count(f, 7, "NPIPES");
-    d.NPUMPS = read_count(f, 8, "NPUMPS");
+    begin("GRID DIMENSIONS");
+    count(&Dimensions::NWATERBODIES, 1, "NWATERBODIES");
+    count(&Dimensions::NBRANCHES, 2, "NBRANCHES");
+    count(&Dimensions::NSEGMENTS, 3, "NSEGMENTS");
+    count(&Dimensions::NLAYERS, 4, "NLAYERS");
+
+    begin("STRUCTURE DIMENSIONS");
+    count(&Dimensions::NTRIBUTARIES, 1, "NTRIBUTARIES");
+    count(&Dimensions::NOUTLETS_MAX, 2, "NOUTLETS_MAX");
+    count(&Dimensions::NINTERNAL_WEIRS, 3, "NINTERNAL_WEIRS");
+    count(&Dimensions::NWITHDRAWALS, 4, "NWITHDRAWALS");
+    count(&Dimensions::NGATES, 5, "NGATES");
+    count(&Dimensions::NSPILLWAYS, 6, "NSPILLWAYS");
+    count(&Dimensions::NPIPES, 7, "NPIPES");
+    count(&Dimensions::NPUMPS, 8, "NPUMPS");
     const long long limit = std::numeric_limits<Integer>::max();
     const long long structures = 0LL + d.NGATES + d.NSPILLWAYS + d.NPIPES + d.NPUMPS;
-    if (structures + d.NTRIBUTARIES > limit || structures + d.NWITHDRAWALS > limit)
+    if (structures + d.NTRIBUTARIES > limit || structures + d.NWITHDRAWALS > limit ||
+        structures + d.NOUTLETS_MAX > limit)
         f.fail("NGATES", "the structure counts are too large");
 
-    f.begin_card("CONSTITUENT DIMENSIONS");
-    d.NGENERIC_CONSTITUENTS = read_count(f, 1, "NGENERIC_CONSTITUENTS");
-    d.NSUSPENDED_SOLIDS = read_count(f, 2, "NSUSPENDED_SOLIDS");
-    d.NALGAE = read_count(f, 3, "NALGAE");
-    d.NEPIPHYTON = read_count(f, 4, "NEPIPHYTON");
-    d.NCBOD = read_count(f, 5, "NCBOD");
+    begin("CONSTITUENT DIMENSIONS");
+    count(&Dimensions::NGENERIC_CONSTITUENTS, 1, "NGENERIC_CONSTITUENTS");
+    count(&Dimensions::NSUSPENDED_SOLIDS, 2, "NSUSPENDED_SOLIDS");
+    count(&Dimensions::NALGAE, 3, "NALGAE");
+    count(&Dimensions::NEPIPHYTON, 4, "NEPIPHYTON");
+    count(&Dimensions::NCBOD, 5, "NCBOD");
     const long long slots = 14LL + d.NGENERIC_CONSTITUENTS + d.NSUSPENDED_SOLIDS + d.NCBOD + d.NALGAE;
     if (slots > limit) f.fail("NGENERIC_CONSTITUENTS", "the constituent counts are too large");
 
-    f.begin_card("LIST DIMENSIONS");
-    d.NLIST_ENTRIES_MAX = read_count(f, 1, "NLIST_ENTRIES_MAX");
+    begin("LIST DIMENSIONS");
+    count(&Dimensions::NLIST_ENTRIES_MAX, 1, "NLIST_ENTRIES_MAX");
 
     LAYOUT_CONSTITUENT_SLOTS(d);
 
-    // A grid that cannot fit in memory is refused here, before any array is
-    // allocated, rather than running the machine out of memory.
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGE_SIZE);
-    if (pages > 0 && page_size > 0) {
-        const double memory = static_cast<double>(pages) * static_cast<double>(page_size);
-        const double needed = estimated_state_bytes(d);
-        if (needed > memory) {
-            const double gib = 1024.0 * 1024.0 * 1024.0;
-            throw InputError(f.name(), grid_line, "GRID DIMENSIONS", "NLAYERS",
-                             "a grid of " + std::to_string(d.NLAYERS) + " layers and " +
-                                 std::to_string(d.NSEGMENTS) + " segments needs about " +
-                                 std::to_string(static_cast<long long>(needed / gib + 0.5)) +
-                                 " GiB of memory, more than the " +
-                                 std::to_string(static_cast<long long>(memory / gib + 0.5)) +
-                                 " GiB of this machine");
+    // Counts whose state cannot fit in memory are refused here, before any
+    // array is allocated, rather than running the machine out of memory.
+    // Every array of the state is counted; the count that is to blame is named.
+    if (memory_bytes > 0.0) {
+        const double needed = needed_bytes(d);
+        if (needed > memory_bytes) {
+            const CountField& c = count_at_fault(d, counts);
+            throw InputError(f.name(), c.line, c.card, c.field,
+                             "the model state for " + std::string(c.field) + " = " +
+                                 std::to_string(d.*(c.count)) + " with " + std::to_string(d.NLAYERS) +
+                                 " layers and " + std::to_string(d.NSEGMENTS) + " segments needs about " +
+                                 gib_text(needed) + " GiB of memory, more than the " +
+                                 gib_text(memory_bytes) + " GiB of this machine");
         }
     }
 }

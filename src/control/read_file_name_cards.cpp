@@ -1,6 +1,7 @@
 // Control file: the names of every input and output file, the last cards of
 // the file, and the check that no output would overwrite an input or
 // another output.
+#include <cstdio>
 #include <filesystem>
 
 #include "control/read_control_support.hpp"
@@ -22,6 +23,24 @@ std::string path_key(const std::string& name) {
     return std::filesystem::path(name).lexically_normal().generic_string();
 }
 
+// The file name of the current record (columns 9-80).  A control character
+// in it (a NUL above all) would cut the name where the system opens it, or a
+// message that shows it, so it is refused.
+std::string checked_file_name(CardReader& r, const std::string& field) {
+    r.state().input_lines.note(field, r.line());
+    const std::string name = r.file().file_name();
+    for (std::size_t k = 0; k < name.size(); ++k) {
+        const auto c = static_cast<unsigned char>(name[k]);
+        if (c < 0x20 || c == 0x7f) {
+            char code[8];
+            std::snprintf(code, sizeof code, "0x%02X", c);
+            r.fail(field, "the file name holds the control character " + std::string(code) + " in column " +
+                              std::to_string(9 + k));
+        }
+    }
+    return name;
+}
+
 // Reads the file-name cards and notes where every input and output name was
 // read, for the collision check that follows the last card.
 class FileNameCards {
@@ -32,14 +51,14 @@ public:
     void single(const char* card, Text<72>& target, const char* field, bool input) {
         r_.card(card);
         r_.record();
-        target = Text<72>(r_.file().file_name());
+        target = Text<72>(checked_file_name(r_, field));
         note(target, field, input);
     }
     // A card of one name per entity.
     void per_entity(const char* card, Integer count, Array1<Text<72>>& target, const char* field, bool input) {
         r_.card(card);
         r_.records(count, [&](Integer i) {
-            target(i) = Text<72>(r_.file().file_name());
+            target(i) = Text<72>(checked_file_name(r_, field));
             note(target(i), field, input);
         });
     }
@@ -83,6 +102,12 @@ std::vector<OutputUse> outputs_in_use(CardReader& r, const FileNameCards& names)
     const auto& out = s.out;
     const RunScalars& run = s.run;
     const bool constituents = run.CONSTITUENT_COMPUTATION_SWITCH == ON_TEXT;
+    // Derived constituents are computed, and their withdrawal outputs
+    // written, when some waterbody outputs one.
+    bool derived = false;
+    for (const Keyword& k : out.DERIVED_OUTPUT_SWITCH)
+        if (k == ON_TEXT) derived = true;
+    derived = derived && constituents;
     std::vector<OutputUse> uses;
 
     // The per-waterbody files, in the order of their cards.
@@ -124,10 +149,8 @@ std::vector<OutputUse> outputs_in_use(CardReader& r, const FileNameCards& names)
             const std::string n = std::to_string(out.WITHDRAWAL_OUTPUT_SEGMENT(j));
             const int line = r.lines.withdrawal_output_segment[static_cast<std::size_t>(j - 1)];
             std::vector<std::string> files = {"qwo_" + n + ".opt", "two_" + n + ".opt"};
-            if (constituents) {
-                files.push_back("cwo_" + n + ".opt");
-                files.push_back("dwo_" + n + ".opt");
-            }
+            if (constituents) files.push_back("cwo_" + n + ".opt");
+            if (derived) files.push_back("dwo_" + n + ".opt");
             for (const std::string& f : files)
                 uses.push_back({f, line, "WITHDRAWAL OUTPUT SEGMENTS", "WITHDRAWAL_OUTPUT_SEGMENT"});
         }
@@ -244,11 +267,11 @@ void read_file_name_cards(CardReader& r) {
     c.per_entity("KINETIC FLUX FILES", nw, f.FLUX_FILE, "FLUX_FILE", false);
     r.card("TIME SERIES FILE");
     r.record();
-    run.TIME_SERIES_FILE = Text<72>(r.file().file_name());
+    run.TIME_SERIES_FILE = Text<72>(checked_file_name(r, "TIME_SERIES_FILE"));
     r.lines.time_series_file = r.line();
     r.card("SPARE FILE NAME");
     r.record();
-    run.SPARE_FILE_NAME = Text<72>(r.file().file_name());
+    run.SPARE_FILE_NAME = Text<72>(checked_file_name(r, "SPARE_FILE_NAME"));
 
     check_output_names(r, c);
 }

@@ -107,7 +107,8 @@ void read_epiphyton_cards(CardReader& r) {
     r.card("EPIPHYTON INITIAL VALUES");
     for (Integer g = 1; g <= nx; ++g)
         r.list(nw, [&](Integer w, int n) {
-            s.wbset.EPIPHYTON_INITIAL_VALUE(w, g) = r.real(n, "EPIPHYTON_INITIAL_VALUE");
+            s.wbset.EPIPHYTON_INITIAL_VALUE(w, g) = r.initial_code(
+                n, "EPIPHYTON_INITIAL_VALUE", s.wbset.EPIPHYTON_SWITCH(w, g) == ON_TEXT, bounds::CONCENTRATION_MAX);
         });
 
     real_card(r, "EPIPHYTON RATES", ne,
@@ -200,6 +201,7 @@ void read_sediment_and_reaeration_cards(CardReader& r) {
                    {HS_REAL(ws, SEDIMENT_INITIAL_VALUE), HS_REAL(ws, SEDIMENT_DECAY_RATE),
                     HS_REAL(ws, SEDIMENT_OXYGEN_DEMAND_FACTOR), HS_REAL(ws, SEDIMENT_FACTOR)},
                    3);
+        r.initial_code(3, "SEDIMENT_INITIAL_VALUE", ws.SEDIMENT_SWITCH(w) == ON_TEXT, bounds::CONCENTRATION_MAX);
     });
     real_card(r, "SEDIMENT TEMPERATURE", nw,
               {HS_REAL(ws, SEDIMENT_TEMPERATURE_1), HS_REAL(ws, SEDIMENT_TEMPERATURE_2),

@@ -35,8 +35,8 @@ void read_end(CardReader& r, Integer j, StructureEnd e, bool limits_used) {
     e.top_layer_limit(j) = r.integer(4, e.prefix + "_TOP_LAYER_LIMIT");
     e.bottom_layer_limit(j) = r.integer(5, e.prefix + "_BOTTOM_LAYER_LIMIT");
     if (limits_used) {
-        r.require_layer(e.top_layer_limit(j), e.prefix + "_TOP_LAYER_LIMIT");
-        r.require_layer(e.bottom_layer_limit(j), e.prefix + "_BOTTOM_LAYER_LIMIT");
+        r.require_layer_limit(e.top_layer_limit(j), e.prefix + "_TOP_LAYER_LIMIT");
+        r.require_layer_limit(e.bottom_layer_limit(j), e.prefix + "_BOTTOM_LAYER_LIMIT");
     }
 }
 
@@ -84,11 +84,11 @@ void read_outlet_cards(CardReader& r) {
     });
     group("OUTLET TOP LAYERS", [&](Integer j, Integer b, int n) {
         rel.STRUCTURE_TOP_LAYER_LIMIT_INPUT(j, b) = r.integer(n, "STRUCTURE_TOP_LAYER_LIMIT_INPUT");
-        r.require_layer(rel.STRUCTURE_TOP_LAYER_LIMIT_INPUT(j, b), "STRUCTURE_TOP_LAYER_LIMIT_INPUT");
+        r.require_layer_limit(rel.STRUCTURE_TOP_LAYER_LIMIT_INPUT(j, b), "STRUCTURE_TOP_LAYER_LIMIT_INPUT");
     });
     group("OUTLET BOTTOM LAYERS", [&](Integer j, Integer b, int n) {
         rel.STRUCTURE_BOTTOM_LAYER_LIMIT_INPUT(j, b) = r.integer(n, "STRUCTURE_BOTTOM_LAYER_LIMIT_INPUT");
-        r.require_layer(rel.STRUCTURE_BOTTOM_LAYER_LIMIT_INPUT(j, b), "STRUCTURE_BOTTOM_LAYER_LIMIT_INPUT");
+        r.require_layer_limit(rel.STRUCTURE_BOTTOM_LAYER_LIMIT_INPUT(j, b), "STRUCTURE_BOTTOM_LAYER_LIMIT_INPUT");
     });
     group("OUTLET SINK TYPES", [&](Integer j, Integer b, int n) {
         rel.STRUCTURE_SINK_TYPE_INPUT(j, b) = r.keyword(n, "STRUCTURE_SINK_TYPE_INPUT", {"   POINT"});
@@ -287,12 +287,12 @@ void read_weir_withdrawal_tributary_cards(CardReader& r) {
     r.card("WITHDRAWAL TOP LAYERS");
     r.list(nwd, [&](Integer j, int n) {
         rel.WITHDRAWAL_TOP_LAYER_LIMIT(j) = r.integer(n, "WITHDRAWAL_TOP_LAYER_LIMIT");
-        r.require_layer(rel.WITHDRAWAL_TOP_LAYER_LIMIT(j), "WITHDRAWAL_TOP_LAYER_LIMIT");
+        r.require_layer_limit(rel.WITHDRAWAL_TOP_LAYER_LIMIT(j), "WITHDRAWAL_TOP_LAYER_LIMIT");
     });
     r.card("WITHDRAWAL BOTTOM LAYERS");
     r.list(nwd, [&](Integer j, int n) {
         rel.WITHDRAWAL_BOTTOM_LAYER_LIMIT(j) = r.integer(n, "WITHDRAWAL_BOTTOM_LAYER_LIMIT");
-        r.require_layer(rel.WITHDRAWAL_BOTTOM_LAYER_LIMIT(j), "WITHDRAWAL_BOTTOM_LAYER_LIMIT");
+        r.require_layer_limit(rel.WITHDRAWAL_BOTTOM_LAYER_LIMIT(j), "WITHDRAWAL_BOTTOM_LAYER_LIMIT");
     });
 
     const Integer ntr = d.NTRIBUTARIES;

@@ -40,6 +40,16 @@ void read_time_cards(CardReader& r) {
     s.run.START_JDAY = r.real(1, "START_JDAY");
     s.run.END_JDAY = r.real(2, "END_JDAY");
     s.run.CALENDAR_YEAR = r.integer(3, "CALENDAR_YEAR");
+    // The clock and the schedules count days and whole days from the start.
+    if (!bounds::within(s.run.START_JDAY, -bounds::JDAY_MAX, bounds::JDAY_MAX))
+        r.fail("START_JDAY", "the start day " + number_text(s.run.START_JDAY) + " lies beyond day " +
+                                 number_text(bounds::JDAY_MAX) + " (either sign)");
+    if (!bounds::within(s.run.END_JDAY, -bounds::JDAY_MAX, bounds::JDAY_MAX))
+        r.fail("END_JDAY", "the end day " + number_text(s.run.END_JDAY) + " lies beyond day " +
+                               number_text(bounds::JDAY_MAX) + " (either sign)");
+    if (s.run.END_JDAY < s.run.START_JDAY)
+        r.fail("END_JDAY", "the end day " + number_text(s.run.END_JDAY) + " comes before the start day " +
+                               number_text(s.run.START_JDAY));
 
     r.card("TIMESTEP CONTROL");
     r.record();
@@ -159,6 +169,10 @@ void read_waterbody_card(CardReader& r) {
         ws.WATERBODY_FIRST_BRANCH(w) = r.integer(4, "WATERBODY_FIRST_BRANCH");
         ws.WATERBODY_LAST_BRANCH(w) = r.integer(5, "WATERBODY_LAST_BRANCH");
         ws.BOTTOM_ELEVATION_BRANCH(w) = r.integer(6, "BOTTOM_ELEVATION_BRANCH");
+        if (!bounds::within(ws.BOTTOM_ELEVATION(w), -bounds::ELEVATION_MAX, bounds::ELEVATION_MAX))
+            r.fail("BOTTOM_ELEVATION", "waterbody " + std::to_string(w) + ": the grid bottom " +
+                                           number_text(ws.BOTTOM_ELEVATION(w)) + " m lies beyond " +
+                                           number_text(bounds::ELEVATION_MAX) + " m (either sign)");
         r.lines.waterbody[static_cast<std::size_t>(w - 1)] = r.line();
 
         const Integer bs = ws.WATERBODY_FIRST_BRANCH(w);
@@ -217,7 +231,8 @@ void read_option_cards(CardReader& r) {
 
     r.card("INITIAL CONDITIONS");
     r.records(nw, [&](Integer w) {
-        ws.TEMPERATURE_INITIAL_VALUE(w) = r.real(1, "TEMPERATURE_INITIAL_VALUE");
+        ws.TEMPERATURE_INITIAL_VALUE(w) =
+            r.initial_code(1, "TEMPERATURE_INITIAL_VALUE", true, bounds::TEMPERATURE_MAX);
         ws.ICE_INITIAL_THICKNESS(w) = r.real(2, "ICE_INITIAL_THICKNESS");
         ws.WATER_TYPE(w) = r.keyword(3, "WATER_TYPE", {"   FRESH", "    SALT"});
     });

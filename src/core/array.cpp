@@ -9,3 +9,15 @@ void index_out_of_range(const char* name, int dim, long index, long extent) {
 }
 
 }  // namespace hs::detail
+
+namespace hs {
+
+namespace {
+thread_local AllocationTally* active_tally = nullptr;
+}
+
+AllocationTally::AllocationTally() : outer_(active_tally) { active_tally = this; }
+AllocationTally::~AllocationTally() { active_tally = outer_; }
+AllocationTally* AllocationTally::active() { return active_tally; }
+
+}  // namespace hs

@@ -57,6 +57,29 @@ struct Shape {
 
 }  // namespace detail
 
+// While an AllocationTally is alive on a thread, Array::allocate on that
+// thread allocates nothing: it adds the bytes the array would take to the
+// tally and leaves the array empty.  This lets the memory the model state
+// needs be known exactly, from the same allocation code, before any of it is
+// asked for.
+class AllocationTally {
+public:
+    AllocationTally();
+    ~AllocationTally();
+    AllocationTally(const AllocationTally&) = delete;
+    AllocationTally& operator=(const AllocationTally&) = delete;
+
+    double bytes() const { return bytes_; }
+    void add(double bytes) { bytes_ += bytes; }
+
+    // The tally active on this thread, or nullptr.
+    static AllocationTally* active();
+
+private:
+    double bytes_ = 0.0;
+    AllocationTally* outer_ = nullptr;
+};
+
 template <class T, int R>
 class View;
 
@@ -159,6 +182,13 @@ public:
 
     void allocate_shape(const char* name, const std::array<long, R>& ext) {
         this->name_ = name;
+        if (AllocationTally* tally = AllocationTally::active()) {
+            double n = sizeof(T);
+            for (int d = 0; d < R; ++d) n *= ext[d] < 0 ? 0.0 : static_cast<double>(ext[d]);
+            tally->add(n);
+            release();
+            return;
+        }
         std::size_t n = 1;
         for (int d = 0; d < R; ++d) {
             const std::size_t e = ext[d] < 0 ? 0 : static_cast<std::size_t>(ext[d]);

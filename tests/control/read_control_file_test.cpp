@@ -226,6 +226,53 @@ TEST(ControlFileFields, BranchSlopeHasThreeImpliedDecimals) {
     }
 }
 
+// A layer limit of 0 has a meaning for a withdrawal zone (a top limit is
+// the surface layer, a bottom limit the layer below it): every card that
+// gives one accepts it.
+TEST(ControlFileFields, LayerLimitOfZeroIsReadOnEveryWithdrawalZoneCard) {
+    const std::vector<std::pair<std::string, int>> limits = {
+        {"OUTLET TOP LAYERS #1", 1},  {"OUTLET BOTTOM LAYERS #1", 1}, {"WITHDRAWAL TOP LAYERS #1", 1},
+        {"WITHDRAWAL BOTTOM LAYERS #1", 1}, {"PIPE UPSTREAM ENDS #1", 4}, {"PIPE DOWNSTREAM ENDS #1", 5},
+        {"SPILLWAY UPSTREAM ENDS #1", 4}, {"GATE UPSTREAM ENDS #1", 4},  {"GATE DOWNSTREAM ENDS #1", 5},
+        {"PUMP ENDS #1", 4},          {"PUMP ENDS #1", 5}};
+    for (const auto& [tag, field] : limits) {
+        CaseFiles c = make_case(CaseSpec{});
+        c.control.set_field(tag, field, "0");
+        const ScratchDirectory scratch("layer_limit_zero");
+        c.write(scratch.path);
+        ModelState s;
+        EXPECT_NO_THROW(read_case(scratch.path, s)) << tag << " field " << field;
+    }
+    CaseFiles c = make_case(CaseSpec{});
+    c.control.set_field("PUMP ENDS #1", 5, "0");
+    c.control.set_field("WITHDRAWAL TOP LAYERS #1", 1, "0");
+    const ScratchDirectory scratch("layer_limit_zero_values");
+    c.write(scratch.path);
+    ModelState s;
+    read_case(scratch.path, s);
+    EXPECT_EQ(s.struc.PUMP_BOTTOM_LAYER_LIMIT(1), 0);
+    EXPECT_EQ(s.rel.WITHDRAWAL_TOP_LAYER_LIMIT(1), 0);
+}
+
+// The derived-constituent withdrawal output is written only when some
+// derived constituent is output: only then may its name not be an input's.
+TEST(ControlFileFields, DerivedWithdrawalOutputNameIsReservedOnlyWhenDerivedConstituentsAreOn) {
+    for (const bool derived_on : {false, true}) {
+        CaseFiles c = make_case(CaseSpec{});
+        for (int jd = 1; jd <= 23; ++jd)
+            c.control.set_field("DERIVED CONSTITUENTS #" + std::to_string(jd), 1, jd == 7 && derived_on ? "      ON" : "     OFF");
+        c.control.set_line("WITHDRAWAL FILE #1", "FILE    dwo_3.opt");
+        const ScratchDirectory scratch("derived_output_name");
+        c.write(scratch.path);
+        ModelState s;
+        if (derived_on) {
+            EXPECT_THROW(read_case(scratch.path, s), InputError);
+        } else {
+            EXPECT_NO_THROW(read_case(scratch.path, s));
+        }
+    }
+}
+
 TEST(ControlFileFields, GateRecordCutAtColumn80LeavesThePositionBlank) {
     CaseSpec sp;
     CaseFiles c = make_case(sp);
@@ -405,7 +452,7 @@ const BadInput BAD_INPUTS[] = {
      "PUMP_UPSTREAM_SEGMENT"},
     {"outlet_layer_below_the_grid", plain, set_control("OUTLET BOTTOM LAYERS #1", 1, "13"), "hs_con.npt",
      control_line("OUTLET BOTTOM LAYERS #1"), "STRUCTURE_BOTTOM_LAYER_LIMIT_INPUT"},
-    {"gate_layer_limit_zero", plain, set_control("GATE UPSTREAM ENDS #1", 4, "0"), "hs_con.npt",
+    {"gate_layer_limit_negative", plain, set_control("GATE UPSTREAM ENDS #1", 4, "-1"), "hs_con.npt",
      control_line("GATE UPSTREAM ENDS #1"), "GATE_UPSTREAM_TOP_LAYER_LIMIT"},
     {"weir_layer_outside", plain, set_control("INTERNAL WEIR TOP LAYERS #1", 1, "40"), "hs_con.npt",
      control_line("INTERNAL WEIR TOP LAYERS #1"), "INTERNAL_WEIR_TOP_LAYER"},
@@ -433,6 +480,36 @@ const BadInput BAD_INPUTS[] = {
      control_line("BRANCHES #1"), "DOWNSTREAM_HEAD_SEGMENT"},
     {"reverse_flow_branch_outside", plain, set_control("REVERSED OUTLET FLOW #1", 1, "5"), "hs_con.npt",
      control_line("REVERSED OUTLET FLOW #1"), "REVERSE_FLOW_BRANCH"},
+    {"withdrawal_layer_limit_below_the_grid", plain, set_control("WITHDRAWAL BOTTOM LAYERS #1", 1, "13"),
+     "hs_con.npt", control_line("WITHDRAWAL BOTTOM LAYERS #1"), "WITHDRAWAL_BOTTOM_LAYER_LIMIT"},
+    // Time limits.
+    {"end_day_before_the_start_day", plain, set_control("TIME LIMITS #1", 2, "0.5"), "hs_con.npt",
+     control_line("TIME LIMITS #1"), "END_JDAY"},
+    {"start_day_beyond_any_calendar", plain, set_control("TIME LIMITS #1", 1, "1.0E+30"), "hs_con.npt",
+     control_line("TIME LIMITS #1"), "START_JDAY"},
+    {"end_day_beyond_any_calendar", plain, set_control("TIME LIMITS #1", 2, "2.0E+06"), "hs_con.npt",
+     control_line("TIME LIMITS #1"), "END_JDAY"},
+    // Initial-condition codes between -1 and 0 select no mode; values no
+    // water body can have.
+    {"temperature_code_between_minus_one_and_zero", plain, set_control("INITIAL CONDITIONS #1", 1, "-0.5"),
+     "hs_con.npt", control_line("INITIAL CONDITIONS #1"), "TEMPERATURE_INITIAL_VALUE"},
+    {"temperature_initial_value_of_1e300", plain, set_control("INITIAL CONDITIONS #1", 1, "1.0E+300"),
+     "hs_con.npt", control_line("INITIAL CONDITIONS #1"), "TEMPERATURE_INITIAL_VALUE"},
+    {"concentration_code_between_minus_one_and_zero", plain, set_control("INITIAL CONCENTRATIONS #1", 1, "-0.01"),
+     "hs_con.npt", control_line("INITIAL CONCENTRATIONS #1"), "CONSTITUENT_INITIAL_VALUE"},
+    {"concentration_initial_value_of_1e307", plain, set_control("INITIAL CONCENTRATIONS #3", 1, "1.0E+307"),
+     "hs_con.npt", control_line("INITIAL CONCENTRATIONS #3"), "CONSTITUENT_INITIAL_VALUE"},
+    {"sediment_code_between_minus_one_and_zero", plain, set_control("SEDIMENT #1", 3, "-0.5"), "hs_con.npt",
+     control_line("SEDIMENT #1"), "SEDIMENT_INITIAL_VALUE"},
+    {"epiphyton_code_between_minus_one_and_zero",
+     plain,
+     [](CaseFiles& c) {
+         c.control.set_field("EPIPHYTON SWITCHES #1", 1, "      ON");
+         c.control.set_field("EPIPHYTON INITIAL VALUES #1", 1, "-0.5");
+     },
+     "hs_con.npt", control_line("EPIPHYTON INITIAL VALUES #1"), "EPIPHYTON_INITIAL_VALUE"},
+    {"grid_bottom_beyond_any_elevation", plain, set_control("WATERBODIES #1", 3, "1.0E+200"), "hs_con.npt",
+     control_line("WATERBODIES #1"), "BOTTOM_ELEVATION"},
     // Values later used as divisors or step controls.
     {"kinetics_interval_zero", plain, set_control("CONSTITUENT COMPUTATION #1", 3, "0"), "hs_con.npt",
      control_line("CONSTITUENT COMPUTATION #1"), "KINETICS_UPDATE_INTERVAL"},
@@ -503,6 +580,14 @@ const BadInput BAD_INPUTS[] = {
      control_line("METEOROLOGY FILES #1"), "METEOROLOGY_FILE"},
     {"waterbody_without_a_bathymetry_name", [](CaseSpec& sp) { sp.waterbodies = 2; },
      set_name("BATHYMETRY FILES #1", ""), "hs_con.npt", control_line("BATHYMETRY FILES #1"), "BATHYMETRY_FILE"},
+    {"file_name_holding_a_nul", plain, set_name("METEOROLOGY FILES #1", std::string("met\0x.npt", 9)),
+     "hs_con.npt", control_line("METEOROLOGY FILES #1"), "METEOROLOGY_FILE"},
+    {"file_name_holding_a_tab", plain, set_name("INFLOW FILES #1", "qin\tbr1.npt"), "hs_con.npt",
+     control_line("INFLOW FILES #1"), "QIN_FILE"},
+    {"output_name_holding_an_escape", plain, set_name("SNAPSHOT FILES #1", "snp\x1b[2J.opt"), "hs_con.npt",
+     control_line("SNAPSHOT FILES #1"), "SNAPSHOT_FILE"},
+    {"time_series_name_holding_a_nul", plain, set_name("TIME SERIES FILE #1", std::string("ts\0r.opt", 8)),
+     "hs_con.npt", control_line("TIME SERIES FILE #1"), "TIME_SERIES_FILE"},
     // Bathymetry.
     {"bathymetry_ends_early",
      plain,
@@ -520,6 +605,18 @@ const BadInput BAD_INPUTS[] = {
      "bth_wb1.npt", bathymetry_line("WATER SURFACE ELEVATIONS #1"), "ELWS"},
     {"bathymetry_layer_without_thickness", plain, set_bathymetry("LAYER THICKNESSES #1", 3, "0"), "bth_wb1.npt",
      bathymetry_line("LAYER THICKNESSES #1"), "LAYER_THICKNESS"},
+    {"bathymetry_width_of_1e308", plain, set_bathymetry("CELL WIDTHS OF SEGMENT 5 #1", 3, "1E308"), "bth_wb1.npt",
+     bathymetry_line("CELL WIDTHS OF SEGMENT 5 #1"), "CELL_WIDTH"},
+    {"bathymetry_length_of_1e_minus_320", plain, set_bathymetry("SEGMENT LENGTHS #1", 4, "1.0E-320"),
+     "bth_wb1.npt", bathymetry_line("SEGMENT LENGTHS #1"), "SEGMENT_LENGTH"},
+    {"bathymetry_length_of_1e30", plain, set_bathymetry("SEGMENT LENGTHS #1", 1, "1.0E+30"), "bth_wb1.npt",
+     bathymetry_line("SEGMENT LENGTHS #1"), "SEGMENT_LENGTH"},
+    {"bathymetry_thickness_of_1e_minus_300", plain, set_bathymetry("LAYER THICKNESSES #1", 3, "1.0E-300"),
+     "bth_wb1.npt", bathymetry_line("LAYER THICKNESSES #1"), "LAYER_THICKNESS"},
+    {"bathymetry_thickness_of_1e300", plain, set_bathymetry("LAYER THICKNESSES #1", 2, "1.0E+300"), "bth_wb1.npt",
+     bathymetry_line("LAYER THICKNESSES #1"), "LAYER_THICKNESS"},
+    {"bathymetry_surface_of_1e300", plain, set_bathymetry("WATER SURFACE ELEVATIONS #1", 2, "1.0E+300"),
+     "bth_wb1.npt", bathymetry_line("WATER SURFACE ELEVATIONS #1"), "ELWS"},
     {"bathymetry_segment_without_length", plain, set_bathymetry("SEGMENT LENGTHS #1", 4, "0."), "bth_wb1.npt",
      bathymetry_line("SEGMENT LENGTHS #1"), "SEGMENT_LENGTH"},
 };

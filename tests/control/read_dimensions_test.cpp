@@ -1,9 +1,12 @@
 #include "control/read_dimensions.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "core/errors.hpp"
 
@@ -21,7 +24,7 @@ std::filesystem::path write_cards(const std::string& name, const std::string& st
     s += "h\nh\n" + structures + "\n";
     s += "h\nh\n" + constituents + "\n";
     s += "h\nh\nLISTS         12\n";
-    const auto p = std::filesystem::temp_directory_path() / name;
+    const auto p = std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name);
     std::ofstream(p) << s;
     return p;
 }
@@ -71,7 +74,7 @@ TEST(DimensionCards, GridTooLargeForMemoryIsRefusedBeforeAllocation) {
     const auto p = write_cards("hs_dims_huge.npt",
                                "STRUCTS        0       1       0       0       0       0       0       0",
                                "CONSTIT        0       0       0       0       0",
-                               "GRID           1       19999999 9999999");
+                               "GRID           1       1      40 9999999");
     RecordFile f("hs_con.npt", p.string());
     Dimensions d;
     try {
@@ -82,6 +85,87 @@ TEST(DimensionCards, GridTooLargeForMemoryIsRefusedBeforeAllocation) {
         EXPECT_EQ(e.field(), "NLAYERS");
         EXPECT_NE(e.message().find("GiB of memory"), std::string::npos);
     }
+    std::filesystem::remove(p);
+}
+
+// Every count that sizes arrays is held to the memory the state needs; the
+// count that is to blame is named with its card and line, before anything is
+// allocated.
+TEST(DimensionCards, CountThatMakesTheStateTooLargeIsNamed) {
+    struct Case {
+        const char* grid;
+        const char* structures;
+        const char* constituents;
+        const char* lists;
+        int line;
+        const char* card;
+        const char* field;
+    };
+    const char* grid = "GRID           2       3      40      22";
+    const char* structs = "STRUCTS        2       3       1       4       1       2       3       4";
+    const char* constit = "CONSTIT        2       1       3       0       2";
+    const Case cases[] = {
+        {grid, "STRUCTS        2       3       1       410000000       2       3       4", constit, "12", 19,
+         "STRUCTURE DIMENSIONS", "NGATES"},
+        {grid, "STRUCTS 99999999       3       1       4       1       2       3       4", constit, "12", 19,
+         "STRUCTURE DIMENSIONS", "NTRIBUTARIES"},
+        {grid, "STRUCTS        2       3       1       4       1       2       399999999", constit, "12", 19,
+         "STRUCTURE DIMENSIONS", "NPUMPS"},
+        {grid, "STRUCTS        2       3       1999999999       1       2       3       4", constit, "12", 19,
+         "STRUCTURE DIMENSIONS", "NWITHDRAWALS"},
+        {grid, "STRUCTS        2       399999999       4       1       2       3       4", constit, "12", 19,
+         "STRUCTURE DIMENSIONS", "NINTERNAL_WEIRS"},
+        {grid, "STRUCTS        2 9999999       1       4       1       2       3       4", constit, "12", 19,
+         "STRUCTURE DIMENSIONS", "NOUTLETS_MAX"},
+        {"GRID    10000000       3      40      22", structs, constit, "12", 16, "GRID DIMENSIONS",
+         "NWATERBODIES"},
+        {"GRID           2 9999999      40      22", structs, constit, "12", 16, "GRID DIMENSIONS",
+         "NBRANCHES"},
+        {grid, structs, "CONSTIT  1000000       1       3       0       2", "12", 22, "CONSTITUENT DIMENSIONS",
+         "NGENERIC_CONSTITUENTS"},
+        {grid, structs, "CONSTIT        2       1  999999       0       2", "12", 22, "CONSTITUENT DIMENSIONS",
+         "NALGAE"},
+        {grid, structs, constit, "21474836", 25, "LIST DIMENSIONS", "NLIST_ENTRIES_MAX"},
+    };
+    const double one_gib = 1024.0 * 1024.0 * 1024.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        std::string lists = std::string("LISTS   ") + std::string(8 - std::string(c.lists).size(), ' ') + c.lists;
+        const auto p = write_cards("hs_dims_fault.npt", c.structures, c.constituents, c.grid);
+        {
+            std::string text;
+            {
+                std::ifstream in(p);
+                text.assign(std::istreambuf_iterator<char>(in), {});
+            }
+            text.replace(text.find("LISTS         12"), 16, lists);
+            std::ofstream(p) << text;
+        }
+        RecordFile f("case/hs_con.npt", p.string());
+        Dimensions d;
+        try {
+            READ_TITLE_AND_DIMENSIONS(f, d, one_gib);
+            ADD_FAILURE() << "not refused";
+        } catch (const InputError& e) {
+            EXPECT_EQ(e.file(), "case/hs_con.npt");
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_EQ(e.card(), c.card);
+            EXPECT_EQ(e.field(), c.field);
+            EXPECT_NE(e.message().find("GiB of memory"), std::string::npos) << e.what();
+        }
+        std::filesystem::remove(p);
+    }
+}
+
+// The same counts with room enough for them are read.
+TEST(DimensionCards, CountsThatFitAreRead) {
+    const auto p = write_cards("hs_dims_fit.npt",
+                               "STRUCTS        2       3       1       4       1       2       3       4",
+                               "CONSTIT        2       1       3       0       2");
+    RecordFile f("hs_con.npt", p.string());
+    Dimensions d;
+    READ_TITLE_AND_DIMENSIONS(f, d, 1024.0 * 1024.0 * 1024.0);
+    EXPECT_EQ(d.NLIST_ENTRIES_MAX, 12);
     std::filesystem::remove(p);
 }
 

@@ -106,6 +106,56 @@ TEST_F(DamagedInput, DamagedFieldsAreRefusedOrRunCleanly) {
     }
 }
 
+// Refusals made at set-up, after the control file is closed, name the file
+// as the readers do (with the case directory) and the line to mend: for a
+// file that is missing or unnamed, the line of hs_con.npt that names it.
+TEST_F(DamagedInput, SetUpRefusalsNameTheFileAndTheLine) {
+    struct Case {
+        const char* what;
+        const char* file;        // changed
+        int line;                // changed line (1-based)
+        const char* text;        // its new text, or nullptr to remove the file
+        const char* named_file;  // in the refusal
+        int named_line;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"sloped water surface below the grid bottom", "bth_wb1.npt", 8,
+         " 139.500 139.500 100.000 138.500 138.000 137.500 137.000 136.500 136.000 135.500", "bth_wb1.npt", 8,
+         "ELWS"},
+        {"missing inflow file", "qin_br1.npt", 0, nullptr, "hs_con.npt", 764, "QIN_FILE"},
+        {"missing meteorology file", "met_wb1.npt", 0, nullptr, "hs_con.npt", 748, "METEOROLOGY_FILE"},
+        {"missing vertical profile file", "vpr_wb2.npt", 0, nullptr, "hs_con.npt", 757, "VERTICAL_PROFILE_FILE"},
+        {"unnamed vertical profile file", "hs_con.npt", 757, "VPR FILE", "hs_con.npt", 757,
+         "VERTICAL_PROFILE_FILE"},
+        {"unnamed shade file", "hs_con.npt", 741, "SHD FILE", "hs_con.npt", 741, "SHADE_FILE"},
+        {"shade file cut short", "shd.npt", 5, "", "shd.npt", 5, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto original = read_lines(dir / c.file);
+        if (!c.text) {
+            fs::remove(dir / c.file);
+        } else {
+            auto lines = original;
+            ASSERT_GE(lines.size(), static_cast<std::size_t>(c.line));
+            lines[static_cast<std::size_t>(c.line - 1)] = c.text;
+            // An empty text cuts the file at that line.
+            write_lines(dir / c.file, lines, *c.text ? lines.size() : static_cast<std::size_t>(c.line - 1));
+        }
+        auto model = std::make_unique<hs::Model>(dir);
+        try {
+            hs::HYDROSTRAT(*model);
+            ADD_FAILURE() << "not refused";
+        } catch (const hs::InputError& e) {
+            EXPECT_EQ(fs::path(e.file()), dir / c.named_file) << e.what();
+            EXPECT_EQ(e.line(), c.named_line) << e.what();
+            if (*c.field) { EXPECT_EQ(e.field(), c.field) << e.what(); }
+        }
+        write_lines(dir / c.file, original, original.size());
+    }
+}
+
 TEST_F(DamagedInput, InputRefusedLateInSetUpLeavesNoWarningOrErrorFile) {
     // The meteorology is opened at the end of set-up, after hs.err and
     // hs.wrn have been created.

@@ -1,0 +1,44 @@
+// Bounds on input values that no real water body goes beyond.  A value
+// outside them is refused where it is read, naming file, line and field:
+// it could only be a typing error, and carried on it would overflow what
+// set-up derives from it (areas, volumes, densities, sums over the grid).
+// The README lists them for the model's users.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "core/types.hpp"
+
+namespace hs {
+
+// A real for messages about input values: six significant digits.
+inline std::string number_text(Real v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+}  // namespace hs
+
+namespace hs::bounds {
+
+// Julian days of the run: start and end.
+inline constexpr Real JDAY_MAX = 1.0e6;                 // days, either sign
+
+// Bathymetry.
+inline constexpr Real SEGMENT_LENGTH_MIN = 1.0e-2;      // m, a computational segment
+inline constexpr Real SEGMENT_LENGTH_MAX = 1.0e6;       // m
+inline constexpr Real LAYER_THICKNESS_MIN = 1.0e-3;     // m, every layer above the grid bottom
+inline constexpr Real LAYER_THICKNESS_MAX = 1.0e4;      // m
+inline constexpr Real CELL_WIDTH_MAX = 1.0e5;           // m
+inline constexpr Real ELEVATION_MAX = 1.0e5;            // m, either sign: surfaces and grid bottoms
+
+// Initial values, uniform or from a profile file.
+inline constexpr Real TEMPERATURE_MAX = 1000.0;         // deg C
+inline constexpr Real TEMPERATURE_MIN = -1000.0;        // deg C, in a profile file
+inline constexpr Real CONCENTRATION_MAX = 1.0e6;        // g/m^3 (and g/m^2 for sediment and epiphyton), either sign
+
+inline bool within(Real v, Real lo, Real hi) { return v >= lo && v <= hi; }
+
+}  // namespace hs::bounds
