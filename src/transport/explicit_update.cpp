@@ -87,18 +87,19 @@ void Transport::EXPLICIT_UPDATE(ModelState& s) {
 
         // Cells below; nothing crosses the bed, whatever the flux array
         // still holds from a time when that face lay inside the water column.
-#ifdef HS_BOUNDS_CHECK
-        for (int k = kt + 1; k <= kb_i - 1; ++k)
-            Ni[k] = (Ci[k] * Ai[k] / dlt + (Fi[k] * bhr_i[k] - Fu[k] * bhr_u[k]) / length +
-                     explicit_share * (Vi[k] * Bi[k] - Vi[k - 1] * Bi[k - 1]) + Qi[k] / length) *
-                    dlt / Ai[k];
-#else
         if (kb_i - 1 >= kt + 1) {
-            const int k = kt + 1;
-            update_interior(kb_i - 1 - kt, &Ci[k], &Ai[k], &Fi[k], &Fu[k], &bhr_i[k], &bhr_u[k], &Vi[k - 1],
-                            &Bi[k - 1], &Qi[k], &Ni[k], dlt, length, explicit_share);
-        }
+            const int k = kt + 1, last = kb_i - 1;
+#ifdef HS_BOUNDS_CHECK
+            for (const Column<const Real>* col : {&Ci, &Ai, &Fi, &Fu, &bhr_i, &bhr_u, &Vi, &Bi, &Qi}) {
+                (void)(*col)[k - 1];
+                (void)(*col)[last];
+            }
+            (void)Ni[k];
+            (void)Ni[last];
 #endif
+            update_interior(last - kt, &Ci[k], &Ai[k], &Fi[k], &Fu[k], &bhr_i[k], &bhr_u[k], &Vi[k - 1], &Bi[k - 1],
+                            &Qi[k], &Ni[k], dlt, length, explicit_share);
+        }
         if (kb_i > kt) {
             const int k = kb_i;
             Ni[k] = (Ci[k] * Ai[k] / dlt + (Fi[k] * bhr_i[k] - Fu[k] * bhr_u[k]) / length +

@@ -92,15 +92,17 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
         if (upwind) {
             const Column<const Real> Dx = column(s.cell.LONGITUDINAL_DISPERSION, i);
             const Real cdist = horizontal_centre_distance_(i);
+            if (kb_face >= kt) {
 #ifdef HS_BOUNDS_CHECK
-            for (int k = kt; k <= kb_face; ++k) {
-                const Real u = U[k];
-                const Real d = Dx[k] / cdist;
-                Fi[k] = u >= 0.0 ? (-d - u) * Ci[k] + d * Cn[k] : -d * Ci[k] + (d - u) * Cn[k];
-            }
-#else
-            if (kb_face >= kt) upwind_faces(kb_face - kt + 1, &U[kt], &Dx[kt], &Ci[kt], &Cn[kt], &Fi[kt], cdist);
+                for (const Column<const Real>* col : {&U, &Dx, &Ci, &Cn}) {
+                    (void)(*col)[kt];
+                    (void)(*col)[kb_face];
+                }
+                (void)Fi[kt];
+                (void)Fi[kb_face];
 #endif
+                upwind_faces(kb_face - kt + 1, &U[kt], &Dx[kt], &Ci[kt], &Cn[kt], &Fi[kt], cdist);
+            }
             continue;
         }
 
