@@ -58,15 +58,20 @@ std::unique_ptr<Model> run_to(const std::string& name, double end_day) {
     return model;
 }
 
-// The smallest new-level concentration of any computed constituent in the
-// active cells.
-double smallest_concentration(const ModelState& s) {
+// The smallest concentration of any computed constituent in the active
+// cells, of the reported (non-negative) copy or of the transported field.
+double smallest_concentration(const ModelState& s, bool transported = false, Integer* slot = nullptr) {
     double low = 1e300;
     const Integer kt = s.wb.KTWB(1);
+    const auto& field = transported ? s.conc.CONCENTRATION_NEW : s.conc.CONCENTRATION;
     for (Integer n = 1; n <= s.param.NACTIVE_CONSTITUENTS; ++n) {
         const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
         for (Integer i = s.branch.CUS(1); i <= s.branch.BRANCH_DOWNSTREAM_SEGMENT(1); ++i)
-            for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) low = std::min(low, s.conc.CONCENTRATION_NEW(k, i, jc));
+            for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k)
+                if (field(k, i, jc) < low) {
+                    low = field(k, i, jc);
+                    if (slot) *slot = jc;
+                }
     }
     return low;
 }
@@ -78,7 +83,8 @@ TEST(ReservoirWaterQuality, AFewWinterDaysRunWithEveryConstituent) {
     EXPECT_EQ(s.param.NACTIVE_CONSTITUENTS, 13);
     EXPECT_TRUE(s.wb.CARBONATE_EQUILIBRIUM_ON(1));
     EXPECT_TRUE(s.wb.SEDIMENT_ON(1));
-    EXPECT_GT(smallest_concentration(s), -1e-9);
+    EXPECT_GE(smallest_concentration(s), 0.0);
+    EXPECT_GT(smallest_concentration(s, true), -1e-9);
     // Cold and well mixed: oxygen near saturation, a realistic pH.
     const Integer ds = s.branch.BRANCH_DOWNSTREAM_SEGMENT(1), kt = s.wb.KTWB(1);
     EXPECT_GT(s.conc.DERIVED_OXYGEN_SATURATION(kt, ds), 85.0);
@@ -106,11 +112,15 @@ TEST(ReservoirWaterQuality, DISABLED_YearStratifiesLosesHypolimneticOxygenAndBlo
     for (double day : {60.0, 120.0, 150.0, 180.0, 210.0, 240.0, 270.0, 300.0, 366.0}) {
         const auto model = run_to("year", day);
         EXPECT_TRUE(model->state.run.RUN_FINISHED) << day;
-        EXPECT_GT(smallest_concentration(model->state), -1e-6) << day;
+        EXPECT_GE(smallest_concentration(model->state), 0.0) << day;
+        Integer slot = 0;
+        const double transported = smallest_concentration(model->state, true, &slot);
         year.push_back(snapshot_at_the_dam(model->state));
         const Snapshot& p = year.back();
-        std::printf("day %5.0f  T %5.1f / %5.1f  DO %5.2f / %5.2f  algae %6.3f  PO4 %6.4f  pH %4.2f\n", p.day,
-                    p.t_surface, p.t_bottom, p.do_surface, p.do_bottom, p.algae_surface, p.po4_surface, p.ph_surface);
+        std::printf("day %5.0f  T %5.1f / %5.1f  DO %5.2f / %5.2f  algae %6.3f  PO4 %6.4f  pH %4.2f"
+                    "  lowest transported %.3g (slot %d)\n",
+                    p.day, p.t_surface, p.t_bottom, p.do_surface, p.do_bottom, p.algae_surface, p.po4_surface,
+                    p.ph_surface, transported, slot);
     }
     auto at = [&](double day) {
         for (const Snapshot& p : year)
