@@ -33,7 +33,7 @@ struct Model {
     // The output files, open from set-up to the end of the run.
     OutputFiles outputs;
 
-    explicit Model(std::filesystem::path dir = ".") : case_dir(dir), boundary(dir) {}
+    explicit Model(std::filesystem::path dir = ".") : case_dir(dir), boundary(dir), pipes(dir) {}
 
     // Path of a case file, and the name used for it in messages.
     std::filesystem::path case_file(const std::string& name) const { return case_dir / name; }
