@@ -1,7 +1,8 @@
 // A small state for the structure tests: one waterbody of two level branches
 // (segments 2-3 and 6-7), six layers of 1 m whose tops stand at 10, 9, .. 5 m,
 // surface layer 2, bottom layer 5 (bottom at 5 m), one gate, one spillway and
-// one pipe, each from segment 3 to segment 6.
+// one pipe and one pump, each from segment 3 to segment 6, and one generic
+// constituent.
 #pragma once
 
 #include <filesystem>
@@ -20,9 +21,12 @@ inline void build_structure_state(ModelState& s, int npipes = 1) {
     d.NGATES = 1;
     d.NSPILLWAYS = 1;
     d.NPIPES = npipes;
-    d.NOUTLETS_MAX = 1;
+    d.NPUMPS = 1;
+    d.NGENERIC_CONSTITUENTS = 1;
+    d.NOUTLETS_MAX = 2;
     LAYOUT_CONSTITUENT_SLOTS(d);
     ALLOCATE_MODEL_STATE(s);
+    s.rel.allocate_outlet_arrays(d);
     s.wbset.WATERBODY_FIRST_BRANCH(1) = 1;
     s.wbset.WATERBODY_LAST_BRANCH(1) = 2;
     s.wb.KTWB(1) = 2;
@@ -61,6 +65,9 @@ inline void build_structure_state(ModelState& s, int npipes = 1) {
     ends(st.SPILLWAY_UPSTREAM_SEGMENT, st.SPILLWAY_DOWNSTREAM_SEGMENT, st.SPILLWAY_UPSTREAM_BRANCH,
          st.SPILLWAY_DOWNSTREAM_BRANCH, st.SPILLWAY_UPSTREAM_WATERBODY, st.SPILLWAY_DOWNSTREAM_WATERBODY,
          d.NSPILLWAYS);
+    ends(st.PUMP_UPSTREAM_SEGMENT, st.PUMP_DOWNSTREAM_SEGMENT, st.PUMP_UPSTREAM_BRANCH, st.PUMP_DOWNSTREAM_BRANCH,
+         st.PUMP_UPSTREAM_WATERBODY, st.PUMP_DOWNSTREAM_WATERBODY, d.NPUMPS);
+    for (int j = 1; j <= d.NPUMPS; ++j) st.PUMP_LATERAL(j) = true;
     ends(st.PIPE_UPSTREAM_SEGMENT, st.PIPE_DOWNSTREAM_SEGMENT, st.PIPE_UPSTREAM_BRANCH, st.PIPE_DOWNSTREAM_BRANCH,
          st.PIPE_UPSTREAM_WATERBODY, st.PIPE_DOWNSTREAM_WATERBODY, d.NPIPES);
     for (int j = 1; j <= d.NGATES; ++j) st.GATE_LATERAL(j) = true;
