@@ -3,7 +3,7 @@
 into a level reservoir in a second waterbody with thicker layers.
 
   Waterbody 1, the river: branch 1, computational segments 2-11 (1 and 12 are
-  its boundary segments), 1000 m each, bed slope 0.0005, layers of 1 m.  The
+  its boundary segments), 1000 m each, bed slope 0.0001, layers of 1 m.  The
   water stands 18.5 m above the grid bottom all along the slope (in layer 3),
   4.5 m above the bed.  Its upstream end takes the river inflow; its
   downstream end is joined as a head to the reservoir's first segment.
@@ -45,7 +45,7 @@ SEGMENT_LENGTH = 1000.0
 
 # Waterbody 1: the river.
 RIVER_FIRST, RIVER_LAST = 2, 11
-RIVER_SLOPE = 0.0005
+RIVER_SLOPE = 0.0001
 RIVER_LAYER = 1.0
 RIVER_GRID_BOTTOM = 116.5     # m, grid bottom at the river's downstream boundary segment
 RIVER_SURFACE_ABOVE_GRID = 18.5

@@ -39,8 +39,8 @@ public:
     // The momentum and lateral inflow that branch IBRANCH_JOINED of another
     // waterbody brings into ISEGMENT at its upstream or downstream end; the
     // caller sets JUNCTION_ANGLE (rad) first, or passes it.
-    void UPSTREAM_BRANCH_MOMENTUM(ModelState& s) { UPSTREAM_BRANCH_MOMENTUM(s, JUNCTION_ANGLE); }
-    void DOWNSTREAM_BRANCH_MOMENTUM(ModelState& s) { DOWNSTREAM_BRANCH_MOMENTUM(s, JUNCTION_ANGLE); }
+    void UPSTREAM_BRANCH_MOMENTUM(ModelState& s) { UPSTREAM_BRANCH_MOMENTUM(s, s.run.JUNCTION_ANGLE); }
+    void DOWNSTREAM_BRANCH_MOMENTUM(ModelState& s) { DOWNSTREAM_BRANCH_MOMENTUM(s, s.run.JUNCTION_ANGLE); }
     void UPSTREAM_BRANCH_MOMENTUM(ModelState& s, Real junction_angle);
     void DOWNSTREAM_BRANCH_MOMENTUM(ModelState& s, Real junction_angle);
 
@@ -49,8 +49,6 @@ public:
     // segment (subtracted for an upstream head, added for a downstream head).
     void UPSTREAM_HEAD_SOURCES(ModelState& s, const ArrayBase<Real, 2>& field, ArrayBase<Real, 2>& sources);
     void DOWNSTREAM_HEAD_SOURCES(ModelState& s, const ArrayBase<Real, 2>& field, ArrayBase<Real, 2>& sources);
-
-    Real JUNCTION_ANGLE = 0.0;  // rad
 
     // Work arrays.
     Array1<Real> UPSTREAM_SIDE_FACE_ELEVATION;    // m, layer tops at the face on the upstream side of a link

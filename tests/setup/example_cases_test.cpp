@@ -129,7 +129,7 @@ TEST(ExampleCases, RiverReservoirGoesThroughSetUp) {
     // Surface layers of both grids; the river's layer tops follow its slope.
     EXPECT_EQ(s.wb.KTWB(1), 4);
     EXPECT_EQ(s.wb.KTWB(2), 5);
-    const Real sina = std::sin(std::atan(0.0005));
+    const Real sina = std::sin(std::atan(0.0001));
     EXPECT_NEAR(s.cell.LAYER_TOP_ELEVATION(22, 2) - s.cell.LAYER_TOP_ELEVATION(22, 11), 9 * sina * 1000.0, 1e-9);
     EXPECT_DOUBLE_EQ(s.cell.LAYER_TOP_ELEVATION(5, 18), 134.0);
     EXPECT_NEAR(s.wb.ELKT(2), 135.0, 1e-9);
@@ -202,7 +202,7 @@ TEST(ExampleCases, BadGeometryInputsAreRefused) {
         {"tributary in no branch", "hs_con.npt", "TRIB SEG      20", "TRIB SEG      24", "24"},
         {"head segment in no branch", "hs_con.npt", "BRANCH        14",
          "BRANCH        14      23      12       0       0       0       2   0.000", "12"},
-        {"water surface below the grid", "bth_wb1.npt", " 139.500 139.500", low_surface, "bth_wb1.npt"},
+        {"water surface below the grid", "bth_wb1.npt", " 135.900 135.900", low_surface, "bth_wb1.npt"},
     };
     for (const auto& t : cases) {
         CaseCopy c("river_reservoir");
