@@ -1,0 +1,109 @@
+// Whole runs of the bundled river-reservoir case, which has one structure of
+// every kind (a pipe, a spillway, a gate and a pump) and a link between two
+// waterbodies of different layer thicknesses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "driver/hydrostrat.hpp"
+#include "driver/model.hpp"
+#include "structure_fixture.hpp"
+#include "structures/structure_releases.hpp"
+
+namespace hs {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The bundled case copied to a scratch directory, set up and ready to step.
+struct ExampleRun {
+    fs::path dir;
+    std::unique_ptr<Model> model;
+    explicit ExampleRun(const std::string& name) : dir(test::scratch_dir(name)) {
+        for (const auto& e : fs::directory_iterator(fs::path(HS_SOURCE_DIR) / "examples" / "river_reservoir"))
+            if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
+        model = std::make_unique<Model>(dir);
+        model->set_up_only = true;
+        HYDROSTRAT(*model);
+        model->run_files.warning.open(dir / "hs.wrn", std::ios::app);
+        model->run_files.error.open(dir / "hs.err", std::ios::app);
+    }
+    ModelState& state() { return model->state; }
+    int step() {
+        const int nv = state().run.NV;
+        TIME_STEP(*model);
+        return state().run.NV - nv;
+    }
+};
+
+TEST(StructureRuns, EveryKindMovesWaterAndTheBalancesClose) {
+    ExampleRun run("every_kind_run");
+    ModelState& s = run.state();
+    ASSERT_EQ(s.dims.NPIPES, 1);
+    ASSERT_EQ(s.dims.NSPILLWAYS, 1);
+    ASSERT_EQ(s.dims.NGATES, 1);
+    ASSERT_EQ(s.dims.NPUMPS, 1);
+    double pipe_max = 0.0, spillway_max = 0.0, gate_open = 0.0, gate_after_closing = 0.0;
+    int pump_steps = 0, steps = 0;
+    while (!s.run.RUN_FINISHED && s.run.JDAY < 123.5) {
+        const bool pump = StructureReleases::PUMP_RUNS(s, 1);
+        run.step();
+        ++steps;
+        pipe_max = std::max(pipe_max, s.struc.PIPE_DISCHARGE(1));
+        spillway_max = std::max(spillway_max, s.struc.SPILLWAY_DISCHARGE(1));
+        if (s.run.JDAY < 122.4) gate_open = std::max(gate_open, s.struc.GATE_DISCHARGE(1));
+        if (s.run.JDAY > 122.7) gate_after_closing = std::max(gate_after_closing, std::abs(s.struc.GATE_DISCHARGE(1)));
+        if (pump) ++pump_steps;
+        ASSERT_TRUE(std::isfinite(s.struc.PIPE_DISCHARGE(1)));
+    }
+    // The river stands some 0.5 m above the reservoir at the pipe: a full
+    // culvert carries a few tenths of a cubic metre per second.
+    EXPECT_GT(pipe_max, 0.1);
+    EXPECT_LT(pipe_max, 5.0);
+    EXPECT_GT(spillway_max, 0.0);
+    EXPECT_GT(gate_open, 0.0);
+    EXPECT_EQ(gate_after_closing, 0.0);
+    EXPECT_GT(pump_steps, 0);
+    // Water: what every branch holds now beside what entered and left it.
+    for (Integer jb = 1; jb <= s.dims.NBRANCHES; ++jb) {
+        const double held = s.branch.VOLSBR(jb), passed = s.branch.VOLTBR(jb);
+        EXPECT_NEAR(held, passed, 1e-9 * (std::abs(held) + std::abs(passed) + 1.0e6)) << "branch " << jb;
+    }
+    // No culvert warning: the file of this run does not exist.
+    EXPECT_FALSE(fs::exists(run.dir / "culvert.wrn"));
+}
+
+TEST(StructureRuns, RejectedStepWhileThePipeRunsRepeatsFromTheSavedPipe) {
+    ExampleRun rejected("rejected_pipe"), direct("direct_pipe");
+    ModelState& a = rejected.state();
+    ModelState& d = direct.state();
+    // Some steps in, with the pipe running.
+    for (int n = 0; n < 20; ++n) {
+        rejected.step();
+        direct.step();
+    }
+    ASSERT_GT(a.struc.PIPE_DISCHARGE(1), 0.0);
+    const double day0 = a.run.JDAY;
+    a.run.DLT = 3600.0;  // far above the stable step: rejected
+    ASSERT_GE(rejected.step(), 1);
+    const double taken = std::round((a.run.JDAY - day0) * 86400.0);
+    d.run.DLT = taken;
+    ASSERT_EQ(direct.step(), 0);
+    ASSERT_EQ(a.run.JDAY, d.run.JDAY);
+    EXPECT_EQ(a.struc.PIPE_DISCHARGE(1), d.struc.PIPE_DISCHARGE(1));
+    for (int i = 1; i <= 7; ++i) {
+        EXPECT_EQ(a.struc.PIPE_SOLUTION(i, 1), d.struc.PIPE_SOLUTION(i, 1)) << i;
+        EXPECT_EQ(a.struc.PIPE_NODE_VELOCITY(i, 1), d.struc.PIPE_NODE_VELOCITY(i, 1)) << i;
+    }
+    EXPECT_EQ(rejected.model->pipes.flags.PIPE_MAX_VELOCITY(1), direct.model->pipes.flags.PIPE_MAX_VELOCITY(1));
+    // And the run goes on from there.
+    for (int n = 0; n < 20; ++n) rejected.step();
+    EXPECT_TRUE(std::isfinite(a.struc.PIPE_DISCHARGE(1)));
+    EXPECT_GT(a.struc.PIPE_DISCHARGE(1), 0.0);
+}
+
+}  // namespace
+}  // namespace hs
