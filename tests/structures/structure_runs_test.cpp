@@ -72,6 +72,16 @@ TEST(StructureRuns, EveryKindMovesWaterAndTheBalancesClose) {
         const double held = s.branch.VOLSBR(jb), passed = s.branch.VOLTBR(jb);
         EXPECT_NEAR(held, passed, 1e-9 * (std::abs(held) + std::abs(passed) + 1.0e6)) << "branch " << jb;
     }
+    // Heat and the conservative dissolved solids: what every branch holds
+    // beside what entered and left it, across the link between the 1 m and
+    // the 2 m layers and through every structure.
+    for (Integer jb = 1; jb <= s.dims.NBRANCHES; ++jb) {
+        const Integer jw = jb;  // one branch per waterbody
+        ASSERT_TRUE(s.wb.ENERGY_BALANCE_ON(jw) && s.wb.MASS_BALANCE_ON(jw));
+        EXPECT_NEAR(s.branch.ESBR(jb), s.branch.ETBR(jb), 1e-9 * std::abs(s.branch.ETBR(jb))) << "branch " << jb;
+        EXPECT_NEAR(s.branch.CMBRS(1, jb), s.branch.CMBRT(1, jb), 1e-9 * std::abs(s.branch.CMBRT(1, jb)))
+            << "branch " << jb;
+    }
     // No culvert warning: the file of this run does not exist.
     EXPECT_FALSE(fs::exists(run.dir / "culvert.wrn"));
 }
