@@ -18,7 +18,8 @@ into a level reservoir in a second waterbody with thicker layers.
   the model), a lateral gate offtake at segment 21 (sill 125 m, out of the
   model, opening from qgt.npt: open until day 122.5, then closed) and a pump
   from reservoir segment 18 back into river segment 4 (days 121 to 123, on
-  above 134 m, off at 133 m).
+  above 134 m, off at 133 m).  The dissolved gas of the spillway and gate
+  releases is computed (110 % and 105 % of saturation below them).
 
 Constituents: one generic constituent (water age), one suspended-solids
 group, one CBOD group and one algal group; dissolved solids, water age and
@@ -317,7 +318,7 @@ def write_control_file(path):
     c.header("Spillway downstream ends", "SPILL DN PDSPC    ETDS    EBDS    KTDS    KBDS")
     c.record("SPILL DN", [" DENSITY", real(0.0), real(0.0), 2, nl])
     c.header("Spillway dissolved gas", "SPILLGAS GASSPC    EQSP   AGASSP  BGASSP  CGASSP")
-    c.record("SPILLGAS", [OFF, 0, real(0.0), real(0.0), real(0.0)])
+    c.record("SPILLGAS", [ON, 1, real(0.0), real(110.0), real(0.0)])   # 110 % of saturation below
     c.header("Gates", "GATES     IUGT    IDGT     EGT    A1GT    B1GT    G1GT    A2GT    B2GT    G2GT  LATGTC")
     c.record("GATES", [GATE_SEGMENT, 0, real(GATE_SILL), real(2.66), real(0.5), real(1.0), real(0.0), real(0.5),
                        real(0.0), "     LAT"])
@@ -328,7 +329,7 @@ def write_control_file(path):
     c.header("Gate downstream ends", "GATE DN  PDGTC    ETDG    EBDG    KTDG    KBDG")
     c.record("GATE DN", [" DENSITY", real(0.0), real(0.0), 2, nl])
     c.header("Gate dissolved gas", "GATEGAS  GASGTC    EQGT   AGASGT  BGASGT  CGASGT")
-    c.record("GATEGAS", [OFF, 0, real(0.0), real(0.0), real(0.0)])
+    c.record("GATEGAS", [ON, 1, real(0.0), real(105.0), real(0.0)])
     c.header("Pumps", "PUMPS     IUPU    IDPU     EPU  STRTPU   ENDPU   EONPU  EOFFPU     QPU  LATPUC")
     c.record("PUMPS", [PUMP_FROM, PUMP_TO, real(PUMP_ELEVATION), real(PUMP_START), real(PUMP_END),
                        real(PUMP_ON), real(PUMP_OFF), real(PUMP_FLOW), "     LAT"])

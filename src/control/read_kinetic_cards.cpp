@@ -23,6 +23,38 @@ bool reaeration_equation_exists(const Keyword& type, Integer equation) {
     return true;  // another text names no family and is taken as written
 }
 
+// A temperature rate curve needs two different temperatures per limb and
+// fractions strictly between 0 and 1 at them; anything else makes the
+// multiplier infinite or undefined.
+void check_rate_curve(const CardReader& r, const std::string& what, Real t_low, Real t_high, Real k_low,
+                      Real k_high, const char* t_field, const char* k_low_field, const char* k_high_field) {
+    if (t_low == t_high)
+        r.fail(t_field, what + ": the two temperatures of a rate-multiplier limb cannot be equal (both " +
+                            std::to_string(t_low) + ")");
+    if (!(k_low > 0.0 && k_low < 1.0))
+        r.fail(k_low_field, what + ": a rate-multiplier fraction must lie strictly between 0 and 1 (read " +
+                                std::to_string(k_low) + ")");
+    if (!(k_high > 0.0 && k_high < 1.0))
+        r.fail(k_high_field, what + ": a rate-multiplier fraction must lie strictly between 0 and 1 (read " +
+                                 std::to_string(k_high) + ")");
+}
+
+// The ammonium preference has two forms; the second needs a positive
+// half-saturation.
+void check_ammonium_preference(const CardReader& r, const std::string& what, Integer form, Real half_saturation,
+                               const char* form_field, const char* k_field) {
+    if (form != 1 && form != 2)
+        r.fail(form_field, what + ": the ammonium preference form must be 1 or 2 (read " + std::to_string(form) + ")");
+    if (form == 2 && !(half_saturation > 0.0))
+        r.fail(k_field, what + ": the ammonium preference of form 2 needs a positive half-saturation (read " +
+                            std::to_string(half_saturation) + ")");
+}
+
+void check_saturating_light(const CardReader& r, const std::string& what, Real light, const char* field) {
+    if (!(light > 0.0))
+        r.fail(field, what + ": the saturating light must be positive (read " + std::to_string(light) + ")");
+}
+
 // One real field of an entity record and the array it goes to.
 struct RealField {
     Array1<Real>& array;
@@ -40,6 +72,24 @@ void read_reals(const CardReader& r, Integer i, std::initializer_list<RealField>
 void real_card(CardReader& r, const char* card, Integer count, std::initializer_list<RealField> fields) {
     r.card(card);
     r.records(count, [&](Integer i) { read_reals(r, i, fields); });
+}
+
+// A per-waterbody rising rate curve card: two temperatures and the fractions
+// at them.
+void curve_card(CardReader& r, const char* card, Integer count, Array1<Real>& t1, Array1<Real>& t2,
+                Array1<Real>& k1, Array1<Real>& k2, const std::string& prefix) {
+    const std::string n_t1 = prefix + "_TEMPERATURE_1", n_t2 = prefix + "_TEMPERATURE_2";
+    const std::string n_k1 = prefix + "_TEMPERATURE_FACTOR_1", n_k2 = prefix + "_TEMPERATURE_FACTOR_2";
+    r.card(card);
+    r.records(count, [&](Integer w) {
+        t1(w) = r.real(1, n_t1);
+        t2(w) = r.real(2, n_t2);
+        k1(w) = r.real(3, n_k1);
+        k2(w) = r.real(4, n_k2);
+        if (constituents_computed(r))
+            check_rate_curve(r, "waterbody " + std::to_string(w), t1(w), t2(w), k1(w), k2(w), n_t2.c_str(),
+                             n_k1.c_str(), n_k2.c_str());
+    });
 }
 
 #define HS_REAL(owner, NAME) RealField{owner.NAME, #NAME}
@@ -61,17 +111,34 @@ void read_algal_cards(CardReader& r) {
         p.SUSPENDED_SOLIDS_SETTLING_VELOCITY(j) = r.real(n, "SUSPENDED_SOLIDS_SETTLING_VELOCITY");
     });
 
-    real_card(r, "ALGAL RATES", na,
-              {HS_REAL(p, ALGAL_MAX_GROWTH_RATE), HS_REAL(p, ALGAL_MAX_RESPIRATION_RATE),
-               HS_REAL(p, ALGAL_MAX_EXCRETION_RATE), HS_REAL(p, ALGAL_MAX_MORTALITY_RATE),
-               HS_REAL(p, ALGAL_SETTLING_VELOCITY), HS_REAL(p, ALGAL_PHOSPHORUS_HALF_SATURATION),
-               HS_REAL(p, ALGAL_NITROGEN_HALF_SATURATION), HS_REAL(p, ALGAL_SILICA_HALF_SATURATION),
-               HS_REAL(p, ALGAL_SATURATING_LIGHT)});
-    real_card(r, "ALGAL TEMPERATURE", na,
-              {HS_REAL(p, ALGAL_TEMPERATURE_1), HS_REAL(p, ALGAL_TEMPERATURE_2), HS_REAL(p, ALGAL_TEMPERATURE_3),
-               HS_REAL(p, ALGAL_TEMPERATURE_4), HS_REAL(p, ALGAL_TEMPERATURE_FACTOR_1),
-               HS_REAL(p, ALGAL_TEMPERATURE_FACTOR_2), HS_REAL(p, ALGAL_TEMPERATURE_FACTOR_3),
-               HS_REAL(p, ALGAL_TEMPERATURE_FACTOR_4)});
+    r.card("ALGAL RATES");
+    r.records(na, [&](Integer j) {
+        read_reals(r, j,
+                   {HS_REAL(p, ALGAL_MAX_GROWTH_RATE), HS_REAL(p, ALGAL_MAX_RESPIRATION_RATE),
+                    HS_REAL(p, ALGAL_MAX_EXCRETION_RATE), HS_REAL(p, ALGAL_MAX_MORTALITY_RATE),
+                    HS_REAL(p, ALGAL_SETTLING_VELOCITY), HS_REAL(p, ALGAL_PHOSPHORUS_HALF_SATURATION),
+                    HS_REAL(p, ALGAL_NITROGEN_HALF_SATURATION), HS_REAL(p, ALGAL_SILICA_HALF_SATURATION),
+                    HS_REAL(p, ALGAL_SATURATING_LIGHT)});
+        if (constituents_computed(r))
+            check_saturating_light(r, "algal group " + std::to_string(j), p.ALGAL_SATURATING_LIGHT(j),
+                                   "ALGAL_SATURATING_LIGHT");
+    });
+    r.card("ALGAL TEMPERATURE");
+    r.records(na, [&](Integer j) {
+        read_reals(r, j,
+                   {HS_REAL(p, ALGAL_TEMPERATURE_1), HS_REAL(p, ALGAL_TEMPERATURE_2), HS_REAL(p, ALGAL_TEMPERATURE_3),
+                    HS_REAL(p, ALGAL_TEMPERATURE_4), HS_REAL(p, ALGAL_TEMPERATURE_FACTOR_1),
+                    HS_REAL(p, ALGAL_TEMPERATURE_FACTOR_2), HS_REAL(p, ALGAL_TEMPERATURE_FACTOR_3),
+                    HS_REAL(p, ALGAL_TEMPERATURE_FACTOR_4)});
+        if (!constituents_computed(r)) return;
+        const std::string what = "algal group " + std::to_string(j);
+        check_rate_curve(r, what, p.ALGAL_TEMPERATURE_1(j), p.ALGAL_TEMPERATURE_2(j), p.ALGAL_TEMPERATURE_FACTOR_1(j),
+                         p.ALGAL_TEMPERATURE_FACTOR_2(j), "ALGAL_TEMPERATURE_2", "ALGAL_TEMPERATURE_FACTOR_1",
+                         "ALGAL_TEMPERATURE_FACTOR_2");
+        check_rate_curve(r, what, p.ALGAL_TEMPERATURE_3(j), p.ALGAL_TEMPERATURE_4(j), p.ALGAL_TEMPERATURE_FACTOR_3(j),
+                         p.ALGAL_TEMPERATURE_FACTOR_4(j), "ALGAL_TEMPERATURE_4", "ALGAL_TEMPERATURE_FACTOR_3",
+                         "ALGAL_TEMPERATURE_FACTOR_4");
+    });
     r.card("ALGAL STOICHIOMETRY");
     r.records(na, [&](Integer j) {
         read_reals(r, j,
@@ -80,6 +147,10 @@ void read_algal_cards(CardReader& r) {
                     HS_REAL(p, ALGAL_CHLOROPHYLL_RATIO), HS_REAL(p, ALGAL_POM_FRACTION)});
         p.ALGAL_AMMONIUM_PREFERENCE_FORM(j) = r.integer(7, "ALGAL_AMMONIUM_PREFERENCE_FORM");
         p.ALGAL_AMMONIUM_HALF_SATURATION(j) = r.real(8, "ALGAL_AMMONIUM_HALF_SATURATION");
+        if (constituents_computed(r))
+            check_ammonium_preference(r, "algal group " + std::to_string(j), p.ALGAL_AMMONIUM_PREFERENCE_FORM(j),
+                                      p.ALGAL_AMMONIUM_HALF_SATURATION(j), "ALGAL_AMMONIUM_PREFERENCE_FORM",
+                                      "ALGAL_AMMONIUM_HALF_SATURATION");
         // Chlorophyll a is the algal biomass divided by this ratio.
         if (constituents_computed(r) && p.ALGAL_CHLOROPHYLL_RATIO(j) == 0.0)
             r.fail("ALGAL_CHLOROPHYLL_RATIO", "algal group " + std::to_string(j) +
@@ -120,12 +191,29 @@ void read_epiphyton_cards(CardReader& r) {
         read_reals(r, j, {HS_REAL(p, EPIPHYTON_SATURATING_LIGHT), HS_REAL(p, EPIPHYTON_HALF_SATURATION_DENSITY)});
         p.EPIPHYTON_AMMONIUM_PREFERENCE_FORM(j) = r.integer(3, "EPIPHYTON_AMMONIUM_PREFERENCE_FORM");
         p.EPIPHYTON_AMMONIUM_HALF_SATURATION(j) = r.real(4, "EPIPHYTON_AMMONIUM_HALF_SATURATION");
+        if (!constituents_computed(r)) return;
+        const std::string what = "epiphyton group " + std::to_string(j);
+        check_saturating_light(r, what, p.EPIPHYTON_SATURATING_LIGHT(j), "EPIPHYTON_SATURATING_LIGHT");
+        check_ammonium_preference(r, what, p.EPIPHYTON_AMMONIUM_PREFERENCE_FORM(j),
+                                  p.EPIPHYTON_AMMONIUM_HALF_SATURATION(j), "EPIPHYTON_AMMONIUM_PREFERENCE_FORM",
+                                  "EPIPHYTON_AMMONIUM_HALF_SATURATION");
     });
-    real_card(r, "EPIPHYTON TEMPERATURE", ne,
-              {HS_REAL(p, EPIPHYTON_TEMPERATURE_1), HS_REAL(p, EPIPHYTON_TEMPERATURE_2),
-               HS_REAL(p, EPIPHYTON_TEMPERATURE_3), HS_REAL(p, EPIPHYTON_TEMPERATURE_4),
-               HS_REAL(p, EPIPHYTON_TEMPERATURE_FACTOR_1), HS_REAL(p, EPIPHYTON_TEMPERATURE_FACTOR_2),
-               HS_REAL(p, EPIPHYTON_TEMPERATURE_FACTOR_3), HS_REAL(p, EPIPHYTON_TEMPERATURE_FACTOR_4)});
+    r.card("EPIPHYTON TEMPERATURE");
+    r.records(ne, [&](Integer j) {
+        read_reals(r, j,
+                   {HS_REAL(p, EPIPHYTON_TEMPERATURE_1), HS_REAL(p, EPIPHYTON_TEMPERATURE_2),
+                    HS_REAL(p, EPIPHYTON_TEMPERATURE_3), HS_REAL(p, EPIPHYTON_TEMPERATURE_4),
+                    HS_REAL(p, EPIPHYTON_TEMPERATURE_FACTOR_1), HS_REAL(p, EPIPHYTON_TEMPERATURE_FACTOR_2),
+                    HS_REAL(p, EPIPHYTON_TEMPERATURE_FACTOR_3), HS_REAL(p, EPIPHYTON_TEMPERATURE_FACTOR_4)});
+        if (!constituents_computed(r)) return;
+        const std::string what = "epiphyton group " + std::to_string(j);
+        check_rate_curve(r, what, p.EPIPHYTON_TEMPERATURE_1(j), p.EPIPHYTON_TEMPERATURE_2(j),
+                         p.EPIPHYTON_TEMPERATURE_FACTOR_1(j), p.EPIPHYTON_TEMPERATURE_FACTOR_2(j),
+                         "EPIPHYTON_TEMPERATURE_2", "EPIPHYTON_TEMPERATURE_FACTOR_1", "EPIPHYTON_TEMPERATURE_FACTOR_2");
+        check_rate_curve(r, what, p.EPIPHYTON_TEMPERATURE_3(j), p.EPIPHYTON_TEMPERATURE_4(j),
+                         p.EPIPHYTON_TEMPERATURE_FACTOR_3(j), p.EPIPHYTON_TEMPERATURE_FACTOR_4(j),
+                         "EPIPHYTON_TEMPERATURE_4", "EPIPHYTON_TEMPERATURE_FACTOR_3", "EPIPHYTON_TEMPERATURE_FACTOR_4");
+    });
     real_card(r, "EPIPHYTON STOICHIOMETRY", ne,
               {HS_REAL(p, EPIPHYTON_PHOSPHORUS_FRACTION), HS_REAL(p, EPIPHYTON_NITROGEN_FRACTION),
                HS_REAL(p, EPIPHYTON_CARBON_FRACTION), HS_REAL(p, EPIPHYTON_SILICA_FRACTION),
@@ -147,9 +235,8 @@ void read_organic_and_nutrient_cards(CardReader& r) {
     real_card(r, "ORGANIC STOICHIOMETRY", nw,
               {HS_REAL(ws, ORGANIC_PHOSPHORUS_FRACTION), HS_REAL(ws, ORGANIC_NITROGEN_FRACTION),
                HS_REAL(ws, ORGANIC_CARBON_FRACTION), HS_REAL(ws, ORGANIC_SILICA_FRACTION)});
-    real_card(r, "ORGANIC MATTER TEMPERATURE", nw,
-              {HS_REAL(ws, ORGANIC_MATTER_TEMPERATURE_1), HS_REAL(ws, ORGANIC_MATTER_TEMPERATURE_2),
-               HS_REAL(ws, ORGANIC_MATTER_TEMPERATURE_FACTOR_1), HS_REAL(ws, ORGANIC_MATTER_TEMPERATURE_FACTOR_2)});
+    curve_card(r, "ORGANIC MATTER TEMPERATURE", nw, ws.ORGANIC_MATTER_TEMPERATURE_1, ws.ORGANIC_MATTER_TEMPERATURE_2,
+               ws.ORGANIC_MATTER_TEMPERATURE_FACTOR_1, ws.ORGANIC_MATTER_TEMPERATURE_FACTOR_2, "ORGANIC_MATTER");
 
     const Integer nb = d.NCBOD;
     real_card(r, "CBOD", nb,
@@ -161,14 +248,12 @@ void read_organic_and_nutrient_cards(CardReader& r) {
 
     real_card(r, "PHOSPHORUS", nw, {HS_REAL(ws, PO4_SOD_RELEASE), HS_REAL(ws, PO4_PARTITION_COEFFICIENT)});
     real_card(r, "AMMONIUM", nw, {HS_REAL(ws, NH4_SOD_RELEASE), HS_REAL(ws, NITRIFICATION_RATE)});
-    real_card(r, "NITRIFICATION TEMPERATURE", nw,
-              {HS_REAL(ws, NITRIFICATION_TEMPERATURE_1), HS_REAL(ws, NITRIFICATION_TEMPERATURE_2),
-               HS_REAL(ws, NITRIFICATION_TEMPERATURE_FACTOR_1), HS_REAL(ws, NITRIFICATION_TEMPERATURE_FACTOR_2)});
+    curve_card(r, "NITRIFICATION TEMPERATURE", nw, ws.NITRIFICATION_TEMPERATURE_1, ws.NITRIFICATION_TEMPERATURE_2,
+               ws.NITRIFICATION_TEMPERATURE_FACTOR_1, ws.NITRIFICATION_TEMPERATURE_FACTOR_2, "NITRIFICATION");
     real_card(r, "NITRATE", nw, {HS_REAL(ws, DENITRIFICATION_RATE), HS_REAL(ws, NO3_SEDIMENT_UPTAKE_RATE)});
-    real_card(r, "DENITRIFICATION TEMPERATURE", nw,
-              {HS_REAL(ws, DENITRIFICATION_TEMPERATURE_1), HS_REAL(ws, DENITRIFICATION_TEMPERATURE_2),
-               HS_REAL(ws, DENITRIFICATION_TEMPERATURE_FACTOR_1),
-               HS_REAL(ws, DENITRIFICATION_TEMPERATURE_FACTOR_2)});
+    curve_card(r, "DENITRIFICATION TEMPERATURE", nw, ws.DENITRIFICATION_TEMPERATURE_1,
+               ws.DENITRIFICATION_TEMPERATURE_2, ws.DENITRIFICATION_TEMPERATURE_FACTOR_1,
+               ws.DENITRIFICATION_TEMPERATURE_FACTOR_2, "DENITRIFICATION");
     real_card(r, "SILICA", nw,
               {HS_REAL(ws, DSI_SOD_RELEASE), HS_REAL(ws, PBSI_SETTLING_VELOCITY), HS_REAL(ws, PBSI_DECAY_RATE),
                HS_REAL(ws, DSI_PARTITION_COEFFICIENT)});
@@ -200,10 +285,13 @@ void read_sediment_and_reaeration_cards(CardReader& r) {
                    {HS_REAL(ws, SEDIMENT_INITIAL_VALUE), HS_REAL(ws, SEDIMENT_DECAY_RATE),
                     HS_REAL(ws, SEDIMENT_OXYGEN_DEMAND_FACTOR), HS_REAL(ws, SEDIMENT_FACTOR)},
                    3);
+        if (constituents_computed(r) && ws.SEDIMENT_SWITCH(w) == ON_TEXT && !(ws.SEDIMENT_DECAY_RATE(w) > 0.0))
+            r.fail("SEDIMENT_DECAY_RATE", "waterbody " + std::to_string(w) +
+                                              ": the sediment compartment needs a positive decay rate (read " +
+                                              std::to_string(ws.SEDIMENT_DECAY_RATE(w)) + ")");
     });
-    real_card(r, "SEDIMENT TEMPERATURE", nw,
-              {HS_REAL(ws, SEDIMENT_TEMPERATURE_1), HS_REAL(ws, SEDIMENT_TEMPERATURE_2),
-               HS_REAL(ws, SEDIMENT_TEMPERATURE_FACTOR_1), HS_REAL(ws, SEDIMENT_TEMPERATURE_FACTOR_2)});
+    curve_card(r, "SEDIMENT TEMPERATURE", nw, ws.SEDIMENT_TEMPERATURE_1, ws.SEDIMENT_TEMPERATURE_2,
+               ws.SEDIMENT_TEMPERATURE_FACTOR_1, ws.SEDIMENT_TEMPERATURE_FACTOR_2, "SEDIMENT");
 
     // One value for every segment of the grid, boundary segments included.
     r.card("SEDIMENT OXYGEN DEMAND");

@@ -47,6 +47,7 @@ void start_up(Model& model) {
         // routines that keep their own.
         ALLOCATE_MODEL_STATE(s);
         model.transport.TRANSPORT(s);
+        model.kinetics.KINETICS(s);
         model.links.WATERBODY(s);
         model.pipes.OPEN_CHANNEL_INITIALIZE(s);
         model.pipes.PIPE_FLOW_INITIALIZE(s);

@@ -8,6 +8,7 @@
 #include "boundary/boundary_data.hpp"
 #include "core/case_files.hpp"
 #include "hydrodynamics/hydrodynamics.hpp"
+#include "kinetics/kinetics.hpp"
 #include "state/model_state.hpp"
 #include "output/output_files.hpp"
 #include "setup/run_files.hpp"
@@ -24,6 +25,7 @@ struct Model {
     // Routines with work arrays of their own, allocated once by their
     // start-up entries right after the state.
     Transport transport;
+    Kinetics kinetics;
     BoundaryData boundary;
     WaterbodyLinks links;
     PipeFlows pipes;

@@ -47,16 +47,17 @@ TEST(StructureRuns, EveryKindMovesWaterAndTheBalancesClose) {
     ASSERT_EQ(s.dims.NGATES, 1);
     ASSERT_EQ(s.dims.NPUMPS, 1);
     double pipe_max = 0.0, spillway_max = 0.0, gate_open = 0.0, gate_after_closing = 0.0;
-    int pump_steps = 0, steps = 0;
+    int pump_steps = 0;
+    bool gate_gas = false;
     while (!s.run.RUN_FINISHED && s.run.JDAY < 123.5) {
         const bool pump = StructureReleases::PUMP_RUNS(s, 1);
         run.step();
-        ++steps;
         pipe_max = std::max(pipe_max, s.struc.PIPE_DISCHARGE(1));
         spillway_max = std::max(spillway_max, s.struc.SPILLWAY_DISCHARGE(1));
         if (s.run.JDAY < 122.4) gate_open = std::max(gate_open, s.struc.GATE_DISCHARGE(1));
         if (s.run.JDAY > 122.7) gate_after_closing = std::max(gate_after_closing, std::abs(s.struc.GATE_DISCHARGE(1)));
         if (pump) ++pump_steps;
+        for (Integer j = 1; j <= s.dims.NWITHDRAWAL_ENTRIES; ++j) gate_gas = gate_gas || s.struc.GATE_GAS_RELEASE(j, 1);
         ASSERT_TRUE(std::isfinite(s.struc.PIPE_DISCHARGE(1)));
     }
     // The river stands some 0.5 m above the reservoir at the pipe: a full
@@ -67,6 +68,8 @@ TEST(StructureRuns, EveryKindMovesWaterAndTheBalancesClose) {
     EXPECT_GT(gate_open, 0.0);
     EXPECT_EQ(gate_after_closing, 0.0);
     EXPECT_GT(pump_steps, 0);
+    // The gate's release leaves the model with its dissolved gas to be valued.
+    EXPECT_TRUE(gate_gas);
     // Water: what every branch holds now beside what entered and left it.
     for (Integer jb = 1; jb <= s.dims.NBRANCHES; ++jb) {
         const double held = s.branch.VOLSBR(jb), passed = s.branch.VOLTBR(jb);

@@ -1,0 +1,118 @@
+// The pure functions of the kinetics: oxygen saturation, temperature rate
+// curves, barometric pressure and the carbonate equilibrium.
+#include <cmath>
+
+#include "kinetics/kinetics.hpp"
+
+namespace hs {
+
+Real SATO(Real t, Real s, Real p, bool salt) {
+    // Fresh-water saturation at sea level, scaled by the pressure ratio.
+    Real cs = p * std::exp(7.7117 - 1.31403 * std::log(t + 45.93));
+    if (salt) {
+        const Real ta = t + 273.15;
+        cs = std::exp(std::log(cs) - s * (0.017674 - 10.754 / ta + 2140.7 / (ta * ta)));
+    }
+    return cs;
+}
+
+Real FR(Real t, Real t1, Real t2, Real k1, Real k2) {
+    return k1 * std::exp(std::log(k2 * (1.0 - k1) / (k1 * (1.0 - k2))) * (t - t1) / (t2 - t1));
+}
+
+Real FF(Real t, Real t3, Real t4, Real k3, Real k4) {
+    return k4 * std::exp(std::log(k3 * (1.0 - k4) / (k4 * (1.0 - k3))) * (t4 - t) / (t4 - t3));
+}
+
+Real rising_multiplier(Real t, Real t1, Real t2, Real k1, Real k2) {
+    const Real r = FR(t, t1, t2, k1, k2);
+    return r / (1.0 + r - k1);
+}
+
+Real falling_multiplier(Real t, Real t3, Real t4, Real k3, Real k4) {
+    const Real f = FF(t, t3, t4, k3, k4);
+    return f / (1.0 + f - k4);
+}
+
+Real pressure_ratio_at_elevation(Real e) { return std::pow(1.0 - e / 1000.0 / 44.3, 5.25); }
+
+Real branch_pressure_ratio(const ModelState& s, Integer ib) {
+    const Integer iu = s.branch.CUS(ib);
+    const Integer id = s.branch.BRANCH_DOWNSTREAM_SEGMENT(ib);
+    const Integer m = (iu + id) / 2;
+    const Integer kt = s.run.KT;
+    const Real e = s.cell.LAYER_TOP_ELEVATION(kt, m) - s.seg.Z(m) * s.branch.BRANCH_SLOPE_COSINE(ib);
+    return pressure_ratio_at_elevation(e);
+}
+
+namespace {
+
+struct CarbonateConstants {
+    Real g1 = 1.0;  // monovalent activity coefficient
+    Real k1 = 0.0;  // first dissociation constant over the activities
+    Real k2 = 0.0;  // second dissociation constant
+    Real kw = 0.0;  // ion product of water
+};
+
+CarbonateConstants carbonate_constants(Real t, Real tds, bool salt) {
+    const Real tk = t + 273.15;
+    const Real s = salt ? 0.00147 + 0.019885 * tds + 0.00038 * tds * tds : 0.000025 * tds;
+    const Real r = std::sqrt(s);
+    const Real log_g1 = 0.004745694 - 0.5085 * r / (1.0 + 1.3124 * r) + 0.04160762 * s - 0.009284843 * s * s;
+    const Real log_g2 = 0.01205665 - 2.034 * r / (1.0 + 1.4765 * r) + 0.09715745 * s - 0.02067746 * s * s;
+    const Real g0 = std::pow(10.0, 0.0755 * s);
+    CarbonateConstants c;
+    c.g1 = std::pow(10.0, log_g1);
+    const Real g2 = std::pow(10.0, log_g2);
+    c.kw = std::pow(10.0, 35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * std::log10(tk)) / c.g1;
+    c.k1 = std::pow(10.0, 14.8435 - 3404.71 / tk - 0.032786 * tk) * g0 / c.g1;
+    c.k2 = std::pow(10.0, 6.498 - 2902.39 / tk - 0.02379 * tk) * c.g1 / g2;
+    return c;
+}
+
+// Bicarbonate plus twice carbonate plus hydroxide minus hydrogen ion minus
+// alkalinity, in eq/L, at log10 hydrogen-ion activity x.
+Real balance(const CarbonateConstants& c, Real ct, Real alk, Real x) {
+    const Real h = std::pow(10.0, x);
+    const Real hco3 = ct * c.k1 * h / (h * h + c.k1 * h + c.k1 * c.k2);
+    return hco3 * (h + 2.0 * c.k2) / h + c.kw / h - h / c.g1 - alk;
+}
+
+}  // namespace
+
+Real carbonate_balance(Real x, Real tic, Real alkalinity, Real t, Real tds, bool salt) {
+    return balance(carbonate_constants(t, tds, salt), tic / 12000.0, alkalinity / 50000.0, x);
+}
+
+CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds, bool salt,
+                                     Real previous_ph) {
+    const CarbonateConstants c = carbonate_constants(t, tds, salt);
+    const Real ct = tic / 12000.0;
+    const Real alk = alkalinity / 50000.0;
+    // Incremental search from 2.1 pH units above the last pH, in steps of
+    // 1, 0.1 and 0.01: at each level step on until the balance turns
+    // non-positive, then step back once.
+    Real x = previous_ph > 0.0 ? -(previous_ph + 2.1) : -14.0;
+    for (Real inc : {1.0, 0.1, 0.01}) {
+        for (int n = 0; n < 12; ++n) {
+            x += inc;
+            if (balance(c, ct, alk, x) <= 0.0) break;
+        }
+        x -= inc;
+    }
+    CarbonateState out;
+    out.ph = -x;
+    const Real h = std::pow(10.0, x);
+    out.carbon_dioxide = tic / (1.0 + c.k1 / h + c.k1 * c.k2 / (h * h));
+    out.bicarbonate = tic / (1.0 + h / c.k1 + c.k2 / h);
+    out.carbonate = tic / (1.0 + h / c.k2 + h * h / (c.k1 * c.k2));
+    return out;
+}
+
+Real ammonium_preference(Integer form, Real nh4, Real no3, Real k, Real last) {
+    if (form == 1) return nh4 / (nh4 + no3 + 1.0e-20);
+    if (form == 2) return nh4 * no3 / ((k + nh4) * (k + no3)) + nh4 * k / ((nh4 + no3 + 1.0e-20) * (k + no3));
+    return last;
+}
+
+}  // namespace hs

@@ -1,0 +1,55 @@
+// Small helpers shared by the kinetics entries: the geometry of the cells of
+// the current branch and the zeroing of accumulation planes.
+#pragma once
+
+#include <algorithm>
+
+#include "state/model_state.hpp"
+
+namespace hs::kinetics_detail {
+
+// Thickness of cell (k, i): the surface cell's own thickness at the start of
+// the step, the waterbody's layer thickness below it.
+inline Real cell_thickness(const ModelState& s, Integer k, Integer i) {
+    return k == s.run.KT ? s.seg.SURFACE_LAYER_THICKNESS_OLD(i) : s.wb.LAYER_THICKNESS(k, s.run.IWATERBODY);
+}
+
+// Cross-section area of cell (k, i), the surface cell's own at the start of
+// the step.
+inline Real cell_area(const ModelState& s, Integer k, Integer i) {
+    return k == s.run.KT ? s.seg.SURFACE_CELL_AREA_OLD(i) : s.cell.CELL_AREA(k, i);
+}
+
+// Width of the cell below (k, i); 0 below the bottom layer whatever the
+// bathymetry holds there.
+inline Real width_below(const ModelState& s, Integer k, Integer i) {
+    return k >= s.seg.BOTTOM_LAYER(i) ? 0.0 : s.cell.CELL_WIDTH(k + 1, i);
+}
+
+// Width of the layer that holds the water surface of segment i.
+inline Real surface_width(const ModelState& s, Integer i) {
+    const Integer ks = s.seg.SURFACE_LAYER_OF_SEGMENT(i);
+    if (ks >= 1 && ks <= s.dims.NLAYERS && s.cell.CELL_WIDTH(ks, i) > 0.0) return s.cell.CELL_WIDTH(ks, i);
+    return s.cell.CELL_WIDTH(s.run.KT, i);
+}
+
+// Width of cell (k, i): the surface layer's for the surface cell.
+inline Real cell_width(const ModelState& s, Integer k, Integer i) {
+    return k == s.run.KT ? surface_width(s, i) : s.cell.CELL_WIDTH(k, i);
+}
+
+// The sediment floor a cell touches per metre of segment length: its width
+// less the width of the cell below, never negative (a cell narrower than the
+// one below has no floor of its own).
+inline Real exposed_floor(const ModelState& s, Integer k, Integer i) {
+    return std::max(0.0, cell_width(s, k, i) - width_below(s, k, i));
+}
+
+// Sets plane v to 0 in every layer of the segments iu .. id.
+template <class V>
+inline void zero_columns(V& v, Integer nlayers, Integer iu, Integer id) {
+    for (Integer i = iu; i <= id; ++i)
+        for (Integer k = 1; k <= nlayers; ++k) v(k, i) = 0.0;
+}
+
+}  // namespace hs::kinetics_detail

@@ -1,0 +1,134 @@
+// Dissolved oxygen with surface reaeration; inorganic carbon with the
+// carbon-dioxide exchange; the pH and carbonate species.
+#include <cmath>
+
+#include "kinetics/kinetics.hpp"
+#include "kinetics/kinetics_common.hpp"
+
+namespace hs {
+
+using namespace kinetics_detail;
+
+void Kinetics::DO_KINETICS(ModelState& s) {
+    RunScalars& r = s.run;
+    auto& c = s.conc;
+    const auto& p = s.param;
+    const auto& ws = s.wbset;
+    const Integer jw = r.IWATERBODY, kt = r.KT, nl = s.dims.NLAYERS;
+    const Integer iu = r.IUPSTREAM_SEGMENT, id = r.IDOWNSTREAM_SEGMENT;
+    zero_columns(c.FLUX_DO_ALGAL_PRODUCTION, nl, iu, id);
+    zero_columns(c.FLUX_DO_ALGAL_RESPIRATION, nl, iu, id);
+    zero_columns(c.FLUX_DO_EPIPHYTON_PRODUCTION, nl, iu, id);
+    zero_columns(c.FLUX_DO_EPIPHYTON_RESPIRATION, nl, iu, id);
+    zero_columns(c.FLUX_DO_CBOD_UPTAKE, nl, iu, id);
+    zero_columns(c.FLUX_DO_REAERATION, nl, iu, id);
+    const Real o_om = ws.OXYGEN_ORGANIC_RATIO(jw);
+    const Real o_nit = ws.OXYGEN_NITRIFICATION_RATIO(jw);
+    for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
+        const Integer i = r.ISEGMENT;
+        if (s.seg.BOTTOM_LAYER(i) < kt) continue;
+        c.DO_KINETIC_SOURCE_SINK(kt, i) = 0.0;
+        for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
+            for (Integer j = 1; j <= s.dims.NCBOD; ++j)
+                c.FLUX_DO_CBOD_UPTAKE(k, i) += p.CBOD_OXYGEN_RATIO(j) * c.CBOD_DECAY_RATE(k, i, j) * c.CBOD(k, i, j);
+            for (Integer j = 1; j <= s.dims.NALGAE; ++j) {
+                c.FLUX_DO_ALGAL_PRODUCTION(k, i) += c.ALGAL_GROWTH_RATE(k, i, j) * c.ALGAE(k, i, j) * p.ALGAL_OXYGEN_GROWTH_RATIO(j);
+                c.FLUX_DO_ALGAL_RESPIRATION(k, i) +=
+                    c.ALGAL_RESPIRATION_RATE(k, i, j) * c.ALGAE(k, i, j) * p.ALGAL_OXYGEN_RESPIRATION_RATIO(j);
+            }
+            for (Integer j = 1; j <= s.dims.NEPIPHYTON; ++j) {
+                c.FLUX_DO_EPIPHYTON_PRODUCTION(k, i) += c.EPIPHYTON_GROWTH_RATE(k, i, j) *
+                                                        c.EPIPHYTON_CONCENTRATION(k, i, j) *
+                                                        p.EPIPHYTON_OXYGEN_GROWTH_RATIO(j);
+                c.FLUX_DO_EPIPHYTON_RESPIRATION(k, i) += c.EPIPHYTON_RESPIRATION_RATE(k, i, j) *
+                                                         c.EPIPHYTON_CONCENTRATION(k, i, j) *
+                                                         p.EPIPHYTON_OXYGEN_RESPIRATION_RATIO(j);
+            }
+            c.FLUX_DO_POM_DECAY(k, i) = (c.FLUX_LPOM_DECAY(k, i) + c.FLUX_RPOM_DECAY(k, i)) * o_om;
+            c.FLUX_DO_DOM_DECAY(k, i) = (c.FLUX_LDOM_DECAY(k, i) + c.FLUX_RDOM_DECAY(k, i)) * o_om;
+            c.FLUX_DO_OM_DECAY(k, i) = c.FLUX_DO_POM_DECAY(k, i) + c.FLUX_DO_DOM_DECAY(k, i) + c.FLUX_DO_CBOD_UPTAKE(k, i);
+            c.FLUX_DO_NITRIFICATION(k, i) = c.FLUX_NH4_NITRIFICATION(k, i) * o_nit;
+            c.FLUX_DO_SEDIMENT_UPTAKE(k, i) = c.FLUX_SEDIMENT_DECAY(k, i) * o_om;
+            c.FLUX_DO_SOD_UPTAKE(k, i) = c.FLUX_SOD_DECAY(k, i) * s.cell.OXYGEN_PRESENT_FACTOR(k, i);
+            c.DO_KINETIC_SOURCE_SINK(k, i) = c.FLUX_DO_ALGAL_PRODUCTION(k, i) + c.FLUX_DO_EPIPHYTON_PRODUCTION(k, i) -
+                                             c.FLUX_DO_ALGAL_RESPIRATION(k, i) - c.FLUX_DO_EPIPHYTON_RESPIRATION(k, i) -
+                                             c.FLUX_DO_OM_DECAY(k, i) - c.FLUX_DO_NITRIFICATION(k, i) -
+                                             c.FLUX_DO_SOD_UPTAKE(k, i) - c.FLUX_DO_SEDIMENT_UPTAKE(k, i);
+        }
+        const Real saturation = SATO(s.cell.T2(kt, i), c.TOTAL_DISSOLVED_SOLIDS(kt, i), r.BAROMETRIC_PRESSURE_RATIO,
+                                     s.wb.SALT_WATER(jw));
+        if (!s.seg.ICE_COVERED(i)) {
+            GAS_TRANSFER(s);
+            const Real reaeration =
+                (saturation - c.DO(kt, i)) * s.seg.REAERATION_RATE(i) / s.seg.SURFACE_LAYER_THICKNESS_OLD(i);
+            c.FLUX_DO_REAERATION(kt, i) = reaeration;
+            c.DO_KINETIC_SOURCE_SINK(kt, i) += reaeration;
+        }
+    }
+}
+
+void Kinetics::TIC_KINETICS(ModelState& s) {
+    RunScalars& r = s.run;
+    auto& c = s.conc;
+    const auto& p = s.param;
+    const auto& ws = s.wbset;
+    const Integer jw = r.IWATERBODY, kt = r.KT, nl = s.dims.NLAYERS;
+    const Integer iu = r.IUPSTREAM_SEGMENT, id = r.IDOWNSTREAM_SEGMENT;
+    zero_columns(c.FLUX_TIC_ALGAL_UPTAKE, nl, iu, id);
+    zero_columns(c.FLUX_TIC_EPIPHYTON_UPTAKE, nl, iu, id);
+    zero_columns(CARBON_FROM_CBOD_DECAY, nl, iu, id);
+    const Real ocf = ws.ORGANIC_CARBON_FRACTION(jw);
+    for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
+        const Integer i = r.ISEGMENT;
+        if (s.seg.BOTTOM_LAYER(i) < kt) continue;
+        for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
+            for (Integer j = 1; j <= s.dims.NCBOD; ++j)
+                CARBON_FROM_CBOD_DECAY(k, i) += c.CBOD_DECAY_RATE(k, i, j) * c.CBOD(k, i, j) * p.CBOD_CARBON_FRACTION(j);
+            for (Integer j = 1; j <= s.dims.NALGAE; ++j)
+                c.FLUX_TIC_ALGAL_UPTAKE(k, i) += (c.ALGAL_RESPIRATION_RATE(k, i, j) - c.ALGAL_GROWTH_RATE(k, i, j)) *
+                                                 p.ALGAL_CARBON_FRACTION(j) * c.ALGAE(k, i, j);
+            for (Integer j = 1; j <= s.dims.NEPIPHYTON; ++j)
+                c.FLUX_TIC_EPIPHYTON_UPTAKE(k, i) +=
+                    (c.EPIPHYTON_RESPIRATION_RATE(k, i, j) - c.EPIPHYTON_GROWTH_RATE(k, i, j)) *
+                    p.EPIPHYTON_CARBON_FRACTION(j) * c.EPIPHYTON_CONCENTRATION(k, i, j);
+            c.TIC_KINETIC_SOURCE_SINK(k, i) =
+                c.FLUX_TIC_ALGAL_UPTAKE(k, i) + c.FLUX_TIC_EPIPHYTON_UPTAKE(k, i) +
+                (c.FLUX_LPOM_DECAY(k, i) + c.FLUX_RPOM_DECAY(k, i) + c.FLUX_LDOM_DECAY(k, i) + c.FLUX_RDOM_DECAY(k, i) +
+                 c.FLUX_SEDIMENT_DECAY(k, i)) *
+                    ocf +
+                ws.CO2_SOD_RELEASE(jw) * c.FLUX_SOD_DECAY(k, i) * s.cell.OXYGEN_PRESENT_FACTOR(k, i) +
+                CARBON_FROM_CBOD_DECAY(k, i);
+        }
+        if (!s.seg.ICE_COVERED(i)) {
+            // The transfer velocity of this kinetics step, whether or not the
+            // oxygen entry computed it already.
+            GAS_TRANSFER(s);
+            const Real velocity = 0.923 * s.seg.REAERATION_RATE(i);
+            // Carbon-dioxide saturation, g/m^3 as C, in proportion to the
+            // barometric pressure.
+            const Real saturation =
+                0.286 * std::exp(-0.0314 * s.cell.TEMPERATURE(kt, i)) * r.BAROMETRIC_PRESSURE_RATIO;
+            c.TIC_KINETIC_SOURCE_SINK(kt, i) +=
+                (saturation - c.DERIVED_CARBON_DIOXIDE(kt, i)) * velocity / s.seg.SURFACE_LAYER_THICKNESS_OLD(i);
+        }
+    }
+}
+
+void Kinetics::PH_CARBONATE_EQUILIBRIUM(ModelState& s) {
+    RunScalars& r = s.run;
+    auto& c = s.conc;
+    const bool salt = s.wb.SALT_WATER(r.IWATERBODY);
+    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
+        const Integer i = r.ISEGMENT;
+        for (Integer k = r.KT; k <= s.seg.BOTTOM_LAYER(i); ++k) {
+            const CarbonateState e = carbonate_equilibrium(c.TIC(k, i), c.ALKALINITY(k, i), s.cell.T2(k, i),
+                                                           c.TOTAL_DISSOLVED_SOLIDS(k, i), salt, c.DERIVED_PH(k, i));
+            c.DERIVED_PH(k, i) = e.ph;
+            c.DERIVED_CARBON_DIOXIDE(k, i) = e.carbon_dioxide;
+            c.DERIVED_BICARBONATE(k, i) = e.bicarbonate;
+            c.DERIVED_CARBONATE(k, i) = e.carbonate;
+        }
+    }
+}
+
+}  // namespace hs

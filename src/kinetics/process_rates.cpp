@@ -1,0 +1,269 @@
+// Work arrays, temperature rate multipliers, process rates and algal rates.
+#include <algorithm>
+#include <cmath>
+
+#include "kinetics/kinetics.hpp"
+#include "kinetics/kinetics_common.hpp"
+
+namespace hs {
+
+using namespace kinetics_detail;
+
+void Kinetics::KINETICS(const ModelState& s) {
+    const Integer nl = s.dims.NLAYERS, ns = s.dims.NSEGMENTS;
+    const Integer na = s.dims.NALGAE, ne = s.dims.NEPIPHYTON;
+    ORGANIC_MATTER_TEMPERATURE_MULTIPLIER.allocate("ORGANIC_MATTER_TEMPERATURE_MULTIPLIER", nl, ns);
+    SEDIMENT_TEMPERATURE_MULTIPLIER.allocate("SEDIMENT_TEMPERATURE_MULTIPLIER", nl, ns);
+    NITRIFICATION_TEMPERATURE_MULTIPLIER.allocate("NITRIFICATION_TEMPERATURE_MULTIPLIER", nl, ns);
+    DENITRIFICATION_TEMPERATURE_MULTIPLIER.allocate("DENITRIFICATION_TEMPERATURE_MULTIPLIER", nl, ns);
+    DISSOLVED_ORGANIC_MATTER.allocate("DISSOLVED_ORGANIC_MATTER", nl, ns);
+    PARTICULATE_ORGANIC_MATTER.allocate("PARTICULATE_ORGANIC_MATTER", nl, ns);
+    PHOSPHATE_FROM_CBOD_DECAY.allocate("PHOSPHATE_FROM_CBOD_DECAY", nl, ns);
+    AMMONIUM_FROM_CBOD_DECAY.allocate("AMMONIUM_FROM_CBOD_DECAY", nl, ns);
+    CARBON_FROM_CBOD_DECAY.allocate("CARBON_FROM_CBOD_DECAY", nl, ns);
+    ALGAE_TEMPERATURE_MULTIPLIER.allocate("ALGAE_TEMPERATURE_MULTIPLIER", nl, ns, na);
+    ALGAE_RISING_LIMB.allocate("ALGAE_RISING_LIMB", nl, ns, na);
+    ALGAE_FALLING_LIMB.allocate("ALGAE_FALLING_LIMB", nl, ns, na);
+    EPIPHYTON_TEMPERATURE_MULTIPLIER.allocate("EPIPHYTON_TEMPERATURE_MULTIPLIER", nl, ns, ne);
+    EPIPHYTON_RISING_LIMB.allocate("EPIPHYTON_RISING_LIMB", nl, ns, ne);
+    EPIPHYTON_FALLING_LIMB.allocate("EPIPHYTON_FALLING_LIMB", nl, ns, ne);
+    silica_settling_out_.allocate("SILICA_SETTLING_OUT", nl);
+    silica_settling_in_.allocate("SILICA_SETTLING_IN", nl);
+}
+
+namespace {
+
+// A rising curve with its logarithmic slope computed once per call.
+struct RisingCurve {
+    Real t1, k1, slope;
+    RisingCurve(Real t1_, Real t2, Real k1_, Real k2)
+        : t1(t1_), k1(k1_), slope(std::log(k2 * (1.0 - k1_) / (k1_ * (1.0 - k2))) / (t2 - t1_)) {}
+    Real operator()(Real t) const {
+        const Real r = k1 * std::exp(slope * (t - t1));
+        return r / (1.0 + r - k1);
+    }
+};
+
+struct FallingCurve {
+    Real t4, k4, slope;
+    FallingCurve(Real t3, Real t4_, Real k3, Real k4_)
+        : t4(t4_), k4(k4_), slope(std::log(k3 * (1.0 - k4_) / (k4_ * (1.0 - k3))) / (t4_ - t3)) {}
+    Real operator()(Real t) const {
+        const Real f = k4 * std::exp(slope * (t4 - t));
+        return f / (1.0 + f - k4);
+    }
+};
+
+}  // namespace
+
+void Kinetics::TEMPERATURE_MULTIPLIERS(ModelState& s) {
+    RunScalars& r = s.run;
+    const Integer jw = r.IWATERBODY;
+    const Integer kt = r.KT;
+    const auto& ws = s.wbset;
+    const auto& p = s.param;
+    const RisingCurve nitrification(ws.NITRIFICATION_TEMPERATURE_1(jw), ws.NITRIFICATION_TEMPERATURE_2(jw),
+                                    ws.NITRIFICATION_TEMPERATURE_FACTOR_1(jw),
+                                    ws.NITRIFICATION_TEMPERATURE_FACTOR_2(jw));
+    const RisingCurve denitrification(ws.DENITRIFICATION_TEMPERATURE_1(jw), ws.DENITRIFICATION_TEMPERATURE_2(jw),
+                                      ws.DENITRIFICATION_TEMPERATURE_FACTOR_1(jw),
+                                      ws.DENITRIFICATION_TEMPERATURE_FACTOR_2(jw));
+    const RisingCurve organic(ws.ORGANIC_MATTER_TEMPERATURE_1(jw), ws.ORGANIC_MATTER_TEMPERATURE_2(jw),
+                              ws.ORGANIC_MATTER_TEMPERATURE_FACTOR_1(jw), ws.ORGANIC_MATTER_TEMPERATURE_FACTOR_2(jw));
+    const RisingCurve sediment(ws.SEDIMENT_TEMPERATURE_1(jw), ws.SEDIMENT_TEMPERATURE_2(jw),
+                               ws.SEDIMENT_TEMPERATURE_FACTOR_1(jw), ws.SEDIMENT_TEMPERATURE_FACTOR_2(jw));
+    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
+        const Integer i = r.ISEGMENT;
+        for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
+            const Real t = s.cell.T2(k, i);
+            NITRIFICATION_TEMPERATURE_MULTIPLIER(k, i) = nitrification(t);
+            DENITRIFICATION_TEMPERATURE_MULTIPLIER(k, i) = denitrification(t);
+            ORGANIC_MATTER_TEMPERATURE_MULTIPLIER(k, i) = organic(t);
+            SEDIMENT_TEMPERATURE_MULTIPLIER(k, i) = sediment(t);
+        }
+    }
+    for (Integer ja = 1; ja <= s.dims.NALGAE; ++ja) {
+        const RisingCurve rise(p.ALGAL_TEMPERATURE_1(ja), p.ALGAL_TEMPERATURE_2(ja), p.ALGAL_TEMPERATURE_FACTOR_1(ja),
+                               p.ALGAL_TEMPERATURE_FACTOR_2(ja));
+        const FallingCurve fall(p.ALGAL_TEMPERATURE_3(ja), p.ALGAL_TEMPERATURE_4(ja),
+                                p.ALGAL_TEMPERATURE_FACTOR_3(ja), p.ALGAL_TEMPERATURE_FACTOR_4(ja));
+        for (Integer i = r.IUPSTREAM_SEGMENT; i <= r.IDOWNSTREAM_SEGMENT; ++i)
+            for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
+                const Real t = s.cell.T2(k, i);
+                ALGAE_RISING_LIMB(k, i, ja) = rise(t);
+                ALGAE_FALLING_LIMB(k, i, ja) = fall(t);
+                ALGAE_TEMPERATURE_MULTIPLIER(k, i, ja) = ALGAE_RISING_LIMB(k, i, ja) * ALGAE_FALLING_LIMB(k, i, ja);
+            }
+    }
+    for (Integer je = 1; je <= s.dims.NEPIPHYTON; ++je) {
+        const RisingCurve rise(p.EPIPHYTON_TEMPERATURE_1(je), p.EPIPHYTON_TEMPERATURE_2(je),
+                               p.EPIPHYTON_TEMPERATURE_FACTOR_1(je), p.EPIPHYTON_TEMPERATURE_FACTOR_2(je));
+        const FallingCurve fall(p.EPIPHYTON_TEMPERATURE_3(je), p.EPIPHYTON_TEMPERATURE_4(je),
+                                p.EPIPHYTON_TEMPERATURE_FACTOR_3(je), p.EPIPHYTON_TEMPERATURE_FACTOR_4(je));
+        for (Integer i = r.IUPSTREAM_SEGMENT; i <= r.IDOWNSTREAM_SEGMENT; ++i)
+            for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
+                const Real t = s.cell.T2(k, i);
+                EPIPHYTON_RISING_LIMB(k, i, je) = rise(t);
+                EPIPHYTON_FALLING_LIMB(k, i, je) = fall(t);
+                EPIPHYTON_TEMPERATURE_MULTIPLIER(k, i, je) =
+                    EPIPHYTON_RISING_LIMB(k, i, je) * EPIPHYTON_FALLING_LIMB(k, i, je);
+            }
+    }
+    r.ISEGMENT = r.IDOWNSTREAM_SEGMENT + 1;
+}
+
+void Kinetics::PROCESS_RATES(ModelState& s) {
+    RunScalars& r = s.run;
+    auto& c = s.conc;
+    auto& cell = s.cell;
+    const auto& ws = s.wbset;
+    const auto& p = s.param;
+    const Integer jw = r.IWATERBODY;
+    const Integer kt = r.KT;
+    const Integer iu = r.IUPSTREAM_SEGMENT, id = r.IDOWNSTREAM_SEGMENT;
+    const Real o2_limit = r.OXYGEN_LIMIT;
+    auto step = [](Real x) { return x >= 0.0 ? 1.0 : 0.0; };
+
+    // Pass 1: oxygen switches, decay rates.
+    for (Integer i = iu; i <= id; ++i) {
+        for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
+            const Real dox = c.DO(k, i);
+            cell.AEROBIC_FACTOR(k, i) = step(dox - o2_limit);
+            cell.ANOXIC_FACTOR(k, i) = step(o2_limit - dox);
+            cell.OXYGEN_PRESENT_FACTOR(k, i) = step(dox - 1.0e-10);
+            const Real ox = cell.OXYGEN_PRESENT_FACTOR(k, i);
+            const Real om = ORGANIC_MATTER_TEMPERATURE_MULTIPLIER(k, i);
+            c.FLUX_SEDIMENT_DECAY(k, i) = SEDIMENT_TEMPERATURE_MULTIPLIER(k, i) * ws.SEDIMENT_DECAY_RATE(jw) *
+                                          cell.SEDIMENT(k, i) * ox;
+            c.FLUX_NH4_NITRIFICATION(k, i) = NITRIFICATION_TEMPERATURE_MULTIPLIER(k, i) *
+                                             ws.NITRIFICATION_RATE(jw) * c.NH4(k, i) * cell.AEROBIC_FACTOR(k, i);
+            c.FLUX_NO3_DENITRIFICATION(k, i) = DENITRIFICATION_TEMPERATURE_MULTIPLIER(k, i) *
+                                               ws.DENITRIFICATION_RATE(jw) * c.NO3(k, i) * cell.ANOXIC_FACTOR(k, i);
+            c.FLUX_LDOM_DECAY(k, i) = om * ws.LDOM_DECAY_RATE(jw) * c.LDOM(k, i) * ox;
+            c.FLUX_RDOM_DECAY(k, i) = om * ws.RDOM_DECAY_RATE(jw) * c.RDOM(k, i) * ox;
+            c.FLUX_LPOM_DECAY(k, i) = om * ws.LPOM_DECAY_RATE(jw) * c.LPOM(k, i) * ox;
+            c.FLUX_RPOM_DECAY(k, i) = om * ws.RPOM_DECAY_RATE(jw) * c.RPOM(k, i) * ox;
+            c.FLUX_LDOM_DECAY_TO_RDOM(k, i) = om * ws.LDOM_TO_RDOM_RATE(jw) * c.LDOM(k, i) * ox;
+            c.FLUX_LPOM_DECAY_TO_RPOM(k, i) = om * ws.LPOM_TO_RPOM_RATE(jw) * c.LPOM(k, i) * ox;
+            Real cbod_decay = 0.0;
+            for (Integer jc = 1; jc <= s.dims.NCBOD; ++jc) {
+                c.CBOD_DECAY_RATE(k, i, jc) = p.CBOD_DECAY_COEFFICIENT(jc) *
+                                              std::pow(p.CBOD_TEMPERATURE_COEFFICIENT(jc), cell.T2(k, i) - 20.0) * ox;
+                cbod_decay += c.CBOD_DECAY_RATE(k, i, jc) * c.CBOD(k, i, jc);
+            }
+            c.FLUX_CBOD_DECAY(k, i) = cbod_decay;
+        }
+    }
+
+    // Pass 2: zero-order sediment oxygen demand per unit volume, from the
+    // sediment floor each cell touches.
+    for (Integer i = iu; i <= id; ++i) {
+        const Integer kb = s.seg.BOTTOM_LAYER(i);
+        if (kb < kt) continue;
+        const Real sod = s.seg.SEDIMENT_OXYGEN_DEMAND(i);
+        for (Integer k = kt; k < kb; ++k)
+            c.FLUX_SOD_DECAY(k, i) =
+                sod / cell_area(s, k, i) * SEDIMENT_TEMPERATURE_MULTIPLIER(k, i) * exposed_floor(s, k, i);
+        c.FLUX_SOD_DECAY(kb, i) = sod / cell_area(s, kb, i) * SEDIMENT_TEMPERATURE_MULTIPLIER(kb, i) * cell.CELL_WIDTH(kb, i);
+    }
+
+    // Pass 3: inorganic suspended solids, phosphate sorption and the settling
+    // of the sorbed phosphate.
+    const Real kd = ws.PO4_PARTITION_COEFFICIENT(jw);
+    const Real w_fe = ws.FE_SETTLING_VELOCITY(jw);
+    for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
+        const Integer i = r.ISEGMENT;
+        for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
+            Real tiss = 0.0;
+            for (Integer js = 1; js <= s.dims.NSUSPENDED_SOLIDS; ++js) tiss += c.SUSPENDED_SOLIDS(k, i, js);
+            c.DERIVED_INORGANIC_SUSPENDED_SOLIDS(k, i) = tiss;
+            const Real d = kd * tiss + kd * c.FE(k, i) + 1.0;
+            const Real f = kd / d;
+            cell.PO4_IRON_SORBED_FRACTION(k, i) = kd * c.FE(k, i) / d;
+            const Real h = cell_thickness(s, k, i);
+            // What leaves the cell above enters this one, over this cell's
+            // thickness.
+            c.FLUX_TISS_SETTLING_IN(k, i) =
+                k == kt ? 0.0 : c.FLUX_TISS_SETTLING_OUT(k - 1, i) * cell_thickness(s, k - 1, i) / h;
+            Real settling = 0.0;
+            for (Integer js = 1; js <= s.dims.NSUSPENDED_SOLIDS; ++js)
+                settling += p.SUSPENDED_SOLIDS_SETTLING_VELOCITY(js) * f * c.SUSPENDED_SOLIDS(k, i, js);
+            c.FLUX_TISS_SETTLING_OUT(k, i) =
+                (settling + w_fe * cell.PO4_IRON_SORBED_FRACTION(k, i)) / h * cell.AEROBIC_FACTOR(k, i);
+            cell.PO4_SOLIDS_SORBED_FRACTION(k, i) = f * tiss;
+        }
+    }
+
+    // Pass 4: algal limitation and rates.
+    const Real dlt = r.DLT;
+    const bool extinction_from_file = s.wb.EXTINCTION_FROM_FILE(jw);
+    for (Integer ja = 1; ja <= s.dims.NALGAE; ++ja) {
+        const Real s0 = (1.0 - ws.SURFACE_ABSORBED_FRACTION(jw)) * s.wb.SRON(jw);
+        const Real khp = p.ALGAL_PHOSPHORUS_HALF_SATURATION(ja);
+        const Real khn = p.ALGAL_NITROGEN_HALF_SATURATION(ja);
+        const Real khs = p.ALGAL_SILICA_HALF_SATURATION(ja);
+        for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
+            const Integer i = r.ISEGMENT;
+            const Real r0 = s0 * s.seg.SHADE_FACTOR(i) / p.ALGAL_SATURATING_LIGHT(ja);
+            Real r_bottom = r0;
+            for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
+                const Real h = cell_thickness(s, k, i);
+                Real e_ss = 0.0, e_alg = 0.0;
+                if (!extinction_from_file) {
+                    for (Integer js = 1; js <= s.dims.NSUSPENDED_SOLIDS; ++js)
+                        e_ss += ws.INORGANIC_EXTINCTION(jw) * c.SUSPENDED_SOLIDS(k, i, js);
+                    for (Integer jj = 1; jj <= s.dims.NALGAE; ++jj)
+                        e_alg += p.ALGAL_LIGHT_EXTINCTION(jj) * c.ALGAE(k, i, jj);
+                }
+                const Real gamma =
+                    ((e_ss + s.wbset.WATER_EXTINCTION(jw)) + (c.LPOM(k, i) + c.RPOM(k, i)) * ws.ORGANIC_EXTINCTION(jw)) +
+                    e_alg;
+                const Real r_top = k == kt ? r0 : r_bottom;
+                r_bottom = k == kt ? r0 * std::exp(-gamma * cell.DEPTH_TO_LAYER_BOTTOM(kt, i))
+                                   : r_top * std::exp(-gamma * h);
+                Real light;
+                if (gamma * h > 0.0)
+                    light = 2.718282 * (std::exp(-r_bottom) - std::exp(-r_top)) / (gamma * h);
+                else  // clear water: the curve at the light of the cell
+                    light = 2.718282 * r_top * std::exp(-r_top);
+                c.ALGAL_LIGHT_LIMIT(k, i, ja) = light;
+
+                Real plim = 1.0, nlim = 1.0, silim = 1.0;
+                if (khp != 0.0) {
+                    const Real pd = (1.0 - cell.PO4_SOLIDS_SORBED_FRACTION(k, i) - cell.PO4_IRON_SORBED_FRACTION(k, i)) *
+                                    c.PO4(k, i);
+                    plim = pd / (pd + khp);
+                }
+                if (khn != 0.0) {
+                    const Real n = c.NH4(k, i) + c.NO3(k, i);
+                    nlim = n / (n + khn);
+                }
+                if (khs != 0.0) silim = c.DSI(k, i) / (c.DSI(k, i) + khs);
+                c.ALGAL_PHOSPHORUS_LIMIT(k, i, ja) = plim;
+                c.ALGAL_NITROGEN_LIMIT(k, i, ja) = nlim;
+                c.ALGAL_SILICA_LIMIT(k, i, ja) = silim;
+
+                const Real limit = std::min({silim, light, nlim, plim});
+                const Real tm = ALGAE_TEMPERATURE_MULTIPLIER(k, i, ja);
+                const Real a = c.ALGAE(k, i, ja);
+                const Real growth = std::min({tm * p.ALGAL_MAX_GROWTH_RATE(ja) * limit,
+                                              c.PO4(k, i) / (dlt * p.ALGAL_PHOSPHORUS_FRACTION(ja) * a + 1.0e-20),
+                                              (c.NH4(k, i) + c.NO3(k, i)) /
+                                                  (dlt * p.ALGAL_NITROGEN_FRACTION(ja) * a + 1.0e-20)});
+                c.ALGAL_GROWTH_RATE(k, i, ja) = growth;
+                c.ALGAL_RESPIRATION_RATE(k, i, ja) =
+                    tm * p.ALGAL_MAX_RESPIRATION_RATE(ja) * cell.OXYGEN_PRESENT_FACTOR(k, i);
+                c.ALGAL_MORTALITY_RATE(k, i, ja) =
+                    (ALGAE_RISING_LIMB(k, i, ja) + 1.0 - ALGAE_FALLING_LIMB(k, i, ja)) * p.ALGAL_MAX_MORTALITY_RATE(ja);
+                c.ALGAL_EXCRETION_RATE(k, i, ja) =
+                    std::min((1.0 - light) * p.ALGAL_MAX_EXCRETION_RATE(ja) * tm, growth);
+                const Real ws_alg = p.ALGAL_SETTLING_VELOCITY(ja);
+                c.ALGAL_SETTLING_RATE(k, i, ja) =
+                    k == kt ? -ws_alg * a / h : (c.ALGAE(k - 1, i, ja) - a) * ws_alg / h;
+            }
+        }
+    }
+    r.ISEGMENT = id + 1;
+}
+
+}  // namespace hs

@@ -1,0 +1,352 @@
+// The kinetics of whole columns: mass conservation of a closed dark column,
+// algal growth under saturating light and in the dark, and the geometry of
+// the sediment floor, settling and surface exchange.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kinetics/kinetics.hpp"
+#include "kinetics_fixture.hpp"
+
+namespace hs {
+namespace {
+
+using testing::ColumnLayout;
+using testing::KineticsCase;
+using testing::PER_DAY;
+
+// A closed column: no light, no sediment compartment and no zero-order
+// demand, the surface gas exchange off (ice), the stoichiometry of algae and
+// organic matter alike.  Settling is on: what settles out of the bottom cell
+// is counted apart.
+struct ClosedColumn {
+    KineticsCase kc;
+    Real settled_p = 0.0, settled_n = 0.0, settled_c = 0.0;  // g
+
+    static ColumnLayout layout() {
+        ColumnLayout g;
+        g.active_layers = 4;
+        g.surface_thickness = 0.3;  // a thin surface layer above 1 m layers
+        return g;
+    }
+
+    ClosedColumn() : kc(layout()) {
+        ModelState& s = kc.s();
+        kc.activate_all();
+        s.wb.CARBONATE_EQUILIBRIUM_ON(1) = true;
+        s.wb.SEDIMENT_ON(1) = false;
+        s.wb.SRON(1) = 0.0;
+        s.seg.ICE_COVERED(2) = true;
+        s.seg.SEDIMENT_OXYGEN_DEMAND(2) = 0.0;
+        s.wbset.NO3_SEDIMENT_UPTAKE_RATE(1) = 0.0;
+        s.param.CBOD_PHOSPHORUS_FRACTION(1) = 0.004;
+        const Dimensions& d = s.dims;
+        kc.fill(1, 100.0);
+        kc.fill(d.SUSPENDED_SOLIDS_FIRST_INDEX, 10.0);
+        kc.fill(d.PO4_INDEX, 0.05);
+        kc.fill(d.NH4_INDEX, 0.2);
+        kc.fill(d.NO3_INDEX, 0.5);
+        kc.fill(d.DSI_INDEX, 4.0);
+        kc.fill(d.PBSI_INDEX, 1.0);
+        kc.fill(d.FE_INDEX, 0.5);
+        kc.fill(d.LDOM_INDEX, 2.0);
+        kc.fill(d.RDOM_INDEX, 3.0);
+        kc.fill(d.LPOM_INDEX, 1.0);
+        kc.fill(d.RPOM_INDEX, 1.5);
+        kc.fill(d.CBOD_FIRST_INDEX, 2.0);
+        kc.fill(d.ALGAE_FIRST_INDEX, 1.5);
+        kc.fill(d.DO_INDEX, 9.0);
+        kc.fill(d.TIC_INDEX, 12.0);
+        kc.fill(d.ALKALINITY_INDEX, 50.0);
+        // Different temperatures down the column.
+        for (int k = kc.kt(); k <= kc.kb(); ++k) s.cell.T2(k, 2) = s.cell.TEMPERATURE(k, 2) = 24.0 - 3.0 * k;
+    }
+
+    struct Totals {
+        Real p = 0, n = 0, c = 0;
+    };
+    Totals totals() {
+        ModelState& s = kc.s();
+        const auto& c = s.conc;
+        const auto& ws = s.wbset;
+        const auto& p = s.param;
+        Totals t;
+        for (int k = kc.kt(); k <= kc.kb(); ++k) {
+            const Real v = kc.volume(k, 2);
+            const Real om = c.LDOM(k, 2) + c.RDOM(k, 2) + c.LPOM(k, 2) + c.RPOM(k, 2);
+            const Real a = c.ALGAE(k, 2, 1), b = c.CBOD(k, 2, 1);
+            t.p += v * (c.PO4(k, 2) + om * ws.ORGANIC_PHOSPHORUS_FRACTION(1) + a * p.ALGAL_PHOSPHORUS_FRACTION(1) +
+                        b * p.CBOD_PHOSPHORUS_FRACTION(1));
+            t.n += v * (c.NH4(k, 2) + c.NO3(k, 2) + om * ws.ORGANIC_NITROGEN_FRACTION(1) +
+                        a * p.ALGAL_NITROGEN_FRACTION(1) + b * p.CBOD_NITROGEN_FRACTION(1));
+            t.c += v * (c.TIC(k, 2) + om * ws.ORGANIC_CARBON_FRACTION(1) + a * p.ALGAL_CARBON_FRACTION(1) +
+                        b * p.CBOD_CARBON_FRACTION(1));
+        }
+        t.p += settled_p;
+        t.n += settled_n;
+        t.c += settled_c;
+        return t;
+    }
+
+    void step() {
+        ModelState& s = kc.s();
+        kc.for_branch(1);
+        kc.kin.BRANCH_KINETICS(s);
+        // What leaves the bottom cell this step.
+        const auto& c = s.conc;
+        const int kb = kc.kb();
+        const Real h = kb == kc.kt() ? s.seg.SURFACE_LAYER_THICKNESS_OLD(2) : s.wb.LAYER_THICKNESS(kb, 1);
+        const Real vdt = kc.volume(kb, 2) * s.run.DLT;
+        const Real pom = s.wbset.POM_SETTLING_VELOCITY(1) * (c.LPOM(kb, 2) + c.RPOM(kb, 2)) / h;
+        const Real alg = s.param.ALGAL_SETTLING_VELOCITY(1) * c.ALGAE(kb, 2, 1) / h;
+        settled_p += vdt * (c.FLUX_TISS_SETTLING_OUT(kb, 2) * c.PO4(kb, 2) + pom * s.wbset.ORGANIC_PHOSPHORUS_FRACTION(1) +
+                            alg * s.param.ALGAL_PHOSPHORUS_FRACTION(1));
+        settled_n += vdt * (pom * s.wbset.ORGANIC_NITROGEN_FRACTION(1) + alg * s.param.ALGAL_NITROGEN_FRACTION(1));
+        settled_c += vdt * (pom * s.wbset.ORGANIC_CARBON_FRACTION(1) + alg * s.param.ALGAL_CARBON_FRACTION(1));
+        kc.apply_sources();
+    }
+};
+
+TEST(ClosedColumn, ConservesPhosphorusCarbonAndNitrogenToRoundOff) {
+    ClosedColumn col;
+    const auto start = col.totals();
+    for (int n = 0; n < 500; ++n) col.step();  // about 3.5 days
+    const auto end = col.totals();
+    EXPECT_NEAR(end.p / start.p, 1.0, 1e-12);
+    EXPECT_NEAR(end.c / start.c, 1.0, 1e-12);
+    EXPECT_NEAR(end.n / start.n, 1.0, 1e-12);
+    // Things did happen: algae died and settled, organic matter decayed, no cell ran out of oxygen.
+    ModelState& s = col.kc.s();
+    EXPECT_LT(s.conc.ALGAE(2, 2, 1), 1.5 * 0.99);
+    EXPECT_GT(col.settled_p, 1e-3 * start.p);
+    for (int k = col.kc.kt(); k <= col.kc.kb(); ++k) EXPECT_GT(s.conc.DO(k, 2), s.run.OXYGEN_LIMIT);
+}
+
+TEST(ClosedColumn, SorbedPhosphateSettlesIntoACellOverItsOwnThickness) {
+    ClosedColumn col;
+    ModelState& s = col.kc.s();
+    col.step();
+    const auto& c = s.conc;
+    // The gain of the cell below the thin surface cell is the loss of the
+    // surface cell per unit area, spread over the thicker cell.
+    EXPECT_NEAR(c.FLUX_TISS_SETTLING_IN(3, 2), c.FLUX_TISS_SETTLING_OUT(2, 2) * 0.3 / 1.0, 1e-18);
+    // Silica's sorbed settling is a concentration rate built the same way.
+    Real column_change = 0.0;
+    for (int k = col.kc.kt(); k <= col.kc.kb(); ++k) column_change += col.kc.volume(k, 2) * c.FLUX_DSI_NET_SETTLING(k, 2);
+    EXPECT_LT(column_change, 0.0);
+    const Real kd = s.wbset.DSI_PARTITION_COEFFICIENT(1);
+    const Real d = kd * 10.0 + kd * 0.5 + 1.0;
+    // Bottom-cell loss per volume: (ws f SS + w_fe f Fe) / H x DSI.
+    const Real out = (1.0 * PER_DAY * kd / d * 10.0 + 2.0 * PER_DAY * kd * 0.5 / d) / 1.0;
+    // Within the column the sorbed silica only moves down; the column loses
+    // what leaves the bottom cell.
+    const Real expected = -col.kc.volume(5, 2) * out * 4.0;
+    EXPECT_NEAR(column_change, expected, 1e-12 * std::fabs(expected));
+}
+
+TEST(AlgalGrowth, SaturatingLightAndNutrientsGiveTheMaximumRate) {
+    ColumnLayout g;
+    g.active_layers = 1;
+    g.surface_thickness = 0.01;
+    KineticsCase kc(g);
+    ModelState& s = kc.s();
+    const Dimensions& d = s.dims;
+    s.wbset.WATER_EXTINCTION(1) = 1e-6;
+    s.wbset.ORGANIC_EXTINCTION(1) = 0.0;
+    s.wbset.INORGANIC_EXTINCTION(1) = 0.0;
+    s.param.ALGAL_LIGHT_EXTINCTION(1) = 0.0;
+    s.wb.SRON(1) = 75.0 / (1.0 - 0.45);  // the saturating light at the surface
+    for (int jc : {d.PO4_INDEX, d.NH4_INDEX, d.NO3_INDEX, d.DSI_INDEX}) kc.fill(jc, 1000.0);
+    kc.fill(d.ALGAE_FIRST_INDEX, 1.0);
+    kc.fill(d.DO_INDEX, 8.0);
+    kc.activate({d.ALGAE_FIRST_INDEX});
+    kc.kin.TEMPERATURE_MULTIPLIERS(s);
+    kc.kin.PROCESS_RATES(s);
+    const Real tm = kc.kin.ALGAE_TEMPERATURE_MULTIPLIER(2, 2, 1);
+    EXPECT_NEAR(s.conc.ALGAL_LIGHT_LIMIT(2, 2, 1), 1.0, 1e-6);
+    // Limited only by the ample nutrients' Monod factors, 1 - 1e-5.
+    EXPECT_NEAR(s.conc.ALGAL_GROWTH_RATE(2, 2, 1), tm * 2.0 * PER_DAY, 1e-5 * 2.0 * PER_DAY);
+    EXPECT_NEAR(s.conc.ALGAL_EXCRETION_RATE(2, 2, 1), 0.0, 1e-12);
+    // Light well above saturation inhibits growth.
+    s.wb.SRON(1) *= 4.0;
+    kc.kin.PROCESS_RATES(s);
+    EXPECT_LT(s.conc.ALGAL_LIGHT_LIMIT(2, 2, 1), 0.3);
+}
+
+TEST(AlgalGrowth, InTheDarkAlgaeOnlyRespireAndDie) {
+    ColumnLayout g;
+    g.active_layers = 2;
+    KineticsCase kc(g);
+    ModelState& s = kc.s();
+    const Dimensions& d = s.dims;
+    s.param.ALGAL_SETTLING_VELOCITY(1) = 0.0;
+    s.wb.SRON(1) = 0.0;
+    for (int jc : {d.PO4_INDEX, d.NH4_INDEX, d.NO3_INDEX}) kc.fill(jc, 1.0);
+    kc.fill(d.ALGAE_FIRST_INDEX, 2.0);
+    kc.fill(d.DO_INDEX, 8.0);
+    kc.activate({d.ALGAE_FIRST_INDEX});
+    kc.step();
+    for (int k = kc.kt(); k <= kc.kb(); ++k) {
+        const auto& c = s.conc;
+        EXPECT_EQ(c.ALGAL_GROWTH_RATE(k, 2, 1), 0.0);
+        EXPECT_EQ(c.ALGAL_EXCRETION_RATE(k, 2, 1), 0.0);
+        EXPECT_GT(c.ALGAL_RESPIRATION_RATE(k, 2, 1), 0.0);
+        EXPECT_GT(c.ALGAL_MORTALITY_RATE(k, 2, 1), 0.0);
+        EXPECT_DOUBLE_EQ(c.ALGAE_KINETIC_SOURCE_SINK(k, 2, 1),
+                         -(c.ALGAL_RESPIRATION_RATE(k, 2, 1) + c.ALGAL_MORTALITY_RATE(k, 2, 1)) * 2.0);
+    }
+}
+
+// A cell narrower than the one below has no sediment floor of its own.
+TEST(SedimentFloor, ACellNarrowerThanTheOneBelowTakesNoDemandAndReleasesNothing) {
+    ColumnLayout g;
+    g.active_layers = 3;
+    g.widths = {5.0, 10.0, 8.0};
+    g.epiphyton = 1;
+    KineticsCase kc(g);
+    ModelState& s = kc.s();
+    const Dimensions& d = s.dims;
+    kc.activate_all();
+    kc.fill(d.DO_INDEX, 0.05);  // anoxic: sediment releases on
+    kc.fill(d.NO3_INDEX, 1.0);
+    kc.fill(d.PO4_INDEX, 0.1);
+    s.wb.EPIPHYTON_ON(1, 1) = true;
+    for (int k = kc.kt(); k <= kc.kb(); ++k) s.conc.EPIPHYTON_CONCENTRATION(k, 2, 1) = 1.0;
+    kc.step();
+    const auto& c = s.conc;
+    EXPECT_EQ(c.FLUX_SOD_DECAY(2, 2), 0.0);
+    EXPECT_EQ(c.FLUX_PO4_SOD_RELEASE(2, 2), 0.0);
+    EXPECT_EQ(c.FLUX_NO3_SEDIMENT_UPTAKE(2, 2), 0.0);
+    // The middle cell's exposed floor is 10 - 8 m of its 10 m width.
+    EXPECT_NEAR(c.FLUX_SOD_DECAY(3, 2), 0.5 * PER_DAY / 10.0 * kc.kin.SEDIMENT_TEMPERATURE_MULTIPLIER(3, 2) * 2.0, 1e-18);
+    EXPECT_GT(c.FLUX_PO4_SOD_RELEASE(3, 2), 0.0);
+    for (int k = kc.kt(); k <= kc.kb(); ++k) {
+        EXPECT_GE(c.FLUX_SOD_DECAY(k, 2), 0.0);
+        EXPECT_GE(c.FLUX_NO3_SEDIMENT_UPTAKE(k, 2), 0.0);
+        EXPECT_GE(c.FLUX_FE_SEDIMENT_RELEASE(k, 2), 0.0);
+        EXPECT_GT(c.EPIPHYTON_AREAL_DENSITY(k, 2, 1), 0.0);
+    }
+    // Narrow surface cell: only its two walls are wetted.
+    EXPECT_NEAR(c.EPIPHYTON_AREAL_DENSITY(2, 2, 1), 5.0 * 1.0 / (2.0 * 1.0), 1e-12);
+}
+
+TEST(SedimentFloor, AOneLayerSegmentUsesItsSurfaceCellsOwnGeometry) {
+    ColumnLayout g;
+    g.active_layers = 1;
+    g.surface_thickness = 0.4;  // nominal layer 1 m
+    KineticsCase kc(g);
+    ModelState& s = kc.s();
+    const Dimensions& d = s.dims;
+    kc.activate_all();
+    kc.fill(d.DO_INDEX, 8.0);
+    kc.fill(d.NO3_INDEX, 1.0);
+    kc.step();
+    const auto& c = s.conc;
+    const Real sod = 0.5 * PER_DAY * kc.kin.SEDIMENT_TEMPERATURE_MULTIPLIER(2, 2);
+    EXPECT_NEAR(c.FLUX_SOD_DECAY(2, 2), sod / 0.4, 1e-15);  // demand over the cell's own depth
+    EXPECT_NEAR(c.FLUX_NO3_SEDIMENT_UPTAKE(2, 2),
+                0.001 * PER_DAY * 1.0 * kc.kin.DENITRIFICATION_TEMPERATURE_MULTIPLIER(2, 2) / 0.4, 1e-18);
+}
+
+TEST(Sediment, FloorAtZeroAndSettlingBetweenCells) {
+    ColumnLayout g;
+    g.active_layers = 2;
+    KineticsCase kc(g);
+    ModelState& s = kc.s();
+    const Dimensions& d = s.dims;
+    s.wb.SEDIMENT_ON(1) = true;
+    kc.activate_all();
+    kc.fill(d.DO_INDEX, 8.0);
+    kc.fill(d.ALGAE_FIRST_INDEX, 1.0);
+    kc.fill(d.LPOM_INDEX, 1.0);
+    s.cell.SEDIMENT(2, 2) = 1.0;
+    s.cell.SEDIMENT(3, 2) = 1.0;
+    kc.step();
+    const auto& c = s.conc;
+    // Equal widths: the surface cell's floor is all water, so it passes its
+    // sediment on and keeps no settling.
+    EXPECT_EQ(c.FLUX_SEDIMENT_ALGAL_SETTLING(2, 2), 0.0);
+    EXPECT_DOUBLE_EQ(c.FLUX_SEDIMENT_NET_SETTLING(3, 2), -c.FLUX_SEDIMENT_NET_SETTLING(2, 2));
+    EXPECT_NEAR(c.FLUX_SEDIMENT_ALGAL_SETTLING(3, 2), 0.1 * PER_DAY * 1.0 / 1.0, 1e-18);
+    // A huge step leaves no negative sediment.
+    s.run.DLT = 1e12;
+    s.run.KINETICS_THIS_STEP = false;
+    s.conc.FLUX_SEDIMENT_DECAY(2, 2) = 1.0;
+    kc.for_branch(1);
+    kc.kin.SEDIMENT_KINETICS(s);
+    EXPECT_EQ(s.cell.SEDIMENT(2, 2), 0.0);
+}
+
+TEST(Epiphyton, BiomassNeverGoesNegative) {
+    ColumnLayout g;
+    g.active_layers = 2;
+    g.epiphyton = 1;
+    KineticsCase kc(g);
+    ModelState& s = kc.s();
+    kc.activate_all();
+    kc.fill(s.dims.DO_INDEX, 8.0);
+    s.wb.EPIPHYTON_ON(1, 1) = true;
+    for (int k = kc.kt(); k <= kc.kb(); ++k) s.conc.EPIPHYTON_CONCENTRATION(k, 2, 1) = 2.0;
+    kc.step();
+    s.run.DLT = 1e9;
+    s.run.KINETICS_THIS_STEP = false;
+    kc.step();
+    for (int k = kc.kt(); k <= kc.kb(); ++k) EXPECT_EQ(s.conc.EPIPHYTON_CONCENTRATION(k, 2, 1), 0.0);
+    s.run.DLT = 600;
+    kc.step();
+    for (int k = kc.kt(); k <= kc.kb(); ++k) EXPECT_EQ(s.conc.EPIPHYTON_CONCENTRATION(k, 2, 1), 0.0);
+}
+
+TEST(SurfaceExchange, CarbonDioxideSaturationFallsWithPressure) {
+    ColumnLayout g;
+    g.active_layers = 1;
+    g.algae = 0;
+    g.cbod = 0;
+    KineticsCase kc(g);
+    ModelState& s = kc.s();
+    s.wb.CARBONATE_EQUILIBRIUM_ON(1) = true;
+    kc.activate({});
+    auto source = [&](Real pressure) {
+        s.run.BAROMETRIC_PRESSURE_RATIO = pressure;
+        kc.for_branch(1);
+        kc.kin.TIC_KINETICS(s);
+        return s.conc.TIC_KINETIC_SOURCE_SINK(2, 2);
+    };
+    const Real sea = source(1.0);
+    EXPECT_GT(sea, 0.0);
+    EXPECT_NEAR(source(0.8) / sea, 0.8, 1e-12);
+}
+
+TEST(SurfaceExchange, TransferVelocityFollowsTheWindWithoutComputedOxygen) {
+    ColumnLayout g;
+    g.active_layers = 1;
+    KineticsCase kc(g);
+    ModelState& s = kc.s();
+    s.wb.CARBONATE_EQUILIBRIUM_ON(1) = true;
+    kc.activate({s.dims.TIC_INDEX, s.dims.ALKALINITY_INDEX});
+    s.seg.WIND_SPEED_10M(2) = 3.0;
+    kc.step();
+    const Real calm = s.seg.REAERATION_RATE(2);
+    s.seg.WIND_SPEED_10M(2) = 8.0;
+    kc.step();
+    EXPECT_NEAR(s.seg.REAERATION_RATE(2) / calm, (0.05 * 64 + 0.5) / (0.05 * 9 + 0.5), 1e-12);
+}
+
+TEST(SurfaceExchange, IceStopsReaerationAndSupersaturationIsASink) {
+    ColumnLayout g;
+    g.active_layers = 1;
+    g.algae = 0;
+    g.cbod = 0;
+    KineticsCase kc(g);
+    ModelState& s = kc.s();
+    kc.activate({s.dims.DO_INDEX});
+    kc.fill(s.dims.DO_INDEX, 2.0 * SATO(20, 0, 1, false));
+    kc.step();
+    EXPECT_LT(s.conc.FLUX_DO_REAERATION(2, 2), 0.0);
+    s.seg.ICE_COVERED(2) = true;
+    kc.step();
+    EXPECT_EQ(s.conc.FLUX_DO_REAERATION(2, 2), 0.0);
+}
+
+}  // namespace
+}  // namespace hs
