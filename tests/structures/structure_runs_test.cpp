@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 
+#include "core/errors.hpp"
 #include "driver/hydrostrat.hpp"
 #include "driver/model.hpp"
 #include "structure_fixture.hpp"
@@ -116,6 +117,25 @@ TEST(StructureRuns, RejectedStepWhileThePipeRunsRepeatsFromTheSavedPipe) {
     for (int n = 0; n < 20; ++n) rejected.step();
     EXPECT_TRUE(std::isfinite(a.struc.PIPE_DISCHARGE(1)));
     EXPECT_GT(a.struc.PIPE_DISCHARGE(1), 0.0);
+}
+
+TEST(StructureRuns, NegativeGateOpeningIsRefusedNamingItsLine) {
+    const fs::path dir = test::scratch_dir("negative_gate_opening");
+    for (const auto& e : fs::directory_iterator(fs::path(HS_SOURCE_DIR) / "examples" / "river_reservoir"))
+        if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
+    {
+        std::ofstream gate(dir / "qgt.npt");
+        gate << "Opening of the gate\nm\n    JDAY    GATE\n   1.000   0.100\n 122.500  -0.200\n 366.000   0.000\n";
+    }
+    Model model(dir);
+    try {
+        HYDROSTRAT(model);
+        ADD_FAILURE() << "a negative gate opening was accepted";
+    } catch (const InputError& e) {
+        EXPECT_EQ(e.line(), 5);
+        EXPECT_NE(e.file().find("qgt.npt"), std::string::npos);
+        EXPECT_NE(e.field().find("GATE"), std::string::npos) << e.field();
+    }
 }
 
 }  // namespace
