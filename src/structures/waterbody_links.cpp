@@ -122,7 +122,7 @@ void WaterbodyLinks::UPSTREAM_HEAD_FLOWS(ModelState& s) {
     for (Integer k = 1; k <= s.dims.NLAYERS; ++k) UPSTREAM_HEAD_REMAPPED_FLOW(k, js) = 0.0;
     walk(src, tgt, surface, true, [&](Integer k, Integer m, Real fraction) {
         const Real q = fraction * s.branch.UPSTREAM_HEAD_LAYER_VOLUME(m, jb) / r.DLT;
-        shares.push_back({k, m, q});
+        shares.push_back({k, m, fraction, q});
         UPSTREAM_HEAD_REMAPPED_FLOW(k, js) += q;
     });
     for (Integer k = tgt.top; k <= tgt.bottom; ++k) s.cell.SOURCE_SINK_FLOW(k, js) -= UPSTREAM_HEAD_REMAPPED_FLOW(k, js);
@@ -149,7 +149,7 @@ void WaterbodyLinks::DOWNSTREAM_HEAD_FLOWS(ModelState& s) {
     for (Integer k = 1; k <= s.dims.NLAYERS; ++k) DOWNSTREAM_HEAD_REMAPPED_FLOW(k, js) = 0.0;
     walk(src, tgt, surface, true, [&](Integer k, Integer m, Real fraction) {
         const Real q = fraction * s.branch.DOWNSTREAM_HEAD_LAYER_VOLUME(m, jb) / r.DLT;
-        shares.push_back({k, m, q});
+        shares.push_back({k, m, fraction, q});
         DOWNSTREAM_HEAD_REMAPPED_FLOW(k, js) += q;
     });
     for (Integer k = tgt.top; k <= tgt.bottom; ++k) s.cell.SOURCE_SINK_FLOW(k, js) += DOWNSTREAM_HEAD_REMAPPED_FLOW(k, js);
@@ -179,6 +179,20 @@ void WaterbodyLinks::DOWNSTREAM_HEAD_SOURCES(ModelState& s, const ArrayBase<Real
         const Integer cell = sh.flow >= 0.0 ? id : id + 1;
         sources(sh.target, js) += sh.flow * field(sh.source, cell);
     }
+}
+
+void WaterbodyLinks::UPSTREAM_HEAD_SOURCES(ModelState& s, const Real* transfer, ArrayBase<Real, 2>& sources) {
+    const Integer jb = s.run.IBRANCH;
+    const Integer js = s.branch.UPSTREAM_HEAD_SEGMENT(jb);
+    for (const Share& sh : upstream_shares_[jb])
+        sources(sh.target, js) -= sh.fraction * transfer[sh.source - 1] / s.run.DLT;
+}
+
+void WaterbodyLinks::DOWNSTREAM_HEAD_SOURCES(ModelState& s, const Real* transfer, ArrayBase<Real, 2>& sources) {
+    const Integer jb = s.run.IBRANCH;
+    const Integer js = s.branch.CURRENT_DOWNSTREAM_HEAD_SEGMENT(jb);
+    for (const Share& sh : downstream_shares_[jb])
+        sources(sh.target, js) += sh.fraction * transfer[sh.source - 1] / s.run.DLT;
 }
 
 // ---------------------------------------------------------------------------

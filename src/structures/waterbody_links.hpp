@@ -49,6 +49,13 @@ public:
     // segment (subtracted for an upstream head, added for a downstream head).
     void UPSTREAM_HEAD_SOURCES(ModelState& s, const ArrayBase<Real, 2>& field, ArrayBase<Real, 2>& sources);
     void DOWNSTREAM_HEAD_SOURCES(ModelState& s, const ArrayBase<Real, 2>& field, ArrayBase<Real, 2>& sources);
+    // The same from the heat or mass that the branch's own transport moved
+    // through the head in each of its layers over the last step (`transfer`,
+    // NLAYERS values, layer 1 first: deg C m^3 or g), shared out by this
+    // step's head flows; what the branch booked crossing the head is then
+    // exactly what the joined segment receives.
+    void UPSTREAM_HEAD_SOURCES(ModelState& s, const Real* transfer, ArrayBase<Real, 2>& sources);
+    void DOWNSTREAM_HEAD_SOURCES(ModelState& s, const Real* transfer, ArrayBase<Real, 2>& sources);
 
     // Work arrays.
     Array1<Real> UPSTREAM_SIDE_FACE_ELEVATION;    // m, layer tops at the face on the upstream side of a link
@@ -62,7 +69,8 @@ public:
     struct Share {
         Integer target;
         Integer source;
-        Real flow;  // m^3/s
+        Real fraction;  // of the source layer
+        Real flow;      // m^3/s
     };
     // The shares of the latest head flows of each branch, which the head
     // sources of the same step value.

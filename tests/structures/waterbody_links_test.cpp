@@ -216,6 +216,17 @@ TEST(WaterbodyLinks, RemappingConservesOnRandomGrids) {
         for (int k = 1; k <= LinkCase::NL; ++k) booked += c.s.cell.TEMPERATURE_SOURCE_SINK(k, 8);
         EXPECT_NEAR(booked, -carried, 1e-11 * (1.0 + std::abs(carried))) << trial;
 
+        // What the branch's transport moved through each of its layers
+        // reaches the joined segment whole.
+        std::vector<double> transfer(LinkCase::NL, 0.0);
+        double moved = 0.0;
+        for (int m = c.kt(1); m <= c.kb(2); ++m) moved += transfer[m - 1] = 600.0 * flow(rng);
+        c.s.cell.TEMPERATURE_SOURCE_SINK.fill(0.0);
+        c.links.UPSTREAM_HEAD_SOURCES(c.s, transfer.data(), c.s.cell.TEMPERATURE_SOURCE_SINK);
+        booked = 0.0;
+        for (int k = 1; k <= LinkCase::NL; ++k) booked += c.s.cell.TEMPERATURE_SOURCE_SINK(k, 8);
+        EXPECT_NEAR(booked, -moved / c.s.run.DLT, 1e-11 * (1.0 + std::abs(moved))) << trial;
+
         // Velocity: flow through the joined face reaches the boundary face.
         double joined_flow = 0.0;
         for (int k = c.kt(2); k <= c.kb(8); ++k) {
