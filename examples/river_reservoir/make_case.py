@@ -16,8 +16,8 @@ into a level reservoir in a second waterbody with thicker layers.
   Structures, one of each kind: a pipe (culvert) from river segment 6 to
   reservoir segment 16, a spillway in line at the dam (crest 134.8 m, out of
   the model), a lateral gate offtake at segment 21 (sill 125 m, out of the
-  model, opening from qgt.npt: open until day 122.5, then closed) and a pump
-  from reservoir segment 18 back into river segment 4 (days 121 to 123, on
+  model, opening from qgt.npt: open until day 120.6, closed from day 120.7) and a pump
+  from reservoir segment 18 back into river segment 4 (days 120.3 to 120.9, on
   above 134 m, off at 133 m).  The dissolved gas of the spillway and gate
   releases is computed (110 % and 105 % of saturation below them).
 
@@ -75,9 +75,9 @@ PIPE_UPSTREAM_INVERT, PIPE_DOWNSTREAM_INVERT = 132.0, 131.9
 PIPE_DIAMETER, PIPE_LENGTH = 0.8, 300.0
 SPILLWAY_CREST = 134.8                     # in line at the dam, out of the model
 GATE_SEGMENT, GATE_SILL = 21, 125.0        # lateral offtake, out of the model
-GATE_OPENINGS = [(1.0, 0.1), (122.5, 0.1), (122.6, 0.0), (366.0, 0.0)]
+GATE_OPENINGS = [(1.0, 0.1), (120.6, 0.1), (120.7, 0.0), (366.0, 0.0)]
 PUMP_FROM, PUMP_TO = 18, 4                 # reservoir segment 18 back into river segment 4
-PUMP_ELEVATION, PUMP_START, PUMP_END = 128.0, 121.0, 123.0
+PUMP_ELEVATION, PUMP_START, PUMP_END = 128.0, 120.3, 120.9
 PUMP_ON, PUMP_OFF, PUMP_FLOW = 134.0, 133.0, 0.5
 
 SLOTS = ["TDS", "AGE", "SS", "PO4", "NH4", "NO3", "DSI", "PBSI", "FE", "LDOM", "RDOM", "LPOM", "RPOM",
@@ -637,7 +637,7 @@ def write_constant_file(path, title, caption, names, values, continued=False):
 
 
 def write_gate_file(path):
-    """The gate's opening (m): open until day 122.5, then closed."""
+    """The gate's opening (m): open until day 120.6, closed from day 120.7."""
     lines = ["Opening of the gate at segment %d" % GATE_SEGMENT, "m", "    JDAY    GATE"]
     for day, opening in GATE_OPENINGS:
         lines.append(field(real(day)) + field(real(opening)))

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <memory>
 
 #include "core/errors.hpp"
@@ -23,9 +25,11 @@ namespace fs = std::filesystem;
 struct ExampleRun {
     fs::path dir;
     std::unique_ptr<Model> model;
-    explicit ExampleRun(const std::string& name) : dir(test::scratch_dir(name)) {
+    explicit ExampleRun(const std::string& name, const std::function<void(const fs::path&)>& edit = {})
+        : dir(test::scratch_dir(name)) {
         for (const auto& e : fs::directory_iterator(fs::path(HS_SOURCE_DIR) / "examples" / "river_reservoir"))
             if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
+        if (edit) edit(dir);
         model = std::make_unique<Model>(dir);
         model->set_up_only = true;
         HYDROSTRAT(*model);
@@ -50,13 +54,13 @@ TEST(StructureRuns, EveryKindMovesWaterAndTheBalancesClose) {
     double pipe_max = 0.0, spillway_max = 0.0, gate_open = 0.0, gate_after_closing = 0.0;
     int pump_steps = 0;
     bool gate_gas = false;
-    while (!s.run.RUN_FINISHED && s.run.JDAY < 123.5) {
+    while (!s.run.RUN_FINISHED && s.run.JDAY < 121.0) {
         const bool pump = StructureReleases::PUMP_RUNS(s, 1);
         run.step();
         pipe_max = std::max(pipe_max, s.struc.PIPE_DISCHARGE(1));
         spillway_max = std::max(spillway_max, s.struc.SPILLWAY_DISCHARGE(1));
-        if (s.run.JDAY < 122.4) gate_open = std::max(gate_open, s.struc.GATE_DISCHARGE(1));
-        if (s.run.JDAY > 122.7) gate_after_closing = std::max(gate_after_closing, std::abs(s.struc.GATE_DISCHARGE(1)));
+        if (s.run.JDAY < 120.55) gate_open = std::max(gate_open, s.struc.GATE_DISCHARGE(1));
+        if (s.run.JDAY > 120.75) gate_after_closing = std::max(gate_after_closing, std::abs(s.struc.GATE_DISCHARGE(1)));
         if (pump) ++pump_steps;
         for (Integer j = 1; j <= s.dims.NWITHDRAWAL_ENTRIES; ++j) gate_gas = gate_gas || s.struc.GATE_GAS_RELEASE(j, 1);
         ASSERT_TRUE(std::isfinite(s.struc.PIPE_DISCHARGE(1)));
@@ -117,6 +121,50 @@ TEST(StructureRuns, RejectedStepWhileThePipeRunsRepeatsFromTheSavedPipe) {
     for (int n = 0; n < 20; ++n) rejected.step();
     EXPECT_TRUE(std::isfinite(a.struc.PIPE_DISCHARGE(1)));
     EXPECT_GT(a.struc.PIPE_DISCHARGE(1), 0.0);
+}
+
+// The text of a case file with `from` replaced by `to` (which must occur).
+void replace_in(const fs::path& file, const std::string& from, const std::string& to) {
+    std::ifstream in(file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    std::ofstream(file) << text;
+}
+
+// The river joined by its downstream end to the side of the reservoir, at
+// segment 16 in the middle of it, and not to the reservoir's first segment:
+// the head flows, their heat and their mass cross between the 1 m and the
+// 2 m layers through the side of a segment.  The reservoir's upstream end
+// becomes a closed flow boundary.
+TEST(StructureRuns, SideHeadBetweenLayerGridsClosesItsBalances) {
+    ExampleRun run("side_head", [](const fs::path& dir) {
+        const fs::path con = dir / "hs_con.npt";
+        replace_in(con, "BRANCH         2      11       0      14", "BRANCH         2      11       0      16");
+        replace_in(con, "BRANCH        14      23      11       0", "BRANCH        14      23       0       0");
+        replace_in(con, "QIN FILEqin_br1.npt\nQIN FILE\n", "QIN FILEqin_br1.npt\nQIN FILEqin_br2.npt\n");
+        replace_in(con, "TIN FILEtin_br1.npt\nTIN FILE\n", "TIN FILEtin_br1.npt\nTIN FILEtin_br1.npt\n");
+        replace_in(con, "CIN FILEcin_br1.npt\nCIN FILE\n", "CIN FILEcin_br1.npt\nCIN FILEcin_br1.npt\n");
+        std::ofstream(dir / "qin_br2.npt") << "No inflow\nm^3/s\n    JDAY     QIN\n   1.000   0.000\n 366.000   0.000\n";
+    });
+    ModelState& s = run.state();
+    ASSERT_TRUE(s.branch.DOWNSTREAM_INTERNAL_HEAD(1));
+    double head_flow = 0.0;
+    while (!s.run.RUN_FINISHED && s.run.JDAY < 120.5) {
+        run.step();
+        for (Integer k = 1; k <= s.dims.NLAYERS; ++k) head_flow = std::max(head_flow, run.model->links.DOWNSTREAM_HEAD_REMAPPED_FLOW(k, 16));
+    }
+    EXPECT_GT(head_flow, 0.0);  // the river runs into the reservoir's side
+    for (Integer jb = 1; jb <= s.dims.NBRANCHES; ++jb) {
+        EXPECT_NEAR(s.branch.VOLSBR(jb), s.branch.VOLTBR(jb), 1e-9 * (std::abs(s.branch.VOLTBR(jb)) + 1.0e6))
+            << "branch " << jb;
+        EXPECT_NEAR(s.branch.ESBR(jb), s.branch.ETBR(jb), 1e-9 * std::abs(s.branch.ETBR(jb))) << "branch " << jb;
+        EXPECT_NEAR(s.branch.CMBRS(1, jb), s.branch.CMBRT(1, jb), 1e-9 * std::abs(s.branch.CMBRT(1, jb)))
+            << "branch " << jb;
+    }
 }
 
 TEST(StructureRuns, NegativeGateOpeningIsRefusedNamingItsLine) {
