@@ -38,10 +38,11 @@ FIRST_DAY = 1.0
 LAST_DAY = 367.0          # one day past the end of a day-1-to-366 run
 SEED = 19970101
 
-# Inflow constituents, in ascending slot order: dissolved solids (slot 1) and
-# dissolved oxygen.  The control file's inflow constituent switches must be on
-# for exactly these two.
-INFLOW_CONSTITUENTS = ("TDS", "DO")
+# Inflow constituents, in ascending slot order: every constituent the
+# control file computes.  Its inflow constituent switches must be on for
+# exactly these.
+INFLOW_CONSTITUENTS = ("TDS", "PO4", "NH4", "NO3", "LDOM", "RDOM", "LPOM", "RPOM", "DIATOMS", "GREENS", "DO",
+                       "TIC", "ALK")
 
 TWO_PI = 2.0 * math.pi
 
@@ -184,12 +185,23 @@ def main():
         tds = 320.0 * (48.0 / q) ** 0.3           # diluted at high flow, g/m^3
         saturation = 14.62 - 0.3898 * t + 0.006969 * t * t - 5.897e-5 * t ** 3
         oxygen = 0.95 * saturation
-        values = {"TDS": tds, "DO": oxygen}
+        # Nutrients and organic matter of a moderately enriched river: more
+        # particulate matter and phosphorus at high flow, nitrate highest in
+        # winter.
+        flow = (q / 48.0) ** 0.5
+        values = {"TDS": tds, "DO": oxygen,
+                  "PO4": 0.02 + 0.015 * flow,
+                  "NH4": 0.04,
+                  "NO3": 0.9 + 0.4 * season(d, 30.0),
+                  "LDOM": 0.6, "RDOM": 2.5,
+                  "LPOM": 0.3 * flow, "RPOM": 0.5 * flow,
+                  "DIATOMS": 0.02, "GREENS": 0.01,
+                  "TIC": 14.0, "ALK": 60.0}
         cin.append(day_field(d) + "".join(field(values[c], 3) for c in INFLOW_CONSTITUENTS))
     write(os.path.join(out_dir, "cin_br1.npt"),
           ["Example reservoir branch 1 inflow concentrations",
-           "Daily mean, g/m^3: dissolved solids, dissolved oxygen",
-           "    JDAY     TDS      DO"],
+           "Daily mean, g/m^3: dissolved solids, nutrients, organic matter, algae, oxygen, carbon, alkalinity",
+           "    JDAY" + "".join(c[:7].rjust(8) for c in INFLOW_CONSTITUENTS)],
           cin)
 
     write(os.path.join(out_dir, "qot_br1.npt"),

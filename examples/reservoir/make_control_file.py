@@ -12,8 +12,11 @@ structure draws from the dam face.  The run covers one year from Julian day 1.
 
 The time-varying boundary files (met.npt, qin_br1.npt, tin_br1.npt,
 cin_br1.npt, qot_br1.npt, ext_wb1.npt) are written by make_boundary_files.py.
-The inflow concentration file carries the constituents whose inflow switch is
-on: dissolved solids and dissolved oxygen, in that order.
+The water quality: dissolved solids, phosphate, ammonium, nitrate, the four
+organic-matter pools, two algal groups (a spring diatom-like group and a
+warm-water group), dissolved oxygen, inorganic carbon and alkalinity, with
+the sediment compartment on.  The inflow concentration file carries every
+computed constituent, in slot order.
 
 Every record is written in 8-column fields: columns 1-8 hold a label and
 field n columns 8n+1 to 8n+8; the bathymetry holds ten fields per record
@@ -34,7 +37,7 @@ LAYER_THICKNESS = 1.5                      # m
 GRID_BOTTOM = 100.0                        # m, elevation of the top of layer NLAYERS
 WATER_SURFACE = 140.0                      # m, initial water level
 BED_RISE = 1.45                            # m of bed rise per segment upstream of the dam
-NCONSTITUENTS = 17                         # 14 + 1 suspended solids + 1 CBOD + 1 algae
+NCONSTITUENTS = 18                         # 14 + 1 suspended solids + 1 CBOD + 2 algal groups
 
 
 def field(value):
@@ -123,7 +126,7 @@ def write_control_file(path):
         "        30 layers of 1.5 m between the boundary layers (32 in the grid)",
         "        Storage reservoir on a temperate river, dam at the downstream end",
         "        One outlet structure at the dam, meteorology for one calendar year",
-        "        Temperature, dissolved solids and dissolved oxygen are computed",
+        "        Temperature, nutrients, organic matter, two algal groups, oxygen, pH",
     ] + ["        "] * 5
     c.header("Grid dimensions: waterbodies, branches, segments, layers",
              "GRID     NWATERB NBRANCH NSEGMNT NLAYERS")
@@ -132,7 +135,7 @@ def write_control_file(path):
              "STRUCTS  NTRIBUT NOUTLET  NWEIRS NWITHDR  NGATES NSPILLW  NPIPES  NPUMPS")
     c.record("STRUCTS", [0, 1, 0, 0, 0, 0, 0, 0])
     c.header("Constituent dimensions", "CONSTIT  NGENERC   NSSOL  NALGAE  NEPIPH   NCBOD")
-    c.record("CONSTIT", [0, 1, 1, 0, 1])
+    c.record("CONSTIT", [0, 1, 2, 0, 1])
     c.header("List dimensions", "LISTS    NLISTMX")
     c.record("LISTS", [100])
 
@@ -304,8 +307,10 @@ def write_control_file(path):
 
     # Constituent cards.
     names = ["TDS", "SS", "PO4", "NH4", "NO3", "DSI", "PBSI", "FE", "LDOM", "RDOM", "LPOM", "RPOM",
-             "CBOD", "ALGAE", "DO", "TIC", "ALK"]
-    active = {"TDS", "DO"}
+             "CBOD", "DIATOMS", "GREENS", "DO", "TIC", "ALK"]
+    active = {"TDS", "PO4", "NH4", "NO3", "LDOM", "RDOM", "LPOM", "RPOM", "DIATOMS", "GREENS", "DO", "TIC",
+              "ALK"}
+    # Kinetic rates every step.
     c.header("Constituent computation", "CST COMP CCC     LIMC     CUF")
     c.record("CST COMP", [ON, OFF, 1])
     c.header("Constituent names and computation switches (no label columns)", "NAME    CAC")
@@ -315,7 +320,7 @@ def write_control_file(path):
                "APR", "CHLA", "ATOT", "%DO", "TSS", "ISS", "CBODU", "PH", "CO2", "HCO3", "CO3"]
     c.header("Derived constituents: name and output switch per waterbody", "NAME    WB 1")
     for number, n in enumerate(derived, start=1):
-        c.lines.append(field(n) + field(ON if number == 16 else OFF))
+        c.lines.append(field(n) + field(ON if n in ("TP", "TN", "CHLA", "%DO", "PH") else OFF))
     flux_names = ["TISSIN", "TISSOUT", "PO4AR", "PO4AG", "PO4AP", "PO4ER", "PO4EG", "PO4EP", "PO4POM",
                   "PO4DOM", "PO4OM", "PO4SED", "PO4SOD", "PO4SET", "NH4NITR", "NH4AR", "NH4AG", "NH4AP",
                   "NH4ER", "NH4EG", "NH4EP", "NH4POM", "NH4DOM", "NH4OM", "NH4SED", "NH4SOD", "NO3DEN",
@@ -329,9 +334,11 @@ def write_control_file(path):
     c.header("Kinetic flux switches, one row per flux", "FLUX     WB 1")
     for n in flux_names:
         c.list(n, [OFF])
-    initial = {"TDS": 300.0, "SS": 5.0, "PO4": 0.01, "NH4": 0.02, "NO3": 0.3, "DSI": 5.0, "PBSI": 0.1,
-               "FE": 0.05, "LDOM": 0.5, "RDOM": 2.0, "LPOM": 0.2, "RPOM": 0.5, "CBOD": 1.0, "ALGAE": 0.1,
-               "DO": 12.0, "TIC": 10.0, "ALK": 60.0}
+    # A well-mixed winter start: cold, saturated with oxygen, nutrients of a
+    # moderately enriched reservoir.
+    initial = {"TDS": 300.0, "SS": 0.0, "PO4": 0.03, "NH4": 0.05, "NO3": 0.8, "DSI": 0.0, "PBSI": 0.0,
+               "FE": 0.0, "LDOM": 0.5, "RDOM": 2.0, "LPOM": 0.3, "RPOM": 0.5, "CBOD": 0.0, "DIATOMS": 0.05,
+               "GREENS": 0.02, "DO": 12.5, "TIC": 14.0, "ALK": 60.0}
     c.header("Initial concentrations (g/m^3), one row per constituent", "C2I      WB 1")
     for n in names:
         c.list(n, [real(initial[n])])
@@ -355,20 +362,27 @@ def write_control_file(path):
     c.header("Light extinction", "EXTINCT   EXH2O    EXSS    EXOM    BETA    EXC     EXIC")
     c.record("EXTINCT", [real(0.45), real(0.01), real(0.01), real(0.45), ON, ON])
     c.header("Algal light extinction (1/m per g/m^3)", "ALG EX   per group")
-    c.list("ALG EX", [real(0.1)])
+    c.list("ALG EX", [real(0.1), real(0.1)])
     c.header("Generic constituents (none)", "GENERIC   CGQ10  CG0DK   CG1DK     CGS")
     c.record("GENERIC")
     c.header("Suspended solids settling (m/day)", "S SOLIDS per group")
     c.list("S SOLIDS", [real(1.0)])
     c.header("Algal rates", "ALGAL RT     AG      AR      AE      AM      AS    AHSP    AHSN   AHSSI    ASAT")
-    c.record("ALGAL RT", [real(2.0), real(0.04), real(0.04), real(0.1), real(0.1), real(0.003), real(0.014),
-                          real(0.0), real(75.0)])
+    # Diatoms: fast, cool-water, heavier; greens: warm-water, lighter.
+    c.record("ALGAL RT", [real(1.8), real(0.04), real(0.04), real(0.1), real(0.3), real(0.003), real(0.014),
+                          real(0.0), real(60.0)])
+    c.record("ALGAL RT", [real(1.6), real(0.04), real(0.04), real(0.1), real(0.1), real(0.005), real(0.02),
+                          real(0.0), real(90.0)])
     c.header("Algal temperature rate multipliers",
              "ALGAL TM    AT1     AT2     AT3     AT4     AK1     AK2     AK3     AK4")
-    c.record("ALGAL TM", [real(5.0), real(15.0), real(25.0), real(30.0), real(0.1), real(0.99), real(0.99),
+    c.record("ALGAL TM", [real(2.0), real(10.0), real(16.0), real(24.0), real(0.1), real(0.99), real(0.99),
+                          real(0.1)])
+    c.record("ALGAL TM", [real(8.0), real(20.0), real(26.0), real(32.0), real(0.1), real(0.99), real(0.99),
                           real(0.1)])
     c.header("Algal stoichiometry", "ALG STOI     AP      AN      AC     ASI   ACHLA   APOM  ANEQN   ANPR")
     c.record("ALG STOI", [real(0.005), real(0.08), real(0.45), real(0.18), real(0.065), real(0.8), 2,
+                          real(0.001)])
+    c.record("ALG STOI", [real(0.005), real(0.08), real(0.45), real(0.0), real(0.065), real(0.8), 1,
                           real(0.001)])
     c.header("Epiphyton switches, one row per group", "EPIPHYTN WB 1")
     c.list("EPIPHYTN", [OFF])
@@ -416,6 +430,7 @@ def write_control_file(path):
     c.header("Oxygen stoichiometry", "STOICH 1  O2NH4    O2OM")
     c.record("STOICH 1", [real(4.57), real(1.4)])
     c.header("Algal oxygen stoichiometry", "STOICH 2   O2AR    O2AG")
+    c.record("STOICH 2", [real(1.1), real(1.4)])
     c.record("STOICH 2", [real(1.1), real(1.4)])
     c.header("Epiphyton oxygen stoichiometry, one record per group", "STOICH 3   O2ER    O2EG")
     c.record("STOICH 3", [real(1.1), real(1.4)])

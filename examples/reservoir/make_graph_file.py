@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes graph.npt of the example reservoir: one line per constituent slot
 of its control file (dissolved solids, one suspended-solids group, the
-nutrients and organic matter, one CBOD group, one algal group, dissolved
+nutrients and organic matter, one CBOD group, two algal groups, dissolved
 oxygen, inorganic carbon and alkalinity), the 15 hydrodynamic fields and the
 23 derived constituents.  Three run-time graphs are switched on: the
 temperature, the horizontal velocity (on a range that suits a reservoir's
@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "river_reservoir"))
 from graph_file import number, write_graph_file  # noqa: E402
 
 SLOTS = ["TDS", "SS", "PO4", "NH4", "NO3", "DSI", "PBSI", "FE", "LDOM", "RDOM", "LPOM", "RPOM",
-         "CBOD", "ALGAE", "DO", "TIC", "ALK"]
+         "CBOD", "ALGAE", "ALGAE", "DO", "TIC", "ALK"]
 
 ON = "      ON"
 

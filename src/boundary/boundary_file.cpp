@@ -34,6 +34,15 @@ BoundaryFile::BoundaryFile(const std::filesystem::path& case_dir, const std::str
     if (layout_.group < 1) layout_.group = 1;
 }
 
+void BoundaryFile::require_at_least(int k, Real minimum, const std::string& message) const {
+    const std::size_t per = static_cast<std::size_t>(layout_.values) * static_cast<std::size_t>(layout_.group);
+    for (std::size_t r = 0; r < lines_.size(); ++r) {
+        const std::size_t at = r * per + static_cast<std::size_t>(k);
+        if (at < values_.size() && values_[at] < minimum)
+            throw InputError(file_.name(), lines_[r], "", value_name(k), message);
+    }
+}
+
 std::string BoundaryFile::value_name(int k) const {
     if (k < static_cast<int>(value_names_.size())) return value_names_[static_cast<std::size_t>(k)];
     return "value " + std::to_string(k + 1);

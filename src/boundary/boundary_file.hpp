@@ -47,6 +47,10 @@ public:
     // (layout.values x layout.group of them, group by group).
     Real read(const Real*& values);
 
+    // Refuses, naming its line and field, the first record whose value k
+    // (0-based within the record) lies below `minimum`.
+    void require_at_least(int k, Real minimum, const std::string& message) const;
+
     const std::string& name() const { return file_.name(); }
     Integer unit() const { return unit_; }
     const RecordLayout& layout() const { return layout_; }

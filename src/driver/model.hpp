@@ -41,7 +41,7 @@ struct Model {
     // the input and of set-up alone.
     bool set_up_only = false;
 
-    explicit Model(std::filesystem::path dir = ".") : case_dir(dir), boundary(dir) {}
+    explicit Model(std::filesystem::path dir = ".") : case_dir(dir), boundary(dir), pipes(dir) {}
 
     // Path of a case file, and the name used for it in messages.
     std::filesystem::path case_file(const std::string& name) const { return case_dir / name; }

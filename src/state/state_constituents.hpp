@@ -25,7 +25,7 @@ struct ConstituentFields {
 
     // Layer x segment x NFLUXES
     Array3<Real> KINETIC_FLUX_RATE;  // g/m^3/s (planes 1 and 2: 1/s), the 73 kinetic process rates
-    Array3<Real> KINETIC_FLUX_SUM;   // g, rate x cell volume x DLT summed since the last flux output
+    Array3<Real> KINETIC_FLUX_SUM;   // kg, rate x cell volume x DLT summed since the last flux output
 
     // Layer x segment x algal group
     Array3<Real> ALGAL_LIGHT_LIMIT;       // light limitation factor, 0..1

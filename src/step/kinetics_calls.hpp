@@ -1,7 +1,5 @@
-// The calls of step completion into the water-quality kinetics.  The
-// kinetics are not part of the model yet: until they are, these do nothing
-// and every constituent moves with the kinetic sources it already holds
-// (zero from set-up).
+// The calls of step completion into the water-quality kinetics
+// (model.kinetics).
 #pragma once
 
 namespace hs {

@@ -835,7 +835,7 @@ TEST(BundledExampleBoundary, FilesCoverTheYear) {
     d.NLAYERS = 32;
     d.NOUTLETS_MAX = 1;
     d.NSUSPENDED_SOLIDS = 1;
-    d.NALGAE = 1;
+    d.NALGAE = 2;
     d.NCBOD = 1;
     LAYOUT_CONSTITUENT_SLOTS(d);
     ALLOCATE_MODEL_STATE(s);
@@ -863,10 +863,13 @@ TEST(BundledExampleBoundary, FilesCoverTheYear) {
     s.wb.METEOROLOGY_INTERPOLATION_ON(1) = true;
     s.wb.EXTINCTION_FROM_FILE(1) = true;
     s.wb.EXTINCTION_INTERPOLATION_ON(1) = true;
-    // Inflow constituents: dissolved solids and dissolved oxygen.
-    s.branch.NINFLOW_CONSTITUENTS(1) = 2;
-    s.param.INFLOW_CONSTITUENT_LIST(1, 1) = 1;
-    s.param.INFLOW_CONSTITUENT_LIST(2, 1) = d.DO_INDEX;
+    // Inflow constituents: every computed one, in slot order.
+    const Integer inflow[] = {1,           d.PO4_INDEX,  d.NH4_INDEX,         d.NO3_INDEX,
+                              d.LDOM_INDEX, d.RDOM_INDEX, d.LPOM_INDEX,        d.RPOM_INDEX,
+                              d.ALGAE_FIRST_INDEX, d.ALGAE_LAST_INDEX, d.DO_INDEX, d.TIC_INDEX,
+                              d.ALKALINITY_INDEX};
+    s.branch.NINFLOW_CONSTITUENTS(1) = 13;
+    for (Integer n = 1; n <= 13; ++n) s.param.INFLOW_CONSTITUENT_LIST(n, 1) = inflow[n - 1];
 
     BoundaryData data(fs::path(HS_SOURCE_DIR) / "examples" / "reservoir");
     data.TIME_VARYING_DATA(s);

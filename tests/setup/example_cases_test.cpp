@@ -104,7 +104,7 @@ TEST(ExampleCases, ReservoirGoesThroughSetUp) {
     EXPECT_DOUBLE_EQ(s.cell.TEMPERATURE(10, 20), 4.0);
     EXPECT_GT(s.cell.WATER_DENSITY(10, 20), 999.9);  // fresh water near 4 deg C
     EXPECT_LT(s.cell.WATER_DENSITY(10, 20), 1000.5);
-    EXPECT_EQ(s.param.NACTIVE_CONSTITUENTS, 2);
+    EXPECT_EQ(s.param.NACTIVE_CONSTITUENTS, 13);  // every kind but the solids, silica, iron and CBOD
     EXPECT_TRUE(s.branch.UPSTREAM_FLOW_BOUNDARY(1));
     EXPECT_TRUE(s.branch.DOWNSTREAM_FLOW_BOUNDARY(1));
     EXPECT_EQ(s.dims.NOUTLETS_MAX, 1);
@@ -129,7 +129,7 @@ TEST(ExampleCases, RiverReservoirGoesThroughSetUp) {
     // Surface layers of both grids; the river's layer tops follow its slope.
     EXPECT_EQ(s.wb.KTWB(1), 4);
     EXPECT_EQ(s.wb.KTWB(2), 5);
-    const Real sina = std::sin(std::atan(0.0005));
+    const Real sina = std::sin(std::atan(0.0001));
     EXPECT_NEAR(s.cell.LAYER_TOP_ELEVATION(22, 2) - s.cell.LAYER_TOP_ELEVATION(22, 11), 9 * sina * 1000.0, 1e-9);
     EXPECT_DOUBLE_EQ(s.cell.LAYER_TOP_ELEVATION(5, 18), 134.0);
     EXPECT_NEAR(s.wb.ELKT(2), 135.0, 1e-9);
@@ -181,12 +181,6 @@ TEST(ExampleCases, TheProgramSetsUpBothCases) {
         // A month of the run: the whole year is the benchmark's business.
         if (std::string(name) == "reservoir") c.edit("hs_con.npt", "TIME       1.000", "TIME       1.000  31.000    2021");
         const ProgramRun r = run_program(c.dir.path);
-        // The river case joins branches across waterbodies; until the links
-        // between waterbodies are built, it may stop at its first step with
-        // the message that says so.
-        if (std::string(name) == "river_reservoir" && r.status == 1 &&
-            r.output.find("not available in this version") != std::string::npos)
-            continue;
         EXPECT_EQ(r.status, 0) << name << ": " << r.output;
     }
 }
@@ -210,7 +204,7 @@ TEST(ExampleCases, BadGeometryInputsAreRefused) {
         {"tributary in no branch", "hs_con.npt", "TRIB SEG      20", "TRIB SEG      24", "24"},
         {"head segment in no branch", "hs_con.npt", "BRANCH        14",
          "BRANCH        14      23      12       0       0       0       2   0.000", "12"},
-        {"water surface below the grid", "bth_wb1.npt", " 139.500 139.500", low_surface, "bth_wb1.npt"},
+        {"water surface below the grid", "bth_wb1.npt", " 135.900 135.900", low_surface, "bth_wb1.npt"},
     };
     for (const auto& t : cases) {
         CaseCopy c("river_reservoir");
