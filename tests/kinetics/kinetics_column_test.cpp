@@ -350,3 +350,43 @@ TEST(SurfaceExchange, IceStopsReaerationAndSupersaturationIsASink) {
 
 }  // namespace
 }  // namespace hs
+
+namespace hs {
+namespace {
+
+// Ammonium and nitrate uptake of a group add up to its whole nitrogen uptake
+// under either preference form; with no ammonium all uptake is nitrate.
+TEST(NitrogenUptake, AmmoniumAndNitrateSharesAddUpUnderBothForms) {
+    struct Case {
+        int form;
+        Real nh4, no3;
+    } cases[] = {{1, 0.2, 0.5}, {2, 0.2, 0.5}, {2, 0.001, 2.0}, {1, 0.0, 0.5}, {2, 0.0, 0.5}, {2, 0.3, 0.0}};
+    for (const Case& cs : cases) {
+        ColumnLayout g;
+        g.active_layers = 1;
+        g.surface_thickness = 0.5;
+        KineticsCase kc(g);
+        ModelState& s = kc.s();
+        const Dimensions& d = s.dims;
+        s.param.ALGAL_AMMONIUM_PREFERENCE_FORM(1) = cs.form;
+        s.param.ALGAL_AMMONIUM_HALF_SATURATION(1) = 0.01;
+        s.wb.SRON(1) = 200.0;
+        kc.fill(d.PO4_INDEX, 0.05);
+        kc.fill(d.NH4_INDEX, cs.nh4);
+        kc.fill(d.NO3_INDEX, cs.no3);
+        kc.fill(d.ALGAE_FIRST_INDEX, 1.0);
+        kc.fill(d.DO_INDEX, 8.0);
+        kc.activate({d.NH4_INDEX, d.NO3_INDEX, d.ALGAE_FIRST_INDEX});
+        kc.step();
+        const auto& c = s.conc;
+        const Real uptake = c.ALGAL_GROWTH_RATE(2, 2, 1) * 1.0 * 0.08;
+        EXPECT_GT(uptake, 0.0);
+        EXPECT_NEAR(c.FLUX_NH4_ALGAL_GROWTH(2, 2) + c.FLUX_NO3_ALGAL_GROWTH(2, 2), uptake, 1e-15 + 1e-12 * uptake)
+            << cs.form << " " << cs.nh4 << " " << cs.no3;
+        if (cs.nh4 == 0.0) EXPECT_EQ(c.FLUX_NH4_ALGAL_GROWTH(2, 2), 0.0);
+        if (cs.no3 == 0.0) EXPECT_NEAR(c.FLUX_NO3_ALGAL_GROWTH(2, 2), 0.0, 1e-15 * uptake + 1e-20);
+    }
+}
+
+}  // namespace
+}  // namespace hs
