@@ -1,5 +1,7 @@
 #include "boundary/boundary_data.hpp"
 
+#include <fstream>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -184,10 +186,27 @@ BoundaryData::Head BoundaryData::downstream_head(ModelState& s) {
 
 BoundaryData::BoundaryData(std::filesystem::path case_dir) : case_dir_(std::move(case_dir)) {}
 
-BoundaryData::File BoundaryData::open(const std::string& name, const std::string& what,
+// A file that has no name, or that cannot be opened, is refused naming the
+// line of hs_con.npt that names it.
+void BoundaryData::check_openable(const NamedBy& by, const std::string& name, const std::string& what) const {
+    const std::string control = input_lines_ ? input_lines_->control_file : case_display_name(case_dir_, "hs_con.npt");
+    const int line = input_lines_ ? input_lines_->line(by.field, by.entity) : 0;
+    if (name.empty()) throw InputError(control, line, "FILE NAMES", by.field, "no file name is given for the " + what);
+    std::ifstream probe(case_dir_ / name, std::ios::binary);
+    if (!probe)
+        throw InputError(control, line, "FILE NAMES", by.field,
+                         "cannot open the " + what + " \"" + case_display_name(case_dir_, name) +
+                             "\" (it is missing or unreadable)");
+}
+
+RecordFile BoundaryData::open_records(const NamedBy& by, const std::string& name, const std::string& what) const {
+    check_openable(by, name, what);
+    return RecordFile(case_display_name(case_dir_, name), (case_dir_ / name).string());
+}
+
+BoundaryData::File BoundaryData::open(const NamedBy& by, const std::string& name, const std::string& what,
                                       RecordLayout layout, std::vector<std::string> value_names) {
-    if (name.empty())
-        throw InputError(case_display_name(case_dir_, "hs_con.npt"), 0, "", "", "no file name is given for the " + what);
+    check_openable(by, name, what);
     auto f = std::make_unique<BoundaryFile>(case_dir_, name, next_unit_++, layout, std::move(value_names));
     f->load(end_jday_);
     return f;
@@ -280,6 +299,7 @@ void BoundaryData::allocate(ModelState& s) {
 void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
     if (started_) throw std::logic_error("TIME_VARYING_DATA is called once per run");
     started_ = true;
+    input_lines_ = &s.input_lines;
     allocate(s);
 
     const Dimensions& d = s.dims;
@@ -311,7 +331,7 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
     const Real* v = nullptr;
 
     // Wind sheltering, one coefficient per segment.
-    wind_sheltering_file_ = open(run.WIND_SHELTERING_FILE.trimmed(), "wind-sheltering file",
+    wind_sheltering_file_ = open({"WIND_SHELTERING_FILE", 1}, run.WIND_SHELTERING_FILE.trimmed(), "wind-sheltering file",
                                  {d.NSEGMENTS, true, 1}, names("WIND_SHELTERING", d.NSEGMENTS));
     WIND_SHELTERING_UNIT = wind_sheltering_file_->unit();
     WIND_SHELTERING_NEXT_JDAY = wind_sheltering_file_->read(v);
@@ -326,8 +346,7 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
     // Shade file: three header lines, one line per segment, read once.
     {
         const std::string name = run.SHADE_FILE.trimmed();
-        if (name.empty()) throw InputError(case_display_name(case_dir_, "hs_con.npt"), 0, "", "", "no file name is given for the shade file");
-        RecordFile shade(name, (case_dir_ / name).string());
+        RecordFile shade = open_records({"SHADE_FILE", 1}, name, "shade file");
         ++next_unit_;
         shade.skip(3);
         for (Integer i = 1; i <= d.NSEGMENTS; ++i) {
@@ -359,7 +378,7 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
         std::vector<std::string> met_names = {"TAIR", "TDEW", "WIND", "PHI", "CLOUD"};
         if (short_wave) met_names.push_back("SRON");
         File& met = meteorology_files_[wi];
-        met = open(s.files.METEOROLOGY_FILE(w).trimmed(), "meteorology file of waterbody " + std::to_string(w),
+        met = open({"METEOROLOGY_FILE", w}, s.files.METEOROLOGY_FILE(w).trimmed(), "meteorology file of waterbody " + std::to_string(w),
                    {short_wave ? 6 : 5, false, 1}, met_names);
         METEOROLOGY_UNIT(w) = met->unit();
         METEOROLOGY_PREV_JDAY(w) = met->read(v);
@@ -370,7 +389,7 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
 
         if (s.wb.EXTINCTION_FROM_FILE(w)) {
             File& ext = extinction_files_[wi];
-            ext = open(s.files.WATER_EXTINCTION_FILE(w).trimmed(),
+            ext = open({"WATER_EXTINCTION_FILE", w}, s.files.WATER_EXTINCTION_FILE(w).trimmed(),
                        "light-extinction file of waterbody " + std::to_string(w), {1, false, 1},
                        {"WATER_EXTINCTION"});
             WATER_EXTINCTION_UNIT(w) = ext->unit();
@@ -384,7 +403,7 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
 
     // Withdrawals.
     if (d.NWITHDRAWALS > 0) {
-        qwd_file_ = open(run.QWD_FILE.trimmed(), "withdrawal file", {d.NWITHDRAWALS, true, 1},
+        qwd_file_ = open({"QWD_FILE", 1}, run.QWD_FILE.trimmed(), "withdrawal file", {d.NWITHDRAWALS, true, 1},
                          names("QWD", d.NWITHDRAWALS));
         QWD_UNIT = qwd_file_->unit();
         QWD_PREV_JDAY = qwd_file_->read(v);
@@ -402,17 +421,17 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
         for (Integer t = 1; t <= d.NTRIBUTARIES; ++t) {
             const std::size_t ti = static_cast<std::size_t>(t - 1);
             const std::string of = " of tributary " + std::to_string(t);
-            qtr_files_[ti] = open(s.files.QTR_FILE(t).trimmed(), "inflow file" + of, {1, false, 1}, {"QTR"});
+            qtr_files_[ti] = open({"QTR_FILE", t}, s.files.QTR_FILE(t).trimmed(), "inflow file" + of, {1, false, 1}, {"QTR"});
             QTR_UNIT(t) = qtr_files_[ti]->unit();
             QTR_PREV_JDAY(t) = qtr_files_[ti]->read(v);
             QTR_NEXT(t) = v[0];
-            ttr_files_[ti] = open(s.files.TTR_FILE(t).trimmed(), "temperature file" + of, {1, false, 1}, {"TTR"});
+            ttr_files_[ti] = open({"TTR_FILE", t}, s.files.TTR_FILE(t).trimmed(), "temperature file" + of, {1, false, 1}, {"TTR"});
             TTR_UNIT(t) = ttr_files_[ti]->unit();
             TTR_PREV_JDAY(t) = ttr_files_[ti]->read(v);
             TTR_NEXT(t) = v[0];
             if (CTR_ACTIVE(t)) {
                 const Integer n = s.rel.NTRIBUTARY_CONSTITUENTS(t);
-                ctr_files_[ti] = open(s.files.CTR_FILE(t).trimmed(), "concentration file" + of, {n, false, 1},
+                ctr_files_[ti] = open({"CTR_FILE", t}, s.files.CTR_FILE(t).trimmed(), "concentration file" + of, {n, false, 1},
                                       constituent_names("CTR", s.rel.TRIBUTARY_CONSTITUENT_LIST, t, n));
                 CTR_UNIT(t) = ctr_files_[ti]->unit();
                 CTR_PREV_JDAY(t) = ctr_files_[ti]->read(v);
@@ -455,17 +474,17 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
                     s.run.ICONSTITUENT = n + 1;  // the counter of these reads, left one past the list
                 };
                 if (from_files) {
-                    qin_files_[bi] = open(s.files.QIN_FILE(b).trimmed(), "inflow file" + of, {1, false, 1}, {"QIN"});
+                    qin_files_[bi] = open({"QIN_FILE", b}, s.files.QIN_FILE(b).trimmed(), "inflow file" + of, {1, false, 1}, {"QIN"});
                     QIN_UNIT(b) = qin_files_[bi]->unit();
                     QIN_PREV_JDAY(b) = qin_files_[bi]->read(v);
                     QIN_FILE_VALUE_NEXT(b) = v[0];
                     tin_files_[bi] =
-                        open(s.files.TIN_FILE(b).trimmed(), "inflow temperature file" + of, {1, false, 1}, {"TIN"});
+                        open({"TIN_FILE", b}, s.files.TIN_FILE(b).trimmed(), "inflow temperature file" + of, {1, false, 1}, {"TIN"});
                     TIN_UNIT(b) = tin_files_[bi]->unit();
                     TIN_PREV_JDAY(b) = tin_files_[bi]->read(v);
                     TIN_FILE_VALUE_NEXT(b) = v[0];
                     if (CIN_ACTIVE(b)) {
-                        cin_files_[bi] = open(s.files.CIN_FILE(b).trimmed(), "inflow concentration file" + of,
+                        cin_files_[bi] = open({"CIN_FILE", b}, s.files.CIN_FILE(b).trimmed(), "inflow concentration file" + of,
                                               {n, false, 1},
                                               constituent_names("CIN", s.param.INFLOW_CONSTITUENT_LIST, b, n));
                         CIN_UNIT(b) = cin_files_[bi]->unit();
@@ -496,7 +515,7 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
             if (s.branch.DOWNSTREAM_FLOW_BOUNDARY(b) && s.rel.OUTLET_COUNT(b) > 0) {
                 const Integer n = s.rel.OUTLET_COUNT(b);
                 qstr_files_[bi] =
-                    open(s.files.QSTR_FILE(b).trimmed(), "outflow file" + of, {n, true, 1}, names("QSTR", n));
+                    open({"QSTR_FILE", b}, s.files.QSTR_FILE(b).trimmed(), "outflow file" + of, {n, true, 1}, names("QSTR", n));
                 QSTR_UNIT(b) = qstr_files_[bi]->unit();
                 QSTR_PREV_JDAY(b) = qstr_files_[bi]->read(v);
                 for (Integer j = 1; j <= n; ++j) QSTR_NEXT(j, b) = v[j - 1];
@@ -514,20 +533,20 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
                 auto store_conc = [&](const Real* r) {
                     store_listed(PRECIPITATION_CONCENTRATION_NEXT, s.param.PRECIPITATION_CONSTITUENT_LIST, b, n, r);
                 };
-                precipitation_files_[bi] = open(s.files.PRECIPITATION_RATE_FILE(b).trimmed(),
+                precipitation_files_[bi] = open({"PRECIPITATION_RATE_FILE", b}, s.files.PRECIPITATION_RATE_FILE(b).trimmed(),
                                                 "precipitation file" + of, {1, false, 1}, {"PRECIPITATION_RATE"});
                 PRECIPITATION_RATE_UNIT(b) = precipitation_files_[bi]->unit();
                 PRECIPITATION_RATE_PREV_JDAY(b) = precipitation_files_[bi]->read(v);
                 PRECIPITATION_RATE_NEXT(b) = v[0];
                 precipitation_temperature_files_[bi] =
-                    open(s.files.PRECIPITATION_TEMPERATURE_FILE(b).trimmed(), "precipitation temperature file" + of,
+                    open({"PRECIPITATION_TEMPERATURE_FILE", b}, s.files.PRECIPITATION_TEMPERATURE_FILE(b).trimmed(), "precipitation temperature file" + of,
                          {1, false, 1}, {"PRECIPITATION_TEMPERATURE"});
                 PRECIPITATION_TEMPERATURE_UNIT(b) = precipitation_temperature_files_[bi]->unit();
                 PRECIPITATION_TEMPERATURE_PREV_JDAY(b) = precipitation_temperature_files_[bi]->read(v);
                 PRECIPITATION_TEMPERATURE_NEXT(b) = v[0];
                 if (PRECIPITATION_CONCENTRATION_ACTIVE(b)) {
                     precipitation_concentration_files_[bi] = open(
-                        s.files.PRECIPITATION_CONCENTRATION_FILE(b).trimmed(), "precipitation concentration file" + of,
+                        {"PRECIPITATION_CONCENTRATION_FILE", b}, s.files.PRECIPITATION_CONCENTRATION_FILE(b).trimmed(), "precipitation concentration file" + of,
                         {n, false, 1},
                         constituent_names("PRECIPITATION_CONCENTRATION", s.param.PRECIPITATION_CONSTITUENT_LIST, b, n));
                     PRECIPITATION_CONCENTRATION_UNIT(b) = precipitation_concentration_files_[bi]->unit();
@@ -554,19 +573,19 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
                 auto store_conc = [&](const Real* r) {
                     store_listed(CDT_NEXT, s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST, b, n, r);
                 };
-                qdtr_files_[bi] = open(s.files.QDTR_FILE(b).trimmed(), "distributed-tributary inflow file" + of,
+                qdtr_files_[bi] = open({"QDTR_FILE", b}, s.files.QDTR_FILE(b).trimmed(), "distributed-tributary inflow file" + of,
                                        {1, false, 1}, {"QDTR"});
                 QDTR_UNIT(b) = qdtr_files_[bi]->unit();
                 QDTR_PREV_JDAY(b) = qdtr_files_[bi]->read(v);
                 QDTR_NEXT(b) = v[0];
-                tdtr_files_[bi] = open(s.files.TDTR_FILE(b).trimmed(), "distributed-tributary temperature file" + of,
+                tdtr_files_[bi] = open({"TDTR_FILE", b}, s.files.TDTR_FILE(b).trimmed(), "distributed-tributary temperature file" + of,
                                        {1, false, 1}, {"TDTR"});
                 TDTR_UNIT(b) = tdtr_files_[bi]->unit();
                 TDTR_PREV_JDAY(b) = tdtr_files_[bi]->read(v);
                 TDTR_NEXT(b) = v[0];
                 if (CDT_ACTIVE(b)) {
                     cdt_files_[bi] =
-                        open(s.files.CDT_FILE(b).trimmed(), "distributed-tributary concentration file" + of,
+                        open({"CDT_FILE", b}, s.files.CDT_FILE(b).trimmed(), "distributed-tributary concentration file" + of,
                              {n, false, 1},
                              constituent_names("CDT", s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST, b, n));
                     CDT_UNIT(b) = cdt_files_[bi]->unit();
@@ -594,7 +613,7 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
 
     // Gates: the first record is applied at once.
     if (s.run.GATES_PRESENT) {
-        gate_file_ = open(run.GATE_VALUE_FILE.trimmed(), "gate file", {d.NGATES, false, 1},
+        gate_file_ = open({"GATE_VALUE_FILE", 1}, run.GATE_VALUE_FILE.trimmed(), "gate file", {d.NGATES, false, 1},
                           names("GATE_VALUE", d.NGATES));
         GATE_VALUE_UNIT = gate_file_->unit();
         // An opening is a gap: a negative one is refused (a sill elevation may
@@ -625,13 +644,14 @@ void BoundaryData::read_head_start(ModelState& s, const Head& h, Integer b) {
     auto store_concentration = [&](const Real* r) { store_head_concentration(h, b, r); };
 
     File& el = h.elevation_files[bi];
-    el = open(h.elevation_name(b).trimmed(), std::string(h.what) + " elevation file" + of, {1, false, 1},
+    el = open({h.what[0] == 'u' ? "ELUH_FILE" : "ELDH_FILE", b}, h.elevation_name(b).trimmed(), std::string(h.what) + " elevation file" + of, {1, false, 1},
               {h.what[0] == 'u' ? "ELUH" : "ELDH"});
     h.elevation_unit(b) = el->unit();
     h.elevation_prev_jday(b) = el->read(v);
     h.elevation_next(b) = v[0];
     File& te = h.temperature_files[bi];
-    te = open(h.temperature_name(b).trimmed(), std::string(h.what) + " temperature file" + of, {n, true, 1},
+    te = open({h.what[0] == 'u' ? "UPSTREAM_HEAD_TEMPERATURE_FILE" : "DOWNSTREAM_HEAD_TEMPERATURE_FILE", b},
+              h.temperature_name(b).trimmed(), std::string(h.what) + " temperature file" + of, {n, true, 1},
               layer_names(h.what[0] == 'u' ? "UPSTREAM_HEAD_TEMPERATURE" : "DOWNSTREAM_HEAD_TEMPERATURE", n));
     h.temperature_unit(b) = te->unit();
     h.temperature_prev_jday(b) = te->read(v);
@@ -640,8 +660,10 @@ void BoundaryData::read_head_start(ModelState& s, const Head& h, Integer b) {
     if (s.run.CONSTITUENT_COMPUTATION_ON) {
         const std::string name = h.concentration_name(b).trimmed();
         const std::string what = std::string(h.what) + " concentration file" + of;
+        const NamedBy named_by{h.what[0] == 'u' ? "UPSTREAM_HEAD_CONCENTRATION_FILE" : "DOWNSTREAM_HEAD_CONCENTRATION_FILE",
+                               b};
         if (groups > 0) {
-            h.concentration_files[bi] = open(name, what, {n, true, groups}, layer_names(h.what[0] == 'u' ? "UPSTREAM_HEAD_CONCENTRATION" : "DOWNSTREAM_HEAD_CONCENTRATION", n));
+            h.concentration_files[bi] = open(named_by, name, what, {n, true, groups}, layer_names(h.what[0] == 'u' ? "UPSTREAM_HEAD_CONCENTRATION" : "DOWNSTREAM_HEAD_CONCENTRATION", n));
             co = &h.concentration_files[bi];
             h.concentration_unit(b) = (*co)->unit();
             h.concentration_prev_jday(b) = (*co)->read(v);
@@ -649,8 +671,7 @@ void BoundaryData::read_head_start(ModelState& s, const Head& h, Integer b) {
         } else {
             // Only the age constituent is active: the file carries no column.
             // It must exist, but is neither read nor advanced.
-            if (name.empty()) throw InputError(case_display_name(case_dir_, "hs_con.npt"), 0, "", "", "no file name is given for the " + what);
-            RecordFile header(case_display_name(case_dir_, name), (case_dir_ / name).string());
+            RecordFile header = open_records(named_by, name, what);
             header.skip(3);
             h.concentration_unit(b) = next_unit_++;
         }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "boundary/boundary_file.hpp"
+#include "state/input_lines.hpp"
 #include "core/array.hpp"
 #include "core/types.hpp"
 
@@ -152,8 +153,17 @@ private:
     void store_head_concentration(const Head& h, Integer b, const Real* r);
     void apply_gate_values(ModelState& s);
     void apply_switches(ModelState& s);
-    File open(const std::string& name, const std::string& what, boundary::RecordLayout layout,
+    // The control-file field, and its entity, that names a file.
+    struct NamedBy {
+        const char* field;
+        Integer entity;
+    };
+    void check_openable(const NamedBy& by, const std::string& name, const std::string& what) const;
+    RecordFile open_records(const NamedBy& by, const std::string& name, const std::string& what) const;
+    File open(const NamedBy& by, const std::string& name, const std::string& what, boundary::RecordLayout layout,
               std::vector<std::string> value_names);
+
+    const InputLines* input_lines_ = nullptr;  // where the control file names each file
 
     std::filesystem::path case_dir_;
     bool started_ = false;

@@ -51,21 +51,31 @@ std::string BoundaryFile::value_name(int k) const {
 void BoundaryFile::load(Real end_jday) {
     end_jday_ = end_jday;
     file_.skip(3);
-    while (days_.size() < 2 || days_.back() < end_jday_) {
-        if (parse_one()) continue;
+    int records = 0;
+    while (records < 2 || last_day_ < end_jday_) {
+        if (parse_one()) {
+            ++records;
+            continue;
+        }
         const int line = file_.line() + 1;
-        if (days_.empty())
+        if (records == 0)
             throw InputError(file_.name(), line, "", "", "the file holds no records after its three header lines");
-        if (days_.size() == 1)
+        if (records == 1)
             throw InputError(file_.name(), line, "", "",
                              "the file holds only one record; at least two are needed");
         throw InputError(file_.name(), line, "", "",
-                         "the file ends at day " + day_text(days_.back()) +
+                         "the file ends at day " + day_text(last_day_) +
                              ", before the run's end day " + day_text(end_jday_));
     }
+    // Back to the first record: the model reads the records as it needs them.
+    file_.rewind();
+    file_.skip(3);
+    have_last_ = false;
+    values_.clear();
 }
 
 bool BoundaryFile::parse_one() {
+    values_.clear();
     if (!file_.try_next()) return false;
     if (blank(file_.record())) {
         // Blank lines may close the file; anywhere else they are a mistake.
@@ -99,25 +109,24 @@ bool BoundaryFile::parse_one() {
             ++field;
         }
     }
-    if (!days_.empty() && day <= days_.back())
+    // A record may share the day of the one before it (a jump), not go back.
+    if (have_last_ && day < last_day_)
         throw InputError(file_.name(), day_line, "", "day",
-                         "day " + day_text(day) + " is not later than day " + day_text(days_.back()) +
-                             " of the record before it; the days must increase");
-    days_.push_back(day);
-    lines_.push_back(day_line);
+                         "day " + day_text(day) + " comes before day " + day_text(last_day_) +
+                             " of the record before it; the days must not go back");
+    last_day_ = day;
+    have_last_ = true;
     return true;
 }
 
 Real BoundaryFile::read(const Real*& values) {
-    if (cursor_ == static_cast<int>(days_.size()) && !parse_one())
+    if (!parse_one())
         throw InputError(file_.name(), file_.line() + 1, "", "",
-                         "the file ends at day " +
-                             (days_.empty() ? std::string("(none)") : day_text(days_.back())) +
+                         "the file ends at day " + (have_last_ ? day_text(last_day_) : std::string("(none)")) +
                              "; the model needs a later record");
-    const std::size_t per_record =
-        static_cast<std::size_t>(layout_.values) * static_cast<std::size_t>(layout_.group);
-    values = values_.data() + per_record * static_cast<std::size_t>(cursor_);
-    return days_[static_cast<std::size_t>(cursor_++)];
+    values = values_.data();
+    ++cursor_;
+    return last_day_;
 }
 
 }  // namespace hs::boundary

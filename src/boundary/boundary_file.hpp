@@ -9,9 +9,11 @@
 //
 // The file is checked as it is opened: every record up to the first one dated
 // at or after the run's end day is read and must hold numbers, and the days
-// must increase, so that bad input stops the run during set-up, before any
-// output is written.  Records past that point are read only if the model asks
-// for them, with the same checks.
+// must not go back, so that bad input stops the run during set-up, before any
+// output is written.  Records that share a day are a jump: the later one
+// holds from that day.  The scan keeps nothing; the records are then read
+// again from the start as the model asks for them, with the same checks, and
+// only the current one is held.
 #pragma once
 
 #include <filesystem>
@@ -65,9 +67,9 @@ private:
     Integer unit_;
     RecordLayout layout_;
     std::vector<std::string> value_names_;
-    std::vector<Real> days_;
-    std::vector<int> lines_;       // line of each record's day field
-    std::vector<Real> values_;     // values of each record, record after record
+    std::vector<Real> values_;     // values of the current record
+    Real last_day_ = 0.0;          // day of the record parsed last
+    bool have_last_ = false;       // a record has been parsed since the start
     int cursor_ = 0;               // records handed out so far
     Real end_jday_ = 0.0;
 };

@@ -49,11 +49,13 @@ void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::
 
     const std::string name = s.files.BATHYMETRY_FILE(w).trimmed();
     if (name.empty())
-        throw InputError("hs_con.npt", 0, "BATHYMETRY FILES", "BATHYMETRY_FILE",
-                         "waterbody " + std::to_string(w) + " has no bathymetry file name");
+        throw InputError(s.input_lines.control_file, s.input_lines.line("BATHYMETRY_FILE", w), "BATHYMETRY FILES",
+                         "BATHYMETRY_FILE", "waterbody " + std::to_string(w) + " has no bathymetry file name");
     // Named in messages as the case names it, with the case directory in front
     // unless the case is the working directory.
     const std::filesystem::path path = case_dir / name;
+    s.input_lines.bathymetry_file.resize(static_cast<std::size_t>(d.NWATERBODIES));
+    s.input_lines.bathymetry_file[static_cast<std::size_t>(w - 1)] = case_display_name(case_dir, name);
     RecordFile f(case_display_name(case_dir, name), path.string());
     f.set_card("TITLE");
     f.next();
@@ -80,6 +82,7 @@ void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::
                                number_text(seg.ELWS(first + j - 1)) + " m lies beyond " +
                                number_text(bounds::ELEVATION_MAX) + " m (either sign)");
         elws_line[static_cast<std::size_t>(j - 1)] = f.line();
+        s.input_lines.note_at("ELWS", first + j - 1, f.line());
     });
     read_block(f, "SEGMENT ORIENTATIONS", nseg, [&](Integer j, int n) {
         seg.SEGMENT_ORIENTATION(first + j - 1) = f.real(n, "SEGMENT_ORIENTATION");
@@ -121,6 +124,7 @@ void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::
     for (Integer i = first; i <= last; ++i) {
         read_block(f, "CELL WIDTHS OF SEGMENT " + std::to_string(i), kmx, [&](Integer k, int n) {
             b(k, i) = f.real(n, "CELL_WIDTH");
+            s.input_lines.note_at("CELL_WIDTH", static_cast<long>(i - 1) * kmx + k, f.line());
             if (b(k, i) < 0.0)
                 f.fail("CELL_WIDTH", "segment " + std::to_string(i) + ", layer " + std::to_string(k) +
                                          ": a width cannot be negative");

@@ -63,6 +63,7 @@ void CardReader::fail_at(int line, const std::string& field, const std::string& 
 }
 
 Keyword CardReader::keyword(int n, const std::string& field, KeywordTexts texts) const {
+    s_.input_lines.note(field, line());
     const Keyword k = file_.keyword(n);
     check_keyword_spelling(file_.name(), file_.line(), field, k, texts);
     return k;
@@ -82,12 +83,6 @@ void CardReader::require_layer(Integer k, const std::string& field) const {
     if (k < 1 || k > dims().NLAYERS)
         fail(field, "layer " + std::to_string(k) + " is outside the grid (layers 1 to " +
                         std::to_string(dims().NLAYERS) + ")");
-}
-
-std::string number_text(Real v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
 }
 
 Real CardReader::initial_code(int n, const std::string& field, bool in_use, Real uniform_max) const {
@@ -132,6 +127,10 @@ void CardReader::require_waterbody_segment(Integer i, Integer w, const std::stri
 
 void READ_CONTROL_CARDS(RecordFile& control, ModelState& s) {
     CardReader r(control, s);
+    // The dimension records stand on fixed lines: three title headers, ten
+    // title lines, then two headers before each record.
+    s.input_lines.control_file = control.name();
+    for (const char* field : {"NWATERBODIES", "NBRANCHES", "NSEGMENTS", "NLAYERS"}) s.input_lines.note_at(field, 1, 16);
     read_time_and_grid_cards(r);
     read_structure_cards(r);
     read_output_cards(r);

@@ -43,9 +43,6 @@ void check_keyword_spelling(const std::string& file, int line, const std::string
 // waterbody and branch cards must have been read.
 bool waterbody_is_level(const ModelState& s, Integer w);
 
-// A real for messages: as short as it can be written exactly enough.
-std::string number_text(Real v);
-
 // Keyword texts used by many cards.
 inline constexpr std::string_view ON_TEXT = KEYWORD_ON;
 inline constexpr std::string_view OFF_TEXT = KEYWORD_OFF;
@@ -78,8 +75,14 @@ public:
     int line() const { return file_.line(); }
 
     // Fields of the current record (field n is columns 8n+1 .. 8n+8).
-    Integer integer(int n, const std::string& field) const { return file_.integer(n, field); }
+    // Each value read is noted with its line under its field name, for the
+    // checks made after the control file is closed.
+    Integer integer(int n, const std::string& field) const {
+        s_.input_lines.note(field, line());
+        return file_.integer(n, field);
+    }
     Real real(int n, const std::string& field, int implied_decimals = 0) const {
+        s_.input_lines.note(field, line());
         return file_.real(n, field, implied_decimals);
     }
     // An initial-condition code of field n: a uniform value from 0 to

@@ -27,6 +27,7 @@ std::string path_key(const std::string& name) {
 // in it (a NUL above all) would cut the name where the system opens it, or a
 // message that shows it, so it is refused.
 std::string checked_file_name(CardReader& r, const std::string& field) {
+    r.state().input_lines.note(field, r.line());
     const std::string name = r.file().file_name();
     for (std::size_t k = 0; k < name.size(); ++k) {
         const auto c = static_cast<unsigned char>(name[k]);

@@ -5,7 +5,21 @@
 // The README lists them for the model's users.
 #pragma once
 
+#include <cstdio>
+#include <string>
+
 #include "core/types.hpp"
+
+namespace hs {
+
+// A real for messages about input values: six significant digits.
+inline std::string number_text(Real v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+}  // namespace hs
 
 namespace hs::bounds {
 
@@ -21,8 +35,8 @@ inline constexpr Real CELL_WIDTH_MAX = 1.0e5;           // m
 inline constexpr Real ELEVATION_MAX = 1.0e5;            // m, either sign: surfaces and grid bottoms
 
 // Initial values, uniform or from a profile file.
-inline constexpr Real TEMPERATURE_MAX = 100.0;          // deg C
-inline constexpr Real TEMPERATURE_MIN = -100.0;         // deg C, in a profile file
+inline constexpr Real TEMPERATURE_MAX = 1000.0;         // deg C
+inline constexpr Real TEMPERATURE_MIN = -1000.0;        // deg C, in a profile file
 inline constexpr Real CONCENTRATION_MAX = 1.0e6;        // g/m^3 (and g/m^2 for sediment and epiphyton), either sign
 
 inline bool within(Real v, Real lo, Real hi) { return v >= lo && v <= hi; }

@@ -129,6 +129,13 @@ bool RecordFile::try_next() {
     return true;
 }
 
+void RecordFile::rewind() {
+    in_->clear();
+    in_->seekg(0);
+    record_.clear();
+    line_ = 0;
+}
+
 bool RecordFile::at_end() { return in_->peek() == std::char_traits<char>::eof(); }
 
 const std::string& RecordFile::next() {

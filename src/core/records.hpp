@@ -61,6 +61,8 @@ public:
     bool try_next();
     bool at_end();
     void skip(int n);
+    // Goes back to the start of the file, before its first record.
+    void rewind();
     // Skips `headers` records, then reads the first data record of a card.
     const std::string& begin_card(const std::string& card, int headers = 2);
 

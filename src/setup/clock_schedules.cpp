@@ -184,7 +184,7 @@ void START_CLOCK_AND_SCHEDULES(ModelState& s) {
     // The first timestep and the stable timestep come from the timestep list;
     // without an entry the run has no timestep at all.
     if (r.NDLT_DATES < 1 || r.NDLT_DATES > nmax)
-        throw InputError(setup::CONTROL_FILE, 0, "TIMESTEP", "NDLT_DATES",
+        throw InputError(s.input_lines.control_file, s.input_lines.line("NDLT_DATES"), "TIMESTEP", "NDLT_DATES",
                          "the timestep control needs 1 to " + std::to_string(nmax) +
                              " entries (NLIST_ENTRIES_MAX), not " + std::to_string(r.NDLT_DATES));
 
@@ -264,7 +264,7 @@ void START_CLOCK_AND_SCHEDULES(ModelState& s) {
 
     const Integer k = r.DLT_DATE_INDEX;
     if (k < 1 || k > nmax || !(f.DLT_FRACTION(k) > 0.0))
-        throw InputError(setup::CONTROL_FILE, 0, "TIMESTEP", "DLT_FRACTION",
+        throw InputError(s.input_lines.control_file, s.input_lines.line("DLT_FRACTION", k), "TIMESTEP", "DLT_FRACTION",
                          "the timestep entry in force (" + std::to_string(k) +
                              ") needs a positive fraction of the stable timestep");
     r.DLT_STABLE = f.DLT_MAXIMUM(k) / f.DLT_FRACTION(k);

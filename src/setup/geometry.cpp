@@ -48,7 +48,12 @@ struct Grid {
     Integer first_branch(Integer jw) const { return s.wbset.WATERBODY_FIRST_BRANCH(jw); }
     Integer last_branch(Integer jw) const { return s.wbset.WATERBODY_LAST_BRANCH(jw); }
     bool in_waterbody(Integer jb, Integer jw) const { return first_branch(jw) <= jb && jb <= last_branch(jw); }
-    std::string bathymetry_file(Integer jw) const { return s.files.BATHYMETRY_FILE(jw).trimmed(); }
+    // The bathymetry file of waterbody jw as messages name it.
+    std::string bathymetry_file(Integer jw) const {
+        const std::string shown = s.input_lines.bathymetry(jw);
+        return shown.empty() ? s.files.BATHYMETRY_FILE(jw).trimmed() : shown;
+    }
+    const InputLines& lines() const { return s.input_lines; }
 
     // Layer tops of column I above its grid bottom EL(KMX, I).
     void fill_column(Integer jw, Integer jb, Integer i) {
@@ -117,7 +122,8 @@ void sloped_layer_elevations(Grid& g, Integer jw) {
 
     const Integer j0 = g.s.wbset.BOTTOM_ELEVATION_BRANCH(jw);
     if (!g.in_waterbody(j0, jw))
-        throw InputError(setup::CONTROL_FILE, 0, "WATERBODY", "BOTTOM_ELEVATION_BRANCH",
+        throw InputError(g.lines().control_file, g.lines().line("BOTTOM_ELEVATION_BRANCH", jw), "WATERBODY",
+                         "BOTTOM_ELEVATION_BRANCH",
                          "waterbody " + to_string(jw) + ": the bottom elevation is given at branch " +
                              to_string(j0) + ", which is not one of its branches " + to_string(bs) + " to " +
                              to_string(be));
@@ -168,7 +174,11 @@ void sloped_layer_elevations(Grid& g, Integer jw) {
             std::string missing;
             for (Integer jn = bs; jn <= be; ++jn)
                 if (done(jn) != 1) missing += (missing.empty() ? "" : ", ") + to_string(jn);
-            throw InputError(setup::CONTROL_FILE, 0, "BRANCH", "UPSTREAM_HEAD_SEGMENT",
+            Integer first_missing = be;
+            for (Integer jn = be; jn >= bs; --jn)
+                if (done(jn) != 1) first_missing = jn;
+            throw InputError(g.lines().control_file, g.lines().line("UPSTREAM_HEAD_SEGMENT", first_missing), "BRANCH",
+                             "UPSTREAM_HEAD_SEGMENT",
                              "waterbody " + to_string(jw) + " is sloped, but branch(es) " + missing +
                                  " are joined by no head segment to the branches reached from branch " +
                                  to_string(j0) + " (BOTTOM_ELEVATION_BRANCH), so their elevations are undefined");
@@ -230,7 +240,7 @@ void LAYER_ELEVATIONS_AND_SURFACE(ModelState& s) {
                     Integer k = 1;
                     while (EL(k, i) > ELWS(i)) {
                         if (k == kmx)
-                            throw InputError(g.bathymetry_file(jw), 0, "water-surface elevations", "ELWS",
+                            throw InputError(g.bathymetry_file(jw), g.lines().line("ELWS", i), "WATER SURFACE ELEVATIONS", "ELWS",
                                              "segment " + to_string(i) + ": the water surface " +
                                                  std::to_string(ELWS(i)) + " m lies below the grid bottom " +
                                                  std::to_string(EL(kmx, i)) + " m");
@@ -247,7 +257,8 @@ void LAYER_ELEVATIONS_AND_SURFACE(ModelState& s) {
                 // layer 1; the bathymetry must end them above the grid bottom.
                 for (Integer k = 2; k <= kmx && g.B(k, i) > 0.0; ++k) {
                     if (k == kmx)
-                        throw InputError(g.bathymetry_file(jw), 0, "widths", "CELL_WIDTH",
+                        throw InputError(g.bathymetry_file(jw), g.lines().line("CELL_WIDTH", static_cast<long>(i - 1) * kmx + kmx),
+                                         "CELL WIDTHS", "CELL_WIDTH",
                                          "segment " + to_string(i) + " has a positive width in every layer down "
                                          "to layer " + to_string(kmx) + "; the width of layer " + to_string(kmx) +
                                          " (below the grid bottom) must be 0");
@@ -283,7 +294,7 @@ void LAYER_ELEVATIONS_AND_SURFACE(ModelState& s) {
                                  " is not a layer from 2 to " + to_string(kmx - 1));
         if (fresh && KTWB(jw) > kmx - 1) {
             const Integer i = lowest_layer_segment;
-            throw InputError(g.bathymetry_file(jw), 0, "water-surface elevations", "ELWS",
+            throw InputError(g.bathymetry_file(jw), g.lines().line("ELWS", i), "WATER SURFACE ELEVATIONS", "ELWS",
                              "segment " + to_string(i) + ": the water surface " + std::to_string(ELWS(i)) +
                                  " m lies in the lowest layer " + to_string(kmx - 1) + ", below its top " +
                                  std::to_string(EL(kmx - 1, i)) + " m, which leaves waterbody " + to_string(jw) +
@@ -296,7 +307,8 @@ void LAYER_ELEVATIONS_AND_SURFACE(ModelState& s) {
     // 4. The reverse-flow source band ends at the source branch's bottom.
     if (r.REVERSE_FLOW_SOURCE_BRANCH > 0) {
         if (r.REVERSE_FLOW_SOURCE_BRANCH > s.dims.NBRANCHES)
-            throw InputError(setup::CONTROL_FILE, 0, "REVERSE FLOW", "REVERSE_FLOW_SOURCE_BRANCH",
+            throw InputError(s.input_lines.control_file, s.input_lines.line("REVERSE_FLOW_SOURCE_BRANCH"), "REVERSE FLOW",
+                             "REVERSE_FLOW_SOURCE_BRANCH",
                              "the reverse-flow source branch " + to_string(r.REVERSE_FLOW_SOURCE_BRANCH) +
                                  " is not a branch (there are " + to_string(s.dims.NBRANCHES) + ")");
         r.REVERSE_FLOW_SOURCE_BOTTOM_LAYER =
@@ -313,7 +325,9 @@ namespace {
 Integer head_branch(const ModelState& s, Integer jb, Integer seg, bool upstream) {
     const Integer j = setup::branch_holding_segment(s, seg);
     if (j == 0)
-        throw InputError(setup::CONTROL_FILE, 0, "BRANCH", upstream ? "UPSTREAM_HEAD_SEGMENT" : "DOWNSTREAM_HEAD_SEGMENT",
+        throw InputError(s.input_lines.control_file,
+                         s.input_lines.line(upstream ? "UPSTREAM_HEAD_SEGMENT" : "DOWNSTREAM_HEAD_SEGMENT", jb), "BRANCH",
+                         upstream ? "UPSTREAM_HEAD_SEGMENT" : "DOWNSTREAM_HEAD_SEGMENT",
                          "branch " + to_string(jb) + ": the " + (upstream ? "upstream" : "downstream") +
                              " head segment " + to_string(seg) + " lies in no branch");
     return j;
@@ -329,7 +343,9 @@ void head_bottom_layer(Grid& g, Integer jw, Integer jb, Integer c, Integer bnd, 
         return;
     }
     if (KB(c) < 1 || KB(joined) < 1)
-        throw InputError(g.bathymetry_file(jw), 0, "widths", "CELL_WIDTH",
+        throw InputError(g.bathymetry_file(KB(c) < 1 ? jw : setup::waterbody_holding_branch(g.s, jj)),
+                         g.lines().line("CELL_WIDTH", static_cast<long>((KB(c) < 1 ? c : joined) - 1) * g.kmx + 2),
+                         "CELL WIDTHS", "CELL_WIDTH",
                          "branch " + to_string(jb) + ": its " + (upstream ? "upstream" : "downstream") +
                              " head joins segment " + to_string(joined) + " from segment " + to_string(c) +
                              ", but " + (KB(c) < 1 ? "segment " + to_string(c) : "segment " + to_string(joined)) +
@@ -376,6 +392,15 @@ void ACTIVE_SEGMENTS_AND_BOUNDARY_CELLS(ModelState& s) {
                 if (KB(i) - kt < b.BRANCH_MINIMUM_LAYERS(jb) - 1) first_active = i + 1;
                 s.seg.SINGLE_LAYER_SEGMENT(i) = KB(i) == kt;
             }
+            // The downstream segment too shallow leaves the branch without
+            // an active segment, and so without water or initial values.
+            if (first_active > ds)
+                throw InputError(s.input_lines.control_file, s.input_lines.line("BRANCH_MINIMUM_LAYERS", jb), "BRANCHES",
+                                 "BRANCH_MINIMUM_LAYERS",
+                                 "branch " + to_string(jb) + ": its downstream segment " + to_string(ds) + " holds " +
+                                     to_string(std::max<Integer>(KB(ds) - kt + 1, 0)) +
+                                     " active layer(s), fewer than the branch's minimum " +
+                                     to_string(b.BRANCH_MINIMUM_LAYERS(jb)) + ", so no segment of the branch is active");
             b.CUS(jb) = first_active;
             const Integer cus = first_active;
 
@@ -425,13 +450,13 @@ void ACTIVE_SEGMENTS_AND_BOUNDARY_CELLS(ModelState& s) {
     if (r.TRIBUTARIES_PRESENT)
         for (Integer jt = 1; jt <= s.dims.NTRIBUTARIES; ++jt)
             if (setup::branch_holding_segment(s, rel.ITR(jt)) == 0)
-                throw InputError(setup::CONTROL_FILE, 0, "TRIBUTARIES", "ITR",
+                throw InputError(s.input_lines.control_file, s.input_lines.line("ITR", jt), "TRIBUTARIES", "ITR",
                                  "tributary " + to_string(jt) + " enters segment " + to_string(rel.ITR(jt)) +
                                      ", which lies in no branch");
     if (r.WITHDRAWALS_PRESENT)
         for (Integer jwd = 1; jwd <= s.dims.NWITHDRAWALS; ++jwd)
             if (setup::branch_holding_segment(s, rel.IWD(jwd)) == 0)
-                throw InputError(setup::CONTROL_FILE, 0, "WITHDRAWALS", "IWD",
+                throw InputError(s.input_lines.control_file, s.input_lines.line("IWD", jwd), "WITHDRAWALS", "IWD",
                                  "withdrawal " + to_string(jwd) + " draws from segment " + to_string(rel.IWD(jwd)) +
                                      ", which lies in no branch");
 
@@ -652,11 +677,13 @@ void ONE_TIME_TABLES(ModelState& s) {
     }
 
     // 9. The deepest layer of the snapshot tables.
-    for (Integer jw = 1; jw <= nw; ++jw)
+    Integer listed = 0;  // snapshot segments of the waterbodies before jw
+    for (Integer jw = 1; jw <= nw; listed += std::max<Integer>(s.out.SNAPSHOT_SEGMENT_COUNT(jw), 0), ++jw)
         for (Integer n = 1; n <= s.out.SNAPSHOT_SEGMENT_COUNT(jw); ++n) {
             const Integer i = s.out.SNAPSHOT_SEGMENT(n, jw);
             if (i < 1 || i > s.dims.NSEGMENTS)
-                throw InputError(setup::CONTROL_FILE, 0, "SNAPSHOT", "SNAPSHOT_SEGMENT",
+                throw InputError(s.input_lines.control_file, s.input_lines.line("SNAPSHOT_SEGMENT", listed + n),
+                                 "SNAPSHOT", "SNAPSHOT_SEGMENT",
                                  "waterbody " + to_string(jw) + ": snapshot segment " + to_string(i) +
                                      " is not a segment of the grid (1 .. " + to_string(s.dims.NSEGMENTS) + ")");
             s.out.SNAPSHOT_DEEPEST_LAYER(jw) = std::max(s.out.SNAPSHOT_DEEPEST_LAYER(jw), g.KB(i));

@@ -1,10 +1,13 @@
 #include "setup/initial_conditions.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "core/errors.hpp"
+#include "core/input_bounds.hpp"
 #include "core/records.hpp"
 #include "setup/setup_common.hpp"
 
@@ -17,8 +20,9 @@ using std::to_string;
 // One open initial-profile file, read block by block.
 class ProfileFile {
 public:
-    ProfileFile(const std::filesystem::path& case_dir, const Text<72>& name, const char* kind)
-        : file_(open(case_dir, name, kind)) {
+    ProfileFile(const std::filesystem::path& case_dir, const Text<72>& name, const char* kind,
+                const InputLines& lines, Integer jw)
+        : file_(open(case_dir, name, kind, lines, jw)) {
         file_->set_card("title");
         file_->next();
     }
@@ -31,17 +35,31 @@ public:
         file_->skip(2);
         for (Integer v = 0; v < n; ++v) {
             if (v % 9 == 0) file_->next();
-            store(v, file_->real(v % 9 + 1, "value " + to_string(v + 1)));
+            const std::string field = "value " + to_string(v + 1);
+            const Real x = file_->real(v % 9 + 1, field);
+            // No water is as hot or as laden as a value beyond these.
+            const bool temperature = what.rfind("temperature", 0) == 0;
+            const Real lo = temperature ? bounds::TEMPERATURE_MIN : -bounds::CONCENTRATION_MAX;
+            const Real hi = temperature ? bounds::TEMPERATURE_MAX : bounds::CONCENTRATION_MAX;
+            if (!bounds::within(x, lo, hi))
+                file_->fail(field, "the initial " + what + " value " + number_text(x) + " lies outside " +
+                                       number_text(lo) + " to " + number_text(hi));
+            store(v, x);
         }
     }
 
 private:
     static std::unique_ptr<RecordFile> open(const std::filesystem::path& case_dir, const Text<72>& name,
-                                            const char* kind) {
+                                            const char* kind, const InputLines& lines, Integer jw) {
         const std::string n = name.trimmed();
+        const int line = lines.line(kind, jw);
         if (n.empty())
-            throw InputError(setup::CONTROL_FILE, 0, "FILE NAMES", kind,
-                             "an initial profile is needed, but no file is named");
+            throw InputError(lines.control_file, line, "FILE NAMES", kind,
+                             "waterbody " + to_string(jw) + ": an initial profile is needed, but no file is named");
+        if (!std::ifstream(case_dir / n, std::ios::binary))
+            throw InputError(lines.control_file, line, "FILE NAMES", kind,
+                             "cannot open the initial-profile file \"" + setup::case_display_name(case_dir, n) +
+                                 "\" (it is missing or unreadable)");
         return std::make_unique<RecordFile>(setup::case_display_name(case_dir, n), (case_dir / n).string());
     }
     std::unique_ptr<RecordFile> file_;
@@ -83,7 +101,7 @@ void INITIAL_CONDITIONS(ModelState& s, const std::filesystem::path& case_dir) {
         // 2. The vertical profile file is read whole, also on a restart (its
         // values are then not used).
         if (w.VERTICAL_PROFILE_NEEDED(jw)) {
-            ProfileFile vpr(case_dir, s.files.VERTICAL_PROFILE_FILE(jw), "VERTICAL_PROFILE_FILE");
+            ProfileFile vpr(case_dir, s.files.VERTICAL_PROFILE_FILE(jw), "VERTICAL_PROFILE_FILE", s.input_lines, jw);
             const Integer n = w.WATERBODY_DEEPEST_LAYER(jw) - kt + 1;
             if (w.TEMPERATURE_INITIAL_VERTICAL_PROFILE(jw))
                 vpr.read_block(n, "temperature", [&](Integer v, Real x) { w.VERTICAL_PROFILE_TEMPERATURE(kt + v, jw) = x; });
@@ -105,7 +123,7 @@ void INITIAL_CONDITIONS(ModelState& s, const std::filesystem::path& case_dir) {
         std::unique_ptr<ProfileFile> lpr;
         if (w.LONGITUDINAL_PROFILE_NEEDED(jw))
             lpr = std::make_unique<ProfileFile>(case_dir, s.files.LONGITUDINAL_PROFILE_FILE(jw),
-                                                "LONGITUDINAL_PROFILE_FILE");
+                                                "LONGITUDINAL_PROFILE_FILE", s.input_lines, jw);
         const auto segment_block = [&](Integer i, const std::string& what, auto store) {
             lpr->read_block(KB(i) - kt + 1, what + ", segment " + to_string(i),
                             [&](Integer v, Real x) { store(kt + v, x); });

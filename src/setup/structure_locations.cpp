@@ -29,7 +29,9 @@ struct StructureKind {
 Integer branch_of_end(const ModelState& s, const StructureKind& k, Integer j, Integer seg, bool upstream) {
     const Integer jb = setup::branch_holding_segment(s, seg);
     if (jb == 0)
-        throw InputError(setup::CONTROL_FILE, 0, k.card, upstream ? k.upstream_field : k.downstream_field,
+        throw InputError(s.input_lines.control_file,
+                         s.input_lines.line(upstream ? k.upstream_field : k.downstream_field, j), k.card,
+                         upstream ? k.upstream_field : k.downstream_field,
                          std::string(upstream ? "the upstream" : "the downstream") + " segment " +
                              std::to_string(seg) + " of " + k.name + " " + std::to_string(j) +
                              " lies in no branch");
@@ -39,7 +41,7 @@ Integer branch_of_end(const ModelState& s, const StructureKind& k, Integer j, In
 Integer waterbody_of(const ModelState& s, const StructureKind& k, Integer j, Integer jb) {
     const Integer jw = setup::waterbody_holding_branch(s, jb);
     if (jw == 0)
-        throw InputError(setup::CONTROL_FILE, 0, k.card, k.upstream_field,
+        throw InputError(s.input_lines.control_file, s.input_lines.line(k.upstream_field, j), k.card, k.upstream_field,
                          std::string("branch ") + std::to_string(jb) + " of " + k.name + " " +
                              std::to_string(j) + " lies in no waterbody");
     return jw;
@@ -102,7 +104,7 @@ void LOCATE_STRUCTURES(ModelState& s) {
     for (Integer jb = 1; jb <= d.NBRANCHES; ++jb) {
         const Integer n = rel.OUTLET_COUNT(jb);
         if (n < 0 || n > input_slots)
-            throw InputError(setup::CONTROL_FILE, 0, "OUTLETS", "OUTLET_COUNT",
+            throw InputError(s.input_lines.control_file, s.input_lines.line("OUTLET_COUNT", jb), "OUTLETS", "OUTLET_COUNT",
                              "branch " + std::to_string(jb) + " has " + std::to_string(n) +
                                  " outlet structures; at most " + std::to_string(input_slots) +
                                  " (NOUTLETS_MAX) fit");

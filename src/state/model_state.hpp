@@ -2,6 +2,7 @@
 #pragma once
 
 #include "state/dimensions.hpp"
+#include "state/input_lines.hpp"
 #include "state/run_scalars.hpp"
 #include "state/state_branch.hpp"
 #include "state/state_cells.hpp"
@@ -31,6 +32,7 @@ struct ModelState {
     FilesAndSchedules files;       // file names, units, schedules, timestep lists
     OutputSettings out;            // output selections, graph settings, output work arrays
     RunScalars run;                // clock, current indices, run flags
+    InputLines input_lines;        // where the case gave what is checked after reading
 };
 
 // Allocates every array of the state from the counts in state.dims, points the

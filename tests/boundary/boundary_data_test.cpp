@@ -1,6 +1,7 @@
 #include "boundary/boundary_data.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -49,7 +50,7 @@ class BoundaryDataTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("hs_boundary_data_" +
+               ("hs_boundary_data_" + std::to_string(::getpid()) + "_" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -671,6 +672,40 @@ TEST_F(BoundaryDataTest, InterpolatedAndSteppedValues) {
     EXPECT_EQ(s_.wbset.WATER_EXTINCTION(1), 0.33);
 }
 
+// Every file has its own weight: a distributed tributary whose temperature
+// file has a record between the inflow file's two records is interpolated
+// with each file's own pair.
+TEST_F(BoundaryDataTest, DistributedTributaryFilesKeepTheirOwnWeights) {
+    build(Grid{});
+    s_.branch.DISTRIBUTED_TRIBUTARY_ON(1) = true;
+    s_.branch.DISTRIBUTED_TRIBUTARY_INTERPOLATION_ON(1) = true;
+    write("QDTR1.npt", {rec({1.0, 2}), rec({3.0, 4})});
+    write("TDTR1.npt", {rec({1.0, 9}), rec({2.0, 11}), rec({3.0, 15})});
+    create();
+    start();
+    step_to(1.5);
+    EXPECT_DOUBLE_EQ(s_.branch.QDTR(1), 2.5);   // 0.75 x 2 + 0.25 x 4
+    EXPECT_DOUBLE_EQ(s_.branch.TDTR(1), 10.0);  // 0.5 x 9 + 0.5 x 11
+    step_to(2.5);
+    EXPECT_DOUBLE_EQ(s_.branch.QDTR(1), 3.5);
+    EXPECT_DOUBLE_EQ(s_.branch.TDTR(1), 13.0);
+}
+
+// Two records of one day write a jump: from that day on the later one holds.
+TEST_F(BoundaryDataTest, RecordsSharingADayJumpOnThatDay) {
+    build(Grid{});
+    s_.branch.INFLOW_INTERPOLATION_ON(1) = true;
+    write("TIN1.npt", {rec({1.0, 4}), rec({2.0, 8}), rec({2.0, 20}), rec({3.0, 20})});
+    create();
+    start();
+    step_to(1.5);
+    EXPECT_DOUBLE_EQ(s_.branch.TIN_FILE_VALUE(1), 6.0);
+    step_to(2.0);
+    EXPECT_DOUBLE_EQ(s_.branch.TIN_FILE_VALUE(1), 20.0);
+    step_to(2.5);
+    EXPECT_DOUBLE_EQ(s_.branch.TIN_FILE_VALUE(1), 20.0);
+}
+
 TEST_F(BoundaryDataTest, WindDirectionTurnsThroughTheSmallerAngle) {
     struct Case {
         double prev, next, at_half;
@@ -789,7 +824,7 @@ TEST_F(BoundaryDataTest, BadFilesStopTheRunAtSetUp) {
         const char* says;
     };
     const std::vector<Case> table = {
-        {"QIN1.npt", {rec({1.0, 10}), rec({2.0, 20}), rec({2.0, 30})}, 6, "not later"},
+        {"QIN1.npt", {rec({1.0, 10}), rec({2.0, 20}), rec({1.5, 30})}, 6, "must not go back"},
         {"QIN1.npt", {rec({1.0, 10}), rec({2.0, 20})}, 6, "before the run's end day"},
         {"TIN1.npt", {rec({1.0, 10}), "     2.0    ten!", rec({3.0, 30})}, 5, "not a number"},
         {"met1.npt", {rec({1.0, 10, 5, 2, 1, 3})}, 5, "only one record"},
@@ -814,13 +849,48 @@ TEST_F(BoundaryDataTest, BadFilesStopTheRunAtSetUp) {
     fs::create_directories(dir_);
     create();
     build({});
+    // A file that cannot be opened is refused at the line of the control
+    // file that names it; so is a file without a name.
     fs::remove(dir_ / "TIN1.npt");
+    s_.input_lines.control_file = "case/hs_con.npt";
+    s_.input_lines.note_at("TIN_FILE", 1, 321);
+    s_.input_lines.note_at("SHADE_FILE", 1, 123);
     try {
         start();
         ADD_FAILURE();
     } catch (const InputError& e) {
-        EXPECT_EQ(std::filesystem::path(e.file()).filename().string(), "TIN1.npt");
-        EXPECT_EQ(e.line(), 0);
+        EXPECT_EQ(e.file(), "case/hs_con.npt");
+        EXPECT_EQ(e.line(), 321);
+        EXPECT_EQ(e.field(), "TIN_FILE");
+        EXPECT_NE(std::string(e.what()).find("TIN1.npt"), std::string::npos) << e.what();
+    }
+    for (const bool named : {false, true}) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        create();
+        build({});
+        s_.input_lines.control_file = "case/hs_con.npt";
+        s_.input_lines.note_at("SHADE_FILE", 1, 123);
+        if (named) {
+            // A shade file that ends early is named with the case directory.
+            write("short_shade.npt", {"       1"});
+            s_.run.SHADE_FILE = Text<72>("short_shade.npt");
+        } else {
+            s_.run.SHADE_FILE = Text<72>("");
+        }
+        try {
+            start();
+            ADD_FAILURE();
+        } catch (const InputError& e) {
+            if (named) {
+                EXPECT_EQ(fs::path(e.file()), dir_ / "short_shade.npt");
+                EXPECT_EQ(e.line(), 5);
+            } else {
+                EXPECT_EQ(e.file(), "case/hs_con.npt");
+                EXPECT_EQ(e.line(), 123);
+                EXPECT_EQ(e.field(), "SHADE_FILE");
+            }
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "boundary/boundary_file.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -16,7 +17,7 @@ class BoundaryFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("hs_boundary_file_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("hs_boundary_file_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -164,8 +165,10 @@ TEST_F(BoundaryFileTest, BadInputNamesFileLineAndField) {
     const Case table[] = {
         {"     1.0     1.x\n     2.0       2\n", {2, false, 1}, 4, "A", "not a number"},
         {"     1.0       1       2\n    zwei       2\n", {2, false, 1}, 5, "day", "not a number"},
-        {"     1.0       1\n     1.0       2\n     3.0\n", {1, false, 1}, 5, "day", "not later"},
-        {"     2.0       1\n     1.0       2\n", {1, false, 1}, 5, "day", "not later"},
+        {"     1.0       1\n     0.5       2\n     3.0\n", {1, false, 1}, 5, "day", "must not go back"},
+        {"     2.0       1\n     1.0       2\n", {1, false, 1}, 5, "day", "must not go back"},
+        {"     1.0       1\n     1.5       2\n     1.5       3\n     1.4       4\n", {1, false, 1}, 7, "day",
+         "must not go back"},
         {"     1.0       1\n", {1, false, 1}, 5, "", "only one record"},
         {"", {1, false, 1}, 4, "", "no records"},
         {"     1.0       1\n     1.5       2\n", {1, false, 1}, 6, "", "before the run's end day 2"},
@@ -185,6 +188,25 @@ TEST_F(BoundaryFileTest, BadInputNamesFileLineAndField) {
     // A header shorter than three lines.
     EXPECT_NE(std::string(error_of("one\ntwo\n", {1, false, 1}).what()).find("ends early"),
               std::string::npos);
+}
+
+// Records that share a day write a jump: all are read, in file order, and
+// the file is read to its end without trouble.
+TEST_F(BoundaryFileTest, RecordsSharingADayAreReadInOrder) {
+    std::string text = HEAD;
+    text += "     1.0       1\n     2.0       2\n     2.0       5\n     2.0       7\n     3.0       7\n";
+    for (int d = 4; d <= 2000; ++d) text += "  " + std::to_string(d) + ".0       7\n";
+    std::ofstream(dir_ / "jump.npt") << text;
+    BoundaryFile f(dir_, "jump.npt", 40, {1, false, 1}, {"Q"});
+    f.load(3.0);
+    EXPECT_EQ(f.records_read(), 0);
+    const Real* v = nullptr;
+    const std::vector<std::pair<Real, Real>> expected = {{1, 1}, {2, 2}, {2, 5}, {2, 7}, {3, 7}, {4, 7}};
+    for (const auto& [day, value] : expected) {
+        EXPECT_EQ(f.read(v), day);
+        EXPECT_EQ(v[0], value);
+    }
+    EXPECT_EQ(f.records_read(), 6);
 }
 
 TEST_F(BoundaryFileTest, MissingFileIsAnInputError) {

@@ -176,6 +176,56 @@ TEST(EquilibriumExchange, SurfaceIsInBalanceAtItsEquilibriumTemperature) {
     EXPECT_LT(night.equilibrium_temperature, 15);
 }
 
+// The equilibrium temperature solves the surface heat balance
+//   ET = (RN + RA - 1801) / K + (K - 15.7)(0.26 TA + beta TD) / ((0.26 + beta) K)
+// by fixed-point iteration, stopping at 0.05 deg F or after 10 passes, with
+// ET kept as the value K was formed from.  An independent iteration in
+// English units over a table of weather, three of whose cases reach the
+// pass limit.
+TEST(EquilibriumExchange, BalanceAgreesWithAnIndependentIteration) {
+    struct Case {
+        Real tair, tdew, wind, sron, wind_constant;
+        int passes;
+    };
+    const Case cases[] = {
+        {20, 10, 3, 300, 9.2, 5}, {15, 5, 4, 200, 9.2, -1}, {-5, -10, 6, 50, 9.2, -1},
+        {30, 20, 1, 1000, 9.2, 10}, {10, 0, 1, 500, 9.2, 10}, {0, -25, 1, 1000, 0.0, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tair << " " << c.tdew << " " << c.wind << " " << c.sron);
+        SurfaceWeather w = weather(c.tair, c.tdew, c.wind, 2.0);
+        w.wind_constant = c.wind_constant;
+        const EquilibriumExchange e = equilibrium_exchange(w, c.sron, 1.0, 4.186e6);
+
+        const double td = c.tdew * 1.8 + 32.0, ta = c.tair * 1.8 + 32.0, rn = c.sron * 7.60796;
+        const double u2 = c.wind * 2.23714 * std::log(2.0 / 0.003) / std::log(2.0 / 0.003);
+        const double fw = 7.60796 * c.wind_constant + 1.520411 * 0.46 * u2 * u2;
+        const double ra = 3.1872e-8 * std::pow(ta + 459.67, 4.0);
+        double beta = 0.0;
+        const auto k_of = [&](double et) {
+            const double tstar = 0.5 * (td + et);
+            beta = 0.255 - 0.0085 * tstar + 0.000204 * tstar * tstar;
+            return 15.7 + (0.26 + beta) * fw;
+        };
+        const auto balance = [&](double k) {
+            return (rn + ra - 1801.0) / k + (k - 15.7) * (0.26 * ta + beta * td) / ((0.26 + beta) * k);
+        };
+        double et = td, k = k_of(et), next = balance(k);
+        int passes = 0;
+        for (; passes < 10 && std::abs(next - et) > 0.05; ++passes) {
+            et = next;
+            k = k_of(et);
+            next = balance(k);
+        }
+        if (c.passes >= 0) { EXPECT_EQ(passes, c.passes); }
+        EXPECT_EQ(e.passes, passes);
+        EXPECT_NEAR(e.equilibrium_temperature, (et - 32.0) * 5.0 / 9.0, 1e-9);
+        EXPECT_NEAR(e.exchange_coefficient, k * 0.23659 / 4.186e6, 1e-18);
+        // Where it converged, the balance holds to the iteration's tolerance.
+        if (passes < 10) { EXPECT_LE(std::abs(next - et), 0.05); }
+    }
+}
+
 TEST(WindFunctionUnitFactor, DefinedForEveryExponent) {
     EXPECT_EQ(wind_function_unit_factor(1.0), 3.401062);
     EXPECT_EQ(wind_function_unit_factor(2.0), 1.520411);

@@ -1,6 +1,7 @@
 #include "control/read_dimensions.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,7 +24,7 @@ std::filesystem::path write_cards(const std::string& name, const std::string& st
     s += "h\nh\n" + structures + "\n";
     s += "h\nh\n" + constituents + "\n";
     s += "h\nh\nLISTS         12\n";
-    const auto p = std::filesystem::temp_directory_path() / name;
+    const auto p = std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_" + name);
     std::ofstream(p) << s;
     return p;
 }

@@ -97,6 +97,30 @@ TEST(FreeFormat, WriterText) {
     EXPECT_EQ(out.str(), "7 2.5 T F January  15, 3.0 -0.0 1e-05\n\n1 2 3 4 ab  \n");
 }
 
+// A line holds at most 100 columns: a record that fills exactly 100 stays on
+// one line; one column more sends the last value to the next line.
+TEST(FreeFormat, WriterWrapsAtOneHundredColumns) {
+    const std::string nine = " 123456789";
+    const struct {
+        long long first;
+        std::string expected;
+    } cases[] = {
+        {-123456789LL, "-123456789" + [&] { std::string t; for (int i = 0; i < 9; ++i) t += nine; return t; }() + "\n"},
+        {-1234567890LL, "-1234567890" + [&] { std::string t; for (int i = 0; i < 8; ++i) t += nine; return t; }() +
+                            "\n123456789\n"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream out;
+        FreeFormatWriter writer(out);
+        writer.begin_record();
+        writer.put(c.first);
+        for (int i = 0; i < 9; ++i) writer.put(123456789);
+        writer.end_record();
+        EXPECT_EQ(out.str(), c.expected);
+        EXPECT_EQ(out.str().find('\n'), c.first == -123456789LL ? 100u : 91u);
+    }
+}
+
 TEST(FreeFormat, ReaderSeparatorsAndFortranForms) {
     std::istringstream in(
         "  1, 2.5D+02\t.5\n"

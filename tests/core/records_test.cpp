@@ -89,7 +89,7 @@ TEST(RecordFields, ColumnsAndFields) {
 class RecordFileTest : public ::testing::Test {
 protected:
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                (std::string("hs_records_") +
+                                (std::string("hs_records_") + std::to_string(::getpid()) + "_" +
                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override { std::filesystem::create_directories(dir); }
     void TearDown() override { std::filesystem::remove_all(dir); }

@@ -39,7 +39,7 @@ class CommandLine : public ::testing::Test {
 protected:
     // One directory per test, so that tests run in parallel do not meet.
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                (std::string("hs_cli_") +
+                                (std::string("hs_cli_") + std::to_string(::getpid()) + "_" +
                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override {
         std::filesystem::remove_all(dir);

@@ -69,6 +69,64 @@ TEST(RateConversion, DailyRatesBecomeRatesPerSecondOnce) {
     EXPECT_DOUBLE_EQ(s.seg.SEDIMENT_OXYGEN_DEMAND(8), 1.5);
 }
 
+// Every one of the 29 daily rates and settling velocities is divided by
+// 86400 once, element by element; the last element of each array is set
+// too, so that a loop that stops short is seen.
+TEST(RateConversion, EveryDailyRateIsConvertedOnce) {
+    SetupCase c(CaseSpec{}, [](Dimensions& d) {
+        d.NALGAE = 2;
+        d.NEPIPHYTON = 2;
+        d.NGENERIC_CONSTITUENTS = 2;
+        d.NSUSPENDED_SOLIDS = 2;
+        d.NCBOD = 2;
+    });
+    auto& s = c.s();
+    const struct {
+        const char* name;
+        Array1<Real>* rates;
+    } table[] = {
+        {"ALGAL_MAX_EXCRETION_RATE", &s.param.ALGAL_MAX_EXCRETION_RATE},
+        {"ALGAL_MAX_MORTALITY_RATE", &s.param.ALGAL_MAX_MORTALITY_RATE},
+        {"ALGAL_MAX_RESPIRATION_RATE", &s.param.ALGAL_MAX_RESPIRATION_RATE},
+        {"ALGAL_MAX_GROWTH_RATE", &s.param.ALGAL_MAX_GROWTH_RATE},
+        {"ALGAL_SETTLING_VELOCITY", &s.param.ALGAL_SETTLING_VELOCITY},
+        {"EPIPHYTON_MAX_EXCRETION_RATE", &s.param.EPIPHYTON_MAX_EXCRETION_RATE},
+        {"EPIPHYTON_MAX_MORTALITY_RATE", &s.param.EPIPHYTON_MAX_MORTALITY_RATE},
+        {"EPIPHYTON_MAX_RESPIRATION_RATE", &s.param.EPIPHYTON_MAX_RESPIRATION_RATE},
+        {"EPIPHYTON_MAX_GROWTH_RATE", &s.param.EPIPHYTON_MAX_GROWTH_RATE},
+        {"EPIPHYTON_BURIAL_COEFFICIENT", &s.param.EPIPHYTON_BURIAL_COEFFICIENT},
+        {"GENERIC_SETTLING_VELOCITY", &s.param.GENERIC_SETTLING_VELOCITY},
+        {"GENERIC_ZERO_ORDER_DECAY", &s.param.GENERIC_ZERO_ORDER_DECAY},
+        {"GENERIC_FIRST_ORDER_DECAY", &s.param.GENERIC_FIRST_ORDER_DECAY},
+        {"SUSPENDED_SOLIDS_SETTLING_VELOCITY", &s.param.SUSPENDED_SOLIDS_SETTLING_VELOCITY},
+        {"FE_SETTLING_VELOCITY", &s.wbset.FE_SETTLING_VELOCITY},
+        {"PBSI_SETTLING_VELOCITY", &s.wbset.PBSI_SETTLING_VELOCITY},
+        {"POM_SETTLING_VELOCITY", &s.wbset.POM_SETTLING_VELOCITY},
+        {"SEDIMENT_DECAY_RATE", &s.wbset.SEDIMENT_DECAY_RATE},
+        {"NITRIFICATION_RATE", &s.wbset.NITRIFICATION_RATE},
+        {"DENITRIFICATION_RATE", &s.wbset.DENITRIFICATION_RATE},
+        {"NO3_SEDIMENT_UPTAKE_RATE", &s.wbset.NO3_SEDIMENT_UPTAKE_RATE},
+        {"PBSI_DECAY_RATE", &s.wbset.PBSI_DECAY_RATE},
+        {"LDOM_TO_RDOM_RATE", &s.wbset.LDOM_TO_RDOM_RATE},
+        {"LPOM_TO_RPOM_RATE", &s.wbset.LPOM_TO_RPOM_RATE},
+        {"LDOM_DECAY_RATE", &s.wbset.LDOM_DECAY_RATE},
+        {"LPOM_DECAY_RATE", &s.wbset.LPOM_DECAY_RATE},
+        {"RDOM_DECAY_RATE", &s.wbset.RDOM_DECAY_RATE},
+        {"RPOM_DECAY_RATE", &s.wbset.RPOM_DECAY_RATE},
+        {"CBOD_DECAY_COEFFICIENT", &s.param.CBOD_DECAY_COEFFICIENT},
+    };
+    static_assert(sizeof table / sizeof table[0] == 29);
+    int n = 0;
+    for (const auto& t : table) {
+        ASSERT_GE(t.rates->size(), 1u) << t.name;
+        for (std::size_t e = 0; e < t.rates->size(); ++e) t.rates->data()[e] = 86400.0 * (++n);
+    }
+    c.flags_and_classes();
+    n = 0;
+    for (const auto& t : table)
+        for (std::size_t e = 0; e < t.rates->size(); ++e) EXPECT_EQ(t.rates->data()[e], ++n) << t.name << " " << e + 1;
+}
+
 TEST(RateConversion, SlopeTerms) {
     CaseSpec spec;
     spec.nsegments = 12;

@@ -139,6 +139,17 @@ TEST(ExampleCases, RiverReservoirGoesThroughSetUp) {
     // The boundary cells of the link take their widths from the other grid.
     EXPECT_GT(s.cell.CELL_WIDTH(5, 13), 0.0);
     EXPECT_GT(s.cell.CELL_WIDTH(4, 12), 0.0);
+    // By hand, from the two bathymetry files: layer 5 of the reservoir's
+    // boundary cell (132 .. 134 m) overlaps the river's layers 4, 5 and 6 at
+    // the downstream face of segment 11, half a segment down the slope, by
+    // 0.7500021, 0.9999999 and 0.2499980 m (widths 29.8, 27.8, 25.8 m); layer
+    // 4 of the river's boundary cell, half a segment below segment 11's
+    // centre (134.25 .. 133.25 m), overlaps the reservoir's layers 4 and 5 by
+    // 0.2499978 and 0.7500021 m (widths 240.5 and 212.1 m).
+    EXPECT_NEAR(s.cell.CELL_WIDTH(5, 13), 28.300004062499216, 1e-9);
+    EXPECT_NEAR(s.cell.CELL_WIDTH(4, 12), 219.19991047501486, 1e-9);
+    EXPECT_NEAR(s.cell.CELL_WIDTH(6, 13), 21.576272288276645, 1e-9);  // the river's sliver of 0.01 m below its bed
+    EXPECT_NEAR(s.cell.CELL_WIDTH(5, 12), 212.1, 1e-12);              // wholly inside the reservoir's layer 5
     // Weir, tributary and withdrawal.
     EXPECT_TRUE(s.cell.INTERNAL_WEIR_CELL(13, 19));
     EXPECT_FALSE(s.cell.INTERNAL_WEIR_CELL(12, 19));

@@ -45,6 +45,41 @@ TEST(LayerElevations, SingleSlopedBranchRisesUpstreamBySineTimesMeanLength) {
     EXPECT_NEAR(EL(3, 8), EL(3, 7) - sina * 800.0, 1e-12);
 }
 
+// A sloped branch with an external head upstream: the boundary column lies a
+// full segment length up the slope, and the water surface is measured along
+// the vertical while the layers are normal to the bed.
+TEST(LayerElevations, SlopedBranchWithAnUpstreamHead) {
+    const Real slope = 0.001;
+    const Real sina = std::sin(std::atan(slope)), cosa = std::cos(std::atan(slope));
+    CaseSpec spec;
+    spec.branches = {{2, 7, -1, 0, slope}};
+    spec.segment_length = 1000.0;
+    // 4.3 m over the bed everywhere (the bed rises by sina x 1000 m a segment).
+    spec.elws_at = [=](int i) { return 104.3 + sina * 1000.0 * (7 - std::clamp(i, 1, 7)); };
+    SetupCase c(spec);
+    c.geometry();
+    const auto& s = c.s();
+    const auto& EL = s.cell.LAYER_TOP_ELEVATION;
+    // By hand: the bed at segment 2 lies five segments up from segment 7.
+    const Real bed2 = 100.0 + 5.0 * sina * 1000.0;
+    EXPECT_DOUBLE_EQ(EL(8, 2), bed2);
+    for (int k = 1; k <= 8; ++k) {
+        EXPECT_NEAR(EL(k, 1), EL(k, 2) + sina * 1000.0, 1e-12) << k;
+        EXPECT_NEAR(EL(k, 2), bed2 + (8 - k) * cosa, 1e-12) << k;
+    }
+    // Layer 4's top lies 4 cos(a) above the bed, just under the surface
+    // 4.3 m above it: the surface layer is 4 and the surface lies in layer 3.
+    ASSERT_EQ(s.wb.KTWB(1), 4);
+    for (int i = 1; i <= 8; ++i) {
+        EXPECT_EQ(s.seg.SURFACE_LAYER_OF_SEGMENT(i), 3) << i;
+        EXPECT_DOUBLE_EQ(s.seg.Z(i), (EL(4, i) - s.seg.ELWS(i)) / cosa) << i;
+    }
+    EXPECT_NEAR(s.seg.Z(4), (4.0 * cosa - 4.3) / cosa, 1e-12);
+    // The surface elevation at the downstream end comes back from Z.
+    EXPECT_NEAR(s.wb.ELKT(1), 104.3, 1e-11);
+    EXPECT_GT(std::abs(s.wb.ELKT(1) - (EL(4, 7) - s.seg.Z(7))), 1e-8);
+}
+
 TEST(LayerElevations, SideBranchIsPlacedFromItsJunction) {
     // Branch 1 (segments 2..7) carries the bottom elevation; branch 2
     // (segments 10..12) begins at the side of branch 1, at segment 4.
@@ -290,6 +325,41 @@ TEST(BottomLayer, DrySegmentKeepsBottomLayerZeroAndStartsTheActivePartAfterIt) {
     EXPECT_EQ(s.seg.BOTTOM_LAYER(8), s.seg.BOTTOM_LAYER(7));
 }
 
+// A branch whose downstream segment is shallower than its minimum number of
+// active layers has no active segment at all: refused at the branch
+// record's line.  A shallow segment further up only moves the first active one.
+TEST(BottomLayer, BranchWithoutAnActiveSegmentIsRefused) {
+    struct Case {
+        int minimum;
+        int shallow;  // segment whose bottom layer is 4 (two active layers under KT = 3)
+        bool refused;
+        int first_active;
+    };
+    for (const Case k : {Case{2, 7, false, 2}, Case{3, 7, true, 0}, Case{3, 6, false, 7}, Case{8, 7, true, 0}}) {
+        SCOPED_TRACE(testing::Message() << "minimum " << k.minimum << ", shallow segment " << k.shallow);
+        CaseSpec spec;
+        spec.branches[0].minimum_layers = k.minimum;
+        const int shallow = k.shallow;
+        spec.width = [shallow](int kk, int i) { return kk >= 2 && kk <= (i == shallow ? 4 : 7) ? 10.0 : 0.0; };
+        SetupCase c(spec);
+        c.s().input_lines.control_file = "case/hs_con.npt";
+        c.s().input_lines.note_at("BRANCH_MINIMUM_LAYERS", 1, 47);
+        if (!k.refused) {
+            c.geometry();
+            EXPECT_EQ(c.s().branch.CUS(1), k.first_active);
+            continue;
+        }
+        try {
+            c.geometry();
+            ADD_FAILURE() << "not refused";
+        } catch (const InputError& e) {
+            EXPECT_EQ(e.file(), "case/hs_con.npt");
+            EXPECT_EQ(e.line(), 47);
+            EXPECT_EQ(e.field(), "BRANCH_MINIMUM_LAYERS");
+        }
+    }
+}
+
 TEST(BottomLayer, SingleLayerSegmentIsFlagged) {
     CaseSpec spec;
     spec.width = [](int k, int i) { return k >= 2 && k <= (i == 6 ? 3 : 7) ? 10.0 : 0.0; };
@@ -415,6 +485,69 @@ TEST(Faces, VolumesAtTheUpstreamBoundaryOnlyAtAHead) {
     }
 }
 
+// Layers thin at the top, thick below, as most grids have them.  Hand
+// values: layer thicknesses 0.5 0.5 1 1.5 2 2.5 3 (3) m over a grid bottom of
+// 100 m give layer tops 111 110.5 110 109 107.5 105.5 103 100; widths 10 + K.
+CaseSpec uneven_case() {
+    CaseSpec spec;
+    spec.elws = 109.6;  // 0.6 m above the top of layer 4
+    spec.width = [](int k, int) { return k >= 2 && k <= 7 ? 10.0 + k : 0.0; };
+    return spec;
+}
+constexpr Real UNEVEN_H[] = {0.0, 0.5, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.0};
+
+TEST(UnevenLayers, ElevationsWidthsAreasAndDepthTables) {
+    SetupCase c(uneven_case());
+    for (int k = 1; k <= 8; ++k) c.s().wb.LAYER_THICKNESS(k, 1) = UNEVEN_H[k];
+    c.geometry();
+    const auto& s = c.s();
+    const Real tops[] = {0.0, 111.0, 110.5, 110.0, 109.0, 107.5, 105.5, 103.0, 100.0};
+    for (int i = 1; i <= 8; ++i)
+        for (int k = 1; k <= 8; ++k) EXPECT_DOUBLE_EQ(s.cell.LAYER_TOP_ELEVATION(k, i), tops[k]) << k << "," << i;
+    // Surface: the first top at or below 109.6 is layer 4's; it lies in layer 3.
+    ASSERT_EQ(s.wb.KTWB(1), 4);
+    EXPECT_EQ(s.seg.SURFACE_LAYER_OF_SEGMENT(3), 3);
+    EXPECT_NEAR(s.seg.Z(3), -0.6, 1e-12);  // 109 - 109.6
+    // The surface cell reaches 0.6 m into layer 3 and all of layer 4.
+    EXPECT_NEAR(s.seg.SURFACE_LAYER_THICKNESS(3), 2.1, 1e-12);
+    EXPECT_NEAR(s.seg.SURFACE_CELL_AREA(3), 0.6 * 13.0 + 1.5 * 14.0, 1e-12);
+    EXPECT_DOUBLE_EQ(s.cell.CELL_AREA(6, 3), 2.5 * 16.0);
+    EXPECT_DOUBLE_EQ(s.cell.CELL_AREA(8, 3), s.cell.CELL_AREA(7, 3));
+    EXPECT_DOUBLE_EQ(s.cell.CELL_WIDTH_BOTTOM_FACE(5, 3), 15.5);
+    EXPECT_DOUBLE_EQ(s.wb.LAYER_CENTRE_DISTANCE(5, 1), 2.25);
+    EXPECT_NEAR(s.seg.SURFACE_LAYER_CENTRE_DISTANCE(3), 2.05, 1e-12);
+    EXPECT_DOUBLE_EQ(s.cell.CELL_VOLUME(7, 3), 3.0 * 17.0 * 1000.0);
+    // Depths from the surface to the bottom and middle of each layer.
+    const Real bottom[] = {2.1, 4.1, 6.6, 9.6, 12.6};
+    const Real middle[] = {1.05, 3.1, 5.35, 8.1, 11.1};
+    for (int k = 4; k <= 8; ++k) {
+        EXPECT_NEAR(s.cell.DEPTH_TO_LAYER_BOTTOM(k, 3), bottom[k - 4], 1e-12) << k;
+        EXPECT_NEAR(s.cell.DEPTH_TO_LAYER_MIDDLE(k, 3), middle[k - 4], 1e-12) << k;
+    }
+}
+
+// The joined boundary cell of a waterbody with uneven layers takes, from the
+// other waterbody's layers of 1 m, the overlap-weighted width over its own
+// layer's thickness.
+TEST(UnevenLayers, JoinedBoundaryCellWidthOverItsOwnThickness) {
+    CaseSpec spec;
+    spec.nsegments = 10;
+    spec.branches = {{2, 4, 0, 7}, {7, 9, 4, 0}};
+    spec.waterbodies = {{1, 1, 100.0, 1, 1.0}, {2, 2, 100.0, 2, 1.0}};
+    spec.width = [](int k, int i) { return k >= 2 && k <= 7 ? (i <= 5 ? 10.0 + k : 20.0 + k) : 0.0; };
+    SetupCase c(spec);
+    for (int k = 1; k <= 8; ++k) c.s().wb.LAYER_THICKNESS(k, 2) = UNEVEN_H[k];
+    c.geometry();
+    const auto& B = c.s().cell.CELL_WIDTH;
+    ASSERT_TRUE(c.s().branch.UPSTREAM_LINKED_HEADS(2));
+    // Layer 6 of segment 7 (103 .. 105.5 m) overlaps layers 2, 3 and 4 of
+    // segment 4 (106 .. 105, 105 .. 104, 104 .. 103) by 0.5, 1 and 1 m:
+    // (0.5 x 12 + 1 x 13 + 1 x 14) / 2.5.
+    EXPECT_NEAR(B(6, 6), 13.2, 1e-12);
+    // Layer 7 (100 .. 103) spans layers 5, 6 and 7 whole: (15 + 16 + 17) / 3.
+    EXPECT_NEAR(B(7, 6), 16.0, 1e-12);
+}
+
 TEST(OneTimeTables, FetchesPlanAreasAndPressureFactors) {
     CaseSpec spec;
     spec.nsegments = 5;
@@ -426,6 +559,13 @@ TEST(OneTimeTables, FetchesPlanAreasAndPressureFactors) {
     const auto& s = c.s();
     EXPECT_DOUBLE_EQ(s.branch.FETCH_FROM_UPSTREAM_END(4, 1), 5000.0);
     EXPECT_DOUBLE_EQ(s.branch.FETCH_FROM_DOWNSTREAM_END(2, 1), 5000.0);
+    // Segment by segment, to the far face of each: lengths 1000, 3000, 1000.
+    const Real upstream[] = {0.0, 1000.0, 4000.0, 5000.0, 0.0};
+    const Real downstream[] = {0.0, 5000.0, 4000.0, 1000.0, 0.0};
+    for (int i = 1; i <= 5; ++i) {
+        EXPECT_DOUBLE_EQ(s.branch.FETCH_FROM_UPSTREAM_END(i, 1), upstream[i - 1]) << i;
+        EXPECT_DOUBLE_EQ(s.branch.FETCH_FROM_DOWNSTREAM_END(i, 1), downstream[i - 1]) << i;
+    }
     EXPECT_DOUBLE_EQ(s.branch.BRANCH_LAYER_PLAN_AREA(3, 1), 10.0 * 5000.0);
     EXPECT_DOUBLE_EQ(s.seg.PRESSURE_GRADIENT_FACTOR(2), 2.5e-7);  // centre distance 2000 m
     EXPECT_EQ(s.run.ACTIVE_CELL_COUNT, 3 * (7 - 3 + 1));

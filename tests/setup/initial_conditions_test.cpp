@@ -96,6 +96,58 @@ TEST(VerticalProfile, FileEndingInsideABlockIsRefused) {
     EXPECT_THROW(INITIAL_CONDITIONS(c.s(), empty.path), InputError);
 }
 
+// A profile value that no water can have is refused at its line and field;
+// a profile file that is needed but not named, or cannot be opened, at the
+// line of the control file that names it.
+TEST(VerticalProfile, ImpossibleValuesAndMissingFilesAreRefusedWhereTheyStand) {
+    struct Case {
+        const char* what;
+        std::string text;  // of vpr.npt, "" for no file
+        const char* name;  // as the control file names it
+        std::string file;  // named in the refusal ("" for the profile file)
+        int line;
+        const char* field;
+    };
+    const std::string one_e300 = "LABEL     20.0001.0E+300\n";
+    const Case cases[] = {
+        {"temperature of 1e300", "vertical profile\n\nheading\n" + one_e300, "vpr.npt", "", 4, "value 2"},
+        {"concentration of 1e307",
+         "vertical profile\n" + block(ramp(20.0, 20, 0.0)) + "\nheading\nLABEL        1.0     1.01.0E+307\n",
+         "vpr.npt", "", 9, "value 3"},
+        {"no file named", "", "", "case/hs_con.npt", 77, "VERTICAL_PROFILE_FILE"},
+        {"file missing", "", "absent.npt", "case/hs_con.npt", 77, "VERTICAL_PROFILE_FILE"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        CaseSpec spec;
+        spec.nlayers = 25;
+        spec.elws = 121.5;
+        spec.width = [](int kk, int) { return kk >= 2 && kk <= 23 ? 10.0 : 0.0; };
+        SetupCase c(spec);
+        auto& s = c.s();
+        s.wbset.TEMPERATURE_INITIAL_VALUE(1) = -1.0;
+        s.wbset.CONSTITUENT_INITIAL_VALUE(2, 1) = -1.0;
+        s.files.VERTICAL_PROFILE_FILE(1) = Text<72>(k.name);
+        s.input_lines.control_file = "case/hs_con.npt";
+        s.input_lines.note_at("VERTICAL_PROFILE_FILE", 1, 77);
+        prepare(c, {2});
+        TempDir dir;
+        if (!k.text.empty()) dir.write("vpr.npt", k.text);
+        try {
+            INITIAL_CONDITIONS(s, dir.path);
+            ADD_FAILURE() << "not refused";
+        } catch (const InputError& e) {
+            if (k.file.empty()) {
+                EXPECT_EQ(std::filesystem::path(e.file()), dir.path / "vpr.npt");
+            } else {
+                EXPECT_EQ(e.file(), k.file);
+            }
+            EXPECT_EQ(e.line(), k.line) << e.what();
+            EXPECT_EQ(e.field(), k.field) << e.what();
+        }
+    }
+}
+
 TEST(LongitudinalProfile, BlocksPerSegmentBranchByBranchThenConstituentByConstituent) {
     CaseSpec spec;
     spec.nsegments = 9;

@@ -2,6 +2,10 @@
 // keyword flags.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <functional>
+#include <string>
+
 #include "setup/start_switches.hpp"
 #include "setup/switch_flags.hpp"
 #include "setup_fixture.hpp"
@@ -83,6 +87,79 @@ TEST(SwitchFlags, OnlyTheRightJustifiedTextSwitchesOn) {
     EXPECT_TRUE(c.s().wb.WIND_OFF(1));
     EXPECT_FALSE(c.s().wb.UPWIND_TRANSPORT(1));
     EXPECT_FALSE(c.s().wb.ULTIMATE_TRANSPORT(1));
+}
+
+// Each keyword switch turns its flag on for its exact text only: the same
+// letters shifted, in lower case, or another switch's text leave it as the
+// default.  (The structures' lateral flags are the other way round: lateral
+// unless the position reads "    DOWN".)
+TEST(SwitchFlags, EveryKeywordTextOfItsOwn) {
+    using Set = std::function<void(ModelState&, const Keyword&)>;
+    using Get = std::function<bool(const ModelState&)>;
+    const struct Row {
+        const char* name;
+        const char* text;
+        Set set;
+        Get flag;
+        bool inverted;
+    } rows[] = {
+        {"printer II", "      II", [](ModelState& s, const Keyword& k) { s.run.PRINTER_TYPE = k; },
+         [](const ModelState& s) { return bool(s.run.PRINTER_TYPE_II); }, false},
+        {"printer III", "     III", [](ModelState& s, const Keyword& k) { s.run.PRINTER_TYPE = k; },
+         [](const ModelState& s) { return bool(s.run.PRINTER_TYPE_III); }, false},
+        {"printer IV", "      IV", [](ModelState& s, const Keyword& k) { s.run.PRINTER_TYPE = k; },
+         [](const ModelState& s) { return bool(s.run.PRINTER_TYPE_IV); }, false},
+        {"tributary by elevation", " SPECIFY", [](ModelState& s, const Keyword& k) { s.rel.TRIBUTARY_PLACEMENT(1) = k; },
+         [](const ModelState& s) { return bool(s.rel.TRIBUTARY_PLACED_BY_ELEVATION(1)); }, false},
+        {"tributary by density", " DENSITY", [](ModelState& s, const Keyword& k) { s.rel.TRIBUTARY_PLACEMENT(1) = k; },
+         [](const ModelState& s) { return bool(s.rel.TRIBUTARY_PLACED_BY_DENSITY(1)); }, false},
+        {"spillway in line", "    DOWN", [](ModelState& s, const Keyword& k) { s.struc.SPILLWAY_POSITION(1) = k; },
+         [](const ModelState& s) { return bool(s.struc.SPILLWAY_LATERAL(1)); }, true},
+        {"pump in line", "    DOWN", [](ModelState& s, const Keyword& k) { s.struc.PUMP_POSITION(1) = k; },
+         [](const ModelState& s) { return bool(s.struc.PUMP_LATERAL(1)); }, true},
+        {"gate in line", "    DOWN", [](ModelState& s, const Keyword& k) { s.struc.GATE_POSITION(1) = k; },
+         [](const ModelState& s) { return bool(s.struc.GATE_LATERAL(1)); }, true},
+        {"pipe in line", "    DOWN", [](ModelState& s, const Keyword& k) { s.struc.PIPE_POSITION(1) = k; },
+         [](const ModelState& s) { return bool(s.struc.PIPE_LATERAL(1)); }, true},
+        {"timestep-limit count", "      ON",
+         [](ModelState& s, const Keyword& k) { s.out.HYDRODYNAMIC_OUTPUT_SWITCH(1, 1) = k; },
+         [](const ModelState& s) { return bool(s.out.TIMESTEP_LIMIT_COUNT_ON(1)); }, false},
+        {"implicit viscosity", "     IMP", [](ModelState& s, const Keyword& k) { s.wbset.IMPLICIT_VISCOSITY_SWITCH(1) = k; },
+         [](const ModelState& s) { return bool(s.wb.IMPLICIT_VISCOSITY(1)); }, false},
+        {"Manning friction", "    MANN", [](ModelState& s, const Keyword& k) { s.wbset.FRICTION_TYPE(1) = k; },
+         [](const ModelState& s) { return bool(s.wb.MANNING_FRICTION(1)); }, false},
+        {"detailed ice balance", "  DETAIL", [](ModelState& s, const Keyword& k) { s.wbset.ICE_BALANCE_METHOD(1) = k; },
+         [](const ModelState& s) { return bool(s.wb.DETAILED_ICE_BALANCE(1)); }, false},
+        {"term-by-term heat exchange", "    TERM",
+         [](ModelState& s, const Keyword& k) { s.wbset.HEAT_EXCHANGE_METHOD(1) = k; },
+         [](const ModelState& s) { return bool(s.wb.TERM_BY_TERM_HEAT_EXCHANGE(1)); }, false},
+        {"limiting-factor output", "      ON", [](ModelState& s, const Keyword& k) { s.run.LIMITING_FACTOR_SWITCH = k; },
+         [](const ModelState& s) { return bool(s.out.ALGAL_LIMIT_OUTPUT(1)); }, false},
+        {"any ice cover", "      ON", [](ModelState& s, const Keyword& k) { s.wbset.ICE_COVER_SWITCH(1) = k; },
+         [](const ModelState& s) { return bool(s.run.ICE_COVER_ANY) && bool(s.wb.ICE_COVER_ON(1)); }, false},
+    };
+    for (const Row& row : rows) {
+        const std::string exact = row.text;
+        std::string left = exact.substr(exact.find_first_not_of(' '));
+        left.resize(8, ' ');
+        std::string lower = exact;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (const std::string& text : {exact, left, lower, std::string("      XX")}) {
+            SetupCase c(CaseSpec{}, [](Dimensions& d) {
+                d.NTRIBUTARIES = 1;
+                d.NGATES = d.NSPILLWAYS = d.NPIPES = d.NPUMPS = 1;
+                d.NALGAE = 1;
+            });
+            auto& s = c.s();
+            s.run.CONSTITUENT_COMPUTATION_SWITCH = ON;
+            s.param.CONSTITUENT_SWITCH(s.dims.ALGAE_FIRST_INDEX) = ON;
+            DECODE_INITIAL_CONDITIONS(s);
+            row.set(s, Keyword(text.c_str()));
+            RESET_STATE_AND_SET_FLAGS(s);
+            const bool matches = text == exact;
+            EXPECT_EQ(row.flag(s), matches != row.inverted) << row.name << ": \"" << text << '"';
+        }
+    }
 }
 
 // With constituent computation off every constituent-gated flag is false,
