@@ -19,7 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -31,7 +31,16 @@
 namespace {
 
 using hs::Real;
-using Clock = std::chrono::steady_clock;
+// The time this thread has run: on a shared machine the wall clock also
+// counts the time the thread waited for the core.
+struct Clock {
+    using time_point = double;  // s
+    static double now() {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    }
+};
 
 // ---------------------------------------------------------------------------
 // Triad
@@ -54,7 +63,7 @@ double triad_seconds(std::size_t n) {
             benchmark::DoNotOptimize(pa);
             benchmark::ClobberMemory();
             ++sweeps;
-            elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
+            elapsed = (Clock::now() - t0);
         } while (elapsed < 0.02);
         best = std::min(best, elapsed / static_cast<double>(sweeps));
     }
@@ -218,29 +227,23 @@ void BM_TemperaturePass(benchmark::State& bench, bool upwind, bool ultimate) {
     const std::size_t ws = working_set(b, upwind);
     triad_bandwidth(kMainMemoryBytes);
     triad_bandwidth(ws);
+    double elapsed_s = 0.0;
     for (auto _ : bench) {
+        const auto t0 = Clock::now();
         b.temperature_pass();
         benchmark::DoNotOptimize(b.state->cell.T2.data());
         benchmark::ClobberMemory();
+        elapsed_s += (Clock::now() - t0);
     }
-    bench.counters["cell_updates"] =
-        benchmark::Counter(static_cast<double>(b.cells), benchmark::Counter::kIsIterationInvariantRate);
-    bench.counters["cells"] = static_cast<double>(b.cells);
-    // Rates inverted by the reporter: seconds per iteration divided by cells.
-    bench.counters["ns_per_cell"] = benchmark::Counter(
-        static_cast<double>(b.cells), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const double ns_per_cell = elapsed_s / static_cast<double>(bench.iterations()) / static_cast<double>(b.cells) * 1e9;
     const double memory_ns = reference_traffic(upwind) / triad_bandwidth(kMainMemoryBytes) * 1e9;
     const double cache_ns = reference_traffic(upwind) / triad_bandwidth(ws) * 1e9;
+    bench.counters["cells"] = static_cast<double>(b.cells);
+    bench.counters["ns_per_cell"] = ns_per_cell;
     bench.counters["triad_mem_ns"] = memory_ns;
     bench.counters["triad_ws_ns"] = cache_ns;
-    // Multiples of the triad times: ns_per_cell / triad_*_ns, as rates so the
-    // reporter divides by the measured time.
-    bench.counters["x_triad_mem"] = benchmark::Counter(
-        static_cast<double>(b.cells) * memory_ns * 1e-9,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    bench.counters["x_triad_ws"] = benchmark::Counter(
-        static_cast<double>(b.cells) * cache_ns * 1e-9,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    bench.counters["x_triad_mem"] = ns_per_cell / memory_ns;
+    bench.counters["x_triad_ws"] = ns_per_cell / cache_ns;
 }
 
 void grids(benchmark::internal::Benchmark* b) {
@@ -266,8 +269,8 @@ void BM_StepTransport(benchmark::State& bench, bool upwind, bool ultimate) {
         const auto t2 = Clock::now();
         benchmark::DoNotOptimize(b.state->conc.CONCENTRATION_NEW.data());
         benchmark::ClobberMemory();
-        temperature_s += std::chrono::duration<double>(t1 - t0).count();
-        constituents_s += std::chrono::duration<double>(t2 - t1).count();
+        temperature_s += (t1 - t0);
+        constituents_s += (t2 - t1);
     }
     const double iterations = static_cast<double>(bench.iterations());
     const double cells = static_cast<double>(b.cells);

@@ -13,6 +13,27 @@ namespace hs {
 using transport::Column;
 using transport::column;
 
+namespace {
+
+// The cells of a column between the surface cell and the bed cell, n of
+// them from the first one each pointer points at (the vertical flux and face
+// width from the face above the first).  Four divisions a cell make this
+// loop the divider's: it is compiled for the wider vector units too, and the
+// processor's own is taken at run time (the same IEEE operations in every
+// lane, so the same numbers).
+[[gnu::target_clones("default", "avx2", "avx512f")]] void update_interior(
+    int n, const Real* __restrict C, const Real* __restrict A, const Real* __restrict F,
+    const Real* __restrict Fu, const Real* __restrict bhr, const Real* __restrict bhr_u,
+    const Real* __restrict V, const Real* __restrict B, const Real* __restrict Q, Real* __restrict N, Real dlt,
+    Real length, Real explicit_share) {
+    for (int m = 0; m < n; ++m)
+        N[m] = (C[m] * A[m] / dlt + (F[m] * bhr[m] - Fu[m] * bhr_u[m]) / length +
+                explicit_share * (V[m + 1] * B[m + 1] - V[m] * B[m]) + Q[m] / length) *
+               dlt / A[m];
+}
+
+}  // namespace
+
 void Transport::EXPLICIT_UPDATE(ModelState& s) {
     require_allocated("EXPLICIT_UPDATE");
     require_bound(TRANSPORT_FIELD_OLD, "TRANSPORT_FIELD_OLD", s, "EXPLICIT_UPDATE");
@@ -66,10 +87,19 @@ void Transport::EXPLICIT_UPDATE(ModelState& s) {
 
         // Cells below; nothing crosses the bed, whatever the flux array
         // still holds from a time when that face lay inside the water column.
-        for (int k = kt + 1; k <= kb_i - 1; ++k)
-            Ni[k] = (Ci[k] * Ai[k] / dlt + (Fi[k] * bhr_i[k] - Fu[k] * bhr_u[k]) / length +
-                     explicit_share * (Vi[k] * Bi[k] - Vi[k - 1] * Bi[k - 1]) + Qi[k] / length) *
-                    dlt / Ai[k];
+        if (kb_i - 1 >= kt + 1) {
+            const int k = kt + 1, last = kb_i - 1;
+#ifdef HS_BOUNDS_CHECK
+            for (const Column<const Real>* col : {&Ci, &Ai, &Fi, &Fu, &bhr_i, &bhr_u, &Vi, &Bi, &Qi}) {
+                (void)(*col)[k - 1];
+                (void)(*col)[last];
+            }
+            (void)Ni[k];
+            (void)Ni[last];
+#endif
+            update_interior(last - kt, &Ci[k], &Ai[k], &Fi[k], &Fu[k], &bhr_i[k], &bhr_u[k], &Vi[k - 1], &Bi[k - 1],
+                            &Qi[k], &Ni[k], dlt, length, explicit_share);
+        }
         if (kb_i > kt) {
             const int k = kb_i;
             Ni[k] = (Ci[k] * Ai[k] / dlt + (Fi[k] * bhr_i[k] - Fu[k] * bhr_u[k]) / length +

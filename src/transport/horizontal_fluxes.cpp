@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "transport/columns.hpp"
+#include "transport/pairs.hpp"
 #include "transport/transport.hpp"
 #include "transport/transport_schemes.hpp"
 
@@ -33,6 +34,21 @@ inline std::uint8_t stencil_code(int direction, int o1, int o2, int o3) {
     return static_cast<std::uint8_t>((direction - 1) | ((o1 + 1) << 1) | ((o2 + 1) << 3) | ((o3 + 1) << 5));
 }
 inline int stencil_offset(std::uint8_t code, int n) { return ((code >> (2 * n - 1)) & 3) - 1; }
+
+// Upwind fluxes through n faces of one column, F = d (C(I+1) - C(I)) - U C(upwind)
+// with d = Dx / centre distance, written without branches so that the loop
+// runs in vector lanes (and compiled for the wider vector units too).
+[[gnu::target_clones("default", "avx2", "avx512f")]] void upwind_faces(
+    int n, const Real* __restrict U, const Real* __restrict Dx, const Real* __restrict Ci,
+    const Real* __restrict Cn, Real* __restrict F, Real cdist) {
+    for (int m = 0; m < n; ++m) {
+        const Real u = U[m];
+        const Real d = Dx[m] / cdist;
+        const Real downstream = (-d - u) * Ci[m] + d * Cn[m];
+        const Real upstream = -d * Ci[m] + (d - u) * Cn[m];
+        F[m] = u >= 0.0 ? downstream : upstream;
+    }
+}
 
 }  // namespace
 
@@ -58,6 +74,8 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
     const bool temperature = temperature_pass(s);
     PassRecord& record = horizontal_record_[static_cast<std::size_t>(iu)];
     const bool reuse = !upwind && !temperature && record_matches(record, s);
+    // Only a temperature pass with constituent passes to follow keeps them.
+    const bool keep = temperature && s.run.CONSTITUENT_COMPUTATION_ON;
 
     for (run.ISEGMENT = iu; run.ISEGMENT <= id - 1; ++run.ISEGMENT) {
         const int i = run.ISEGMENT;
@@ -74,26 +92,28 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
         if (upwind) {
             const Column<const Real> Dx = column(s.cell.LONGITUDINAL_DISPERSION, i);
             const Real cdist = horizontal_centre_distance_(i);
-            for (int k = kt; k <= kb_face; ++k) {
-                const Real u = U[k];
-                const Real d = Dx[k] / cdist;
-                Fi[k] = u >= 0.0 ? (-d - u) * Ci[k] + d * Cn[k] : -d * Ci[k] + (d - u) * Cn[k];
+            if (kb_face >= kt) {
+#ifdef HS_BOUNDS_CHECK
+                for (const Column<const Real>* col : {&U, &Dx, &Ci, &Cn}) {
+                    (void)(*col)[kt];
+                    (void)(*col)[kb_face];
+                }
+                (void)Fi[kt];
+                (void)Fi[kb_face];
+#endif
+                upwind_faces(kb_face - kt + 1, &U[kt], &Dx[kt], &Ci[kt], &Cn[kt], &Fi[kt], cdist);
             }
             continue;
         }
 
         // The field's columns by offset from segment I: I-1, I, I+1, I+2.
         const Column<const Real> field[4] = {column(C, i - 1), Ci, Cn, column(C, i + 2)};
-        const Column<Real> DF1 = column(w.HORIZONTAL_DIFFUSION_WEIGHT_1, i);
-        const Column<Real> DF2 = column(w.HORIZONTAL_DIFFUSION_WEIGHT_2, i);
-        const Column<Real> DF3 = column(w.HORIZONTAL_DIFFUSION_WEIGHT_3, i);
         const Column<Real> AD1 = column(w.HORIZONTAL_ADVECTION_WEIGHT_1, i);
         const Column<Real> AD2 = column(w.HORIZONTAL_ADVECTION_WEIGHT_2, i);
         const Column<Real> AD3 = column(w.HORIZONTAL_ADVECTION_WEIGHT_3, i);
         const Column<Real> E1 = column(horizontal_flux_weight_1_, i);
         const Column<Real> E2 = column(horizontal_flux_weight_2_, i);
         const Column<Real> E3 = column(horizontal_flux_weight_3_, i);
-        const Column<Real> courant = column(horizontal_courant_, i);
         const Column<std::uint8_t> stencil = column(horizontal_stencil_, i);
 
         if (!reuse) {
@@ -109,65 +129,150 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
             const bool last_face = i == id - 1;
             const Real centre_distance = s.seg.SEGMENT_CENTRE_DISTANCE(i);
             const Real cdist = horizontal_centre_distance_(i);
-            for (int k = kt; k <= kb_face; ++k) {
+            const Real cdist_squared = cdist * cdist;
+
+            // The stencil of face (k, i): flow direction, the offsets of the
+            // cells standing as C1, C2, C3, and the coefficients.
+            struct Stencil {
+                int j, o1, o2, o3;
+                const FaceCoefficients* q;
+            };
+            const auto stencil_of = [&](int k, Real u) {
+                Stencil t;
+                if (u >= 0.0) {
+                    t.j = 1;
+                    // The far-upstream value counts only where that cell
+                    // exists, is open, and feeds the upwind cell.
+                    t.o1 = (!weir_u[k] && k <= kb_u && Uu[k] > 0.0) ? -1 : 0;
+                    t.o2 = 0;
+                    t.o3 = weir[k] ? 0 : 1;
+                } else {
+                    t.j = 2;
+                    t.o1 = 0;
+                    t.o2 = 1;
+                    t.o3 = (!last_face && !weir_d[k] && k <= kb_d && Ud[k] < 0.0) ? 2 : 1;
+                    if (weir[k]) {
+                        t.o2 = 0;
+                        t.o3 = 0;
+                    }
+                }
+                t.q = &faces[(t.j - 1) * 2 + ((replaced[k] >> (t.j - 1)) & 1)];
+                if (keep) stencil[k] = stencil_code(t.j, t.o1, t.o2, t.o3);
+                return t;
+            };
+            // The limited flux of one face from its weights.
+            const auto limited = [&](int k, int j, Real u, Real abs_c, Real c1, Real c2, Real c3, Real df1,
+                                     Real df2, Real df3, Real ad1, Real ad2, Real ad3) {
+                // ULTIMATE limiter, with the grid ratios of the upwind segment.
+                const int iw = j == 1 ? i : i + 1;
+                const Real cq = ad1 * c1 + ad2 * c2 + ad3 * c3;
+                const Real cf = transport::ultimate_limited_value(
+                    j, w.ULTIMATE_HORIZONTAL_RATIO(iw), ultimate_horizontal_inverse_ratio_(iw),
+                    w.ULTIMATE_HORIZONTAL_COEFFICIENT_1(iw), w.ULTIMATE_HORIZONTAL_COEFFICIENT_2(iw),
+                    w.ULTIMATE_HORIZONTAL_COEFFICIENT_3(iw), c1, c2, c3, cq, abs_c);
+                Fi[k] = df1 * c1 + df2 * c2 + df3 * c3 - u * cf;
+            };
+
+            // The limiter's coefficients of the two cells that can be upwind.
+            Real ratio[2] = {}, inverse_ratio[2] = {}, limiter_1[2] = {}, limiter_2[2] = {}, limiter_3[2] = {};
+            if (ultimate)
+                for (int n = 0; n < 2; ++n) {
+                    ratio[n] = w.ULTIMATE_HORIZONTAL_RATIO(i + n);
+                    inverse_ratio[n] = ultimate_horizontal_inverse_ratio_(i + n);
+                    limiter_1[n] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_1(i + n);
+                    limiter_2[n] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_2(i + n);
+                    limiter_3[n] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_3(i + n);
+                }
+
+            int k = kt;
+            // Two layers at a time.
+            for (; k + 1 <= kb_face; k += 2) {
+                using namespace transport;
+                const Pair u = load(U, k);
+                const Pair dx = load(Dx, k);
+                const Stencil t0 = stencil_of(k, lower(u)), t1 = stencil_of(k + 1, upper(u));
+                const FaceCoefficients &q0 = *t0.q, &q1 = *t1.q;
+                const Pair c1 = pair(field[t0.o1 + 1][k], field[t1.o1 + 1][k + 1]);
+                const Pair c2 = pair(field[t0.o2 + 1][k], field[t1.o2 + 1][k + 1]);
+                const Pair c3 = pair(field[t0.o3 + 1][k], field[t1.o3 + 1][k + 1]);
+                const Pair vdlt = broadcast(dlt);
+                const Pair c = u * vdlt / broadcast(centre_distance);  // Courant number
+                const Pair df1 = dx * pair(q0.gradient_1, q1.gradient_1);
+                const Pair df2 = dx * pair(q0.gradient_2, q1.gradient_2);
+                const Pair df3 = dx * pair(q0.gradient_3, q1.gradient_3);
+                const Pair a = broadcast(2.0) *
+                               (vdlt * dx / broadcast(cdist_squared) - (broadcast(1.0) - c * c) / broadcast(6.0)) *
+                               pair(q0.length_squared, q1.length_squared);
+                const Pair half = broadcast(0.5);
+                const Pair w1 = pair(q0.weight_1, q1.weight_1);
+                const Pair s1 = (a - c * pair(q0.numerator_1, q1.numerator_1) * half) /
+                                pair(q0.denominator_1, q1.denominator_1);
+                const Pair ad2 = (a - c * pair(q0.numerator_2, q1.numerator_2) * half) /
+                                     pair(q0.denominator_2, q1.denominator_2) +
+                                 pair(q0.weight_2, q1.weight_2);
+                const Pair s3 = (a - c * pair(q0.numerator_3, q1.numerator_3) * half) /
+                                pair(q0.denominator_3, q1.denominator_3);
+                // The downstream cell takes the linear weight: cell 3 in
+                // direction 1, cell 1 in direction 2.
+                const Pair direction_1 = mask(t0.j == 1, t1.j == 1);
+                const Pair ad1 = select(direction_1, s1, s1 + w1);
+                const Pair ad3 = select(direction_1, s3 + w1, s3);
+                if (!ultimate) {
+                    const Pair e1 = df1 - u * ad1, e2 = df2 - u * ad2, e3 = df3 - u * ad3;
+                    if (keep) {
+                        store(E1, k, e1);
+                        store(E2, k, e2);
+                        store(E3, k, e3);
+                    }
+                    store(Fi, k, e1 * c1 + e2 * c2 + e3 * c3);
+                    continue;
+                }
+                if (keep) {
+                    store(AD1, k, ad1);
+                    store(AD2, k, ad2);
+                    store(AD3, k, ad3);
+                }
+                // ULTIMATE limiter, with the grid ratios of the upwind segment.
+                const Pair cf = ultimate_limited_values(
+                    direction_1, select(direction_1, broadcast(ratio[0]), broadcast(ratio[1])),
+                    select(direction_1, broadcast(inverse_ratio[0]), broadcast(inverse_ratio[1])),
+                    select(direction_1, broadcast(limiter_1[0]), broadcast(limiter_1[1])),
+                    select(direction_1, broadcast(limiter_2[0]), broadcast(limiter_2[1])),
+                    select(direction_1, broadcast(limiter_3[0]), broadcast(limiter_3[1])), c1, c2, c3,
+                    ad1 * c1 + ad2 * c2 + ad3 * c3, absolute(c));
+                store(Fi, k, df1 * c1 + df2 * c2 + df3 * c3 - u * cf);
+            }
+            // The last layer alone.
+            for (; k <= kb_face; ++k) {
                 const Real u = U[k];
                 const Real dx = Dx[k];
                 const Real c = u * dlt / centre_distance;  // Courant number
-                int j, o1, o2, o3;
-                if (u >= 0.0) {
-                    j = 1;
-                    // The far-upstream value counts only where that cell
-                    // exists, is open, and feeds the upwind cell.
-                    o1 = (!weir_u[k] && k <= kb_u && Uu[k] > 0.0) ? -1 : 0;
-                    o2 = 0;
-                    o3 = weir[k] ? 0 : 1;
-                } else {
-                    j = 2;
-                    o1 = 0;
-                    o2 = 1;
-                    o3 = (!last_face && !weir_d[k] && k <= kb_d && Ud[k] < 0.0) ? 2 : 1;
-                    if (weir[k]) {
-                        o2 = 0;
-                        o3 = 0;
-                    }
-                }
-                const Real c1 = field[o1 + 1][k], c2 = field[o2 + 1][k], c3 = field[o3 + 1][k];
-                const FaceCoefficients& q = faces[(j - 1) * 2 + ((replaced[k] >> (j - 1)) & 1)];
-
+                const Stencil t = stencil_of(k, u);
+                const FaceCoefficients& q = *t.q;
+                const Real c1 = field[t.o1 + 1][k], c2 = field[t.o2 + 1][k], c3 = field[t.o3 + 1][k];
                 const Real df1 = dx * q.gradient_1;
                 const Real df2 = dx * q.gradient_2;
                 const Real df3 = dx * q.gradient_3;
-                const Real a = 2.0 * (dlt * dx / (cdist * cdist) - (1.0 - c * c) / 6.0) * q.length_squared;
+                const Real a = 2.0 * (dlt * dx / cdist_squared - (1.0 - c * c) / 6.0) * q.length_squared;
                 const transport::StencilWeights ad = transport::quickest_advective_weights(
-                    a, c, j, q.numerator_1, q.numerator_2, q.numerator_3, q.denominator_1, q.denominator_2,
+                    a, c, t.j, q.numerator_1, q.numerator_2, q.numerator_3, q.denominator_1, q.denominator_2,
                     q.denominator_3, q.weight_1, q.weight_2);
-                stencil[k] = stencil_code(j, o1, o2, o3);
-
                 if (!ultimate) {
                     const Real e1 = df1 - u * ad.w1, e2 = df2 - u * ad.w2, e3 = df3 - u * ad.w3;
-                    E1[k] = e1;
-                    E2[k] = e2;
-                    E3[k] = e3;
+                    if (keep) {
+                        E1[k] = e1;
+                        E2[k] = e2;
+                        E3[k] = e3;
+                    }
                     Fi[k] = e1 * c1 + e2 * c2 + e3 * c3;
                     continue;
                 }
-
-                DF1[k] = df1;
-                DF2[k] = df2;
-                DF3[k] = df3;
-                AD1[k] = ad.w1;
-                AD2[k] = ad.w2;
-                AD3[k] = ad.w3;
-                const Real abs_c = std::abs(c);
-                courant[k] = abs_c;
-                // ULTIMATE limiter, with the grid ratios of the upwind segment.
-                const int iw = j == 1 ? i : i + 1;
-                const Real cq = ad.w1 * c1 + ad.w2 * c2 + ad.w3 * c3;
-                const Real cf = transport::ultimate_limited_value(
-                    j, w.ULTIMATE_HORIZONTAL_RATIO(iw), w.ULTIMATE_HORIZONTAL_COEFFICIENT_1(iw),
-                    w.ULTIMATE_HORIZONTAL_COEFFICIENT_2(iw), w.ULTIMATE_HORIZONTAL_COEFFICIENT_3(iw), c1, c2, c3,
-                    cq, abs_c);
-                Fi[k] = df1 * c1 + df2 * c2 + df3 * c3 - u * cf;
+                if (keep) {
+                    AD1[k] = ad.w1;
+                    AD2[k] = ad.w2;
+                    AD3[k] = ad.w3;
+                }
+                limited(k, t.j, u, std::abs(c), c1, c2, c3, df1, df2, df3, ad.w1, ad.w2, ad.w3);
             }
             continue;
         }
@@ -183,24 +288,33 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
             }
             continue;
         }
-        for (int k = kt; k <= kb_face; ++k) {
-            const std::uint8_t code = stencil[k];
-            const int j = (code & 1) + 1;
-            const Real c1 = field[stencil_offset(code, 1) + 1][k];
-            const Real c2 = field[stencil_offset(code, 2) + 1][k];
-            const Real c3 = field[stencil_offset(code, 3) + 1][k];
-            const Real ad1 = AD1[k], ad2 = AD2[k], ad3 = AD3[k];
-            const int iw = j == 1 ? i : i + 1;
-            const Real cq = ad1 * c1 + ad2 * c2 + ad3 * c3;
-            const Real cf = transport::ultimate_limited_value(
-                j, w.ULTIMATE_HORIZONTAL_RATIO(iw), w.ULTIMATE_HORIZONTAL_COEFFICIENT_1(iw),
-                w.ULTIMATE_HORIZONTAL_COEFFICIENT_2(iw), w.ULTIMATE_HORIZONTAL_COEFFICIENT_3(iw), c1, c2, c3, cq,
-                courant[k]);
-            Fi[k] = DF1[k] * c1 + DF2[k] * c2 + DF3[k] * c3 - U[k] * cf;
+        {
+            const Column<const Real> Dx = column(s.cell.LONGITUDINAL_DISPERSION, i);
+            const Column<const std::uint8_t> replaced = column(horizontal_replaced_, i);
+            const FaceCoefficients* faces = &horizontal_faces_[static_cast<std::size_t>(i * 4)];
+            const Real centre_distance = s.seg.SEGMENT_CENTRE_DISTANCE(i);
+            for (int k = kt; k <= kb_face; ++k) {
+                const std::uint8_t code = stencil[k];
+                const int j = (code & 1) + 1;
+                const FaceCoefficients& q = faces[(j - 1) * 2 + ((replaced[k] >> (j - 1)) & 1)];
+                const Real u = U[k], dx = Dx[k];
+                const Real abs_c = std::abs(u * dlt / centre_distance);
+                const Real c1 = field[stencil_offset(code, 1) + 1][k];
+                const Real c2 = field[stencil_offset(code, 2) + 1][k];
+                const Real c3 = field[stencil_offset(code, 3) + 1][k];
+                const Real ad1 = AD1[k], ad2 = AD2[k], ad3 = AD3[k];
+                const int iw = j == 1 ? i : i + 1;
+                const Real cq = ad1 * c1 + ad2 * c2 + ad3 * c3;
+                const Real cf = transport::ultimate_limited_value(
+                    j, w.ULTIMATE_HORIZONTAL_RATIO(iw), ultimate_horizontal_inverse_ratio_(iw),
+                    w.ULTIMATE_HORIZONTAL_COEFFICIENT_1(iw), w.ULTIMATE_HORIZONTAL_COEFFICIENT_2(iw),
+                    w.ULTIMATE_HORIZONTAL_COEFFICIENT_3(iw), c1, c2, c3, cq, abs_c);
+                Fi[k] = dx * q.gradient_1 * c1 + dx * q.gradient_2 * c2 + dx * q.gradient_3 * c3 - u * cf;
+            }
         }
     }
 
-    if (temperature && !upwind) {
+    if (keep && !upwind) {
         record.valid = true;
         record.downstream = id;
         record.surface = kt;

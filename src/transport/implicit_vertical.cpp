@@ -14,14 +14,15 @@
 // then only carries its own right side through the stored factors and back:
 // gamma(K) = N(K) - a(K) / beta(K-1) x gamma(K-1), N(K) = (gamma(K) - c(K) N(K+1)) / beta(K),
 // in place in the field.  Both recurrences are latency-bound along a column,
-// so neighbouring columns are carried together, four at a time, over the
-// layers they share.
+// so neighbouring columns are carried together, eight at a time and two
+// to a pair of lanes, over the layers they share.
 #include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "core/errors.hpp"
 #include "transport/columns.hpp"
+#include "transport/pairs.hpp"
 #include "transport/transport.hpp"
 
 namespace hs {
@@ -38,7 +39,7 @@ namespace {
 
 inline bool bad_pivot(Real beta) { return !(std::abs(beta) > 0.0) || !std::isfinite(beta); }
 
-constexpr int kGroup = 4;  // columns carried together
+constexpr int kGroup = 8;  // columns carried together, two to a pair
 
 // The columns of one segment that the elimination reads and writes.
 struct SystemColumns {
@@ -64,26 +65,37 @@ int eliminate(const SystemColumns& m, int kt) {
     return failed;
 }
 
-// Eliminates kGroup columns together over the rows they share, then each
-// over the rest of its own rows.
+// Eliminates kGroup columns together over the rows they share, two to a
+// pair, then each over the rest of its own rows.
 void eliminate_group(const SystemColumns* m, int kt, int* failed) {
+    using namespace transport;
     int shared = m[0].kb;
     for (int j = 1; j < kGroup; ++j) shared = std::min(shared, m[j].kb);
-    Real beta[kGroup];
     for (int j = 0; j < kGroup; ++j) {
-        beta[j] = m[j].b[kt];
-        failed[j] = bad_pivot(beta[j]) ? kt : 0;
-        m[j].beta[kt] = beta[j];
+        failed[j] = bad_pivot(m[j].b[kt]) ? kt : 0;
+        m[j].beta[kt] = m[j].b[kt];
     }
+    constexpr int np = kGroup / 2;
+    Pair b[np];
+    for (int p = 0; p < np; ++p) b[p] = pair(m[2 * p].b[kt], m[2 * p + 1].b[kt]);
     for (int k = kt + 1; k <= shared; ++k)
-        for (int j = 0; j < kGroup; ++j) {
-            const Real factor = m[j].a[k] / beta[j];
-            beta[j] = m[j].b[k] - factor * m[j].c[k - 1];
-            if (failed[j] == 0 && bad_pivot(beta[j])) failed[j] = k;
-            m[j].factor[k] = factor;
-            m[j].beta[k] = beta[j];
+        for (int p = 0; p < np; ++p) {
+            const SystemColumns &x = m[2 * p], &y = m[2 * p + 1];
+            const Pair factor = pair(x.a[k], y.a[k]) / b[p];
+            b[p] = pair(x.b[k], y.b[k]) - factor * pair(x.c[k - 1], y.c[k - 1]);
+            x.factor[k] = lower(factor);
+            y.factor[k] = upper(factor);
+            x.beta[k] = lower(b[p]);
+            y.beta[k] = upper(b[p]);
         }
-    for (int j = 0; j < kGroup; ++j)
+    Real beta[kGroup];
+    for (int p = 0; p < np; ++p) {
+        beta[2 * p] = lower(b[p]);
+        beta[2 * p + 1] = upper(b[p]);
+    }
+    for (int j = 0; j < kGroup; ++j) {
+        for (int k = kt + 1; k <= shared && failed[j] == 0; ++k)
+            if (bad_pivot(m[j].beta[k])) failed[j] = k;
         for (int k = shared + 1; k <= m[j].kb; ++k) {
             const Real factor = m[j].a[k] / beta[j];
             beta[j] = m[j].b[k] - factor * m[j].c[k - 1];
@@ -91,6 +103,7 @@ void eliminate_group(const SystemColumns* m, int kt, int* failed) {
             m[j].factor[k] = factor;
             m[j].beta[k] = beta[j];
         }
+    }
 }
 
 // The columns of one segment that the solution reads and writes.
@@ -115,19 +128,25 @@ void solve(const SolutionColumns& m, int kt) {
     }
 }
 
+// kGroup right sides together over the rows their columns share, two to a
+// pair.
 void solve_group(const SolutionColumns* m, int kt) {
+    using namespace transport;
     int shared = m[0].kb;
     for (int j = 1; j < kGroup; ++j) shared = std::min(shared, m[j].kb);
-    Real v[kGroup];
-    for (int j = 0; j < kGroup; ++j) v[j] = m[j].n[kt];
+    constexpr int np = kGroup / 2;
+    Pair v[np];
+    for (int p = 0; p < np; ++p) v[p] = pair(m[2 * p].n[kt], m[2 * p + 1].n[kt]);
     for (int k = kt + 1; k <= shared; ++k)
-        for (int j = 0; j < kGroup; ++j) {
-            v[j] = m[j].n[k] - m[j].factor[k] * v[j];
-            m[j].n[k] = v[j];
+        for (int p = 0; p < np; ++p) {
+            const SolutionColumns &x = m[2 * p], &y = m[2 * p + 1];
+            v[p] = pair(x.n[k], y.n[k]) - pair(x.factor[k], y.factor[k]) * v[p];
+            x.n[k] = lower(v[p]);
+            y.n[k] = upper(v[p]);
         }
     // Each column alone below the shared rows, down and back up to them.
     for (int j = 0; j < kGroup; ++j) {
-        Real gamma = v[j];
+        Real gamma = m[j].n[shared];
         for (int k = shared + 1; k <= m[j].kb; ++k) {
             gamma = m[j].n[k] - m[j].factor[k] * gamma;
             m[j].n[k] = gamma;
@@ -139,12 +158,14 @@ void solve_group(const SolutionColumns* m, int kt) {
             below = (m[j].n[k] - m[j].c[k] * below) / m[j].beta[k];
             m[j].n[k] = below;
         }
-        v[j] = below;
     }
+    for (int p = 0; p < np; ++p) v[p] = pair(m[2 * p].n[shared], m[2 * p + 1].n[shared]);
     for (int k = shared - 1; k >= kt; --k)
-        for (int j = 0; j < kGroup; ++j) {
-            v[j] = (m[j].n[k] - m[j].c[k] * v[j]) / m[j].beta[k];
-            m[j].n[k] = v[j];
+        for (int p = 0; p < np; ++p) {
+            const SolutionColumns &x = m[2 * p], &y = m[2 * p + 1];
+            v[p] = (pair(x.n[k], y.n[k]) - pair(x.c[k], y.c[k]) * v[p]) / pair(x.beta[k], y.beta[k]);
+            x.n[k] = lower(v[p]);
+            y.n[k] = upper(v[p]);
         }
 }
 
@@ -162,6 +183,22 @@ void Transport::VERTICAL_IMPLICIT_COEFFICIENTS(ModelState& s) {
     const Real theta = s.wbset.VERTICAL_IMPLICIT_WEIGHT(jw);
 
     const auto& q_centre = s.wb.LAYER_CENTRE_DISTANCE;
+
+    // The systems of the columns with more than one layer are eliminated as
+    // they are built, kGroup at a time.
+    const auto system = [&](int i) {
+        return SystemColumns{column(w.TRIDIAGONAL_LOWER, i),    column(w.TRIDIAGONAL_DIAGONAL, i),
+                             column(w.TRIDIAGONAL_UPPER, i),    column(w.ELIMINATION_DIAGONAL, i),
+                             column(elimination_factor_, i), s.seg.BOTTOM_LAYER(i)};
+    };
+    const auto record = [&](int i, int failed) {
+        eliminated_top_(i) = kt;
+        eliminated_bottom_(i) = s.seg.BOTTOM_LAYER(i);
+        failed_pivot_(i) = failed;
+    };
+    SystemColumns group[kGroup];
+    int members[kGroup];
+    int n = 0;
 
     for (run.ISEGMENT = iu; run.ISEGMENT <= id; ++run.ISEGMENT) {
         const int i = run.ISEGMENT;
@@ -207,33 +244,8 @@ void Transport::VERTICAL_IMPLICIT_COEFFICIENTS(ModelState& s) {
         lower[k] = -(e_above + v_above) * B[k - 1] * p;
         upper[k] = 0.0;
         diagonal[k] = 1.0 + (e_above - v_above) * B[k - 1] * p;
-    }
-    const int left = run.ISEGMENT;
-    factor_columns(s);
-    run.ISEGMENT = left;
-}
 
-// Eliminates the systems of the branch's columns with more than one layer.
-void Transport::factor_columns(ModelState& s) {
-    TransportWorkArrays& w = w_;
-    const int kt = s.run.KT;
-    const int iu = s.run.IUPSTREAM_SEGMENT;
-    const int id = s.run.IDOWNSTREAM_SEGMENT;
-    const auto system = [&](int i) {
-        return SystemColumns{column(w.TRIDIAGONAL_LOWER, i),    column(w.TRIDIAGONAL_DIAGONAL, i),
-                             column(w.TRIDIAGONAL_UPPER, i),    column(w.ELIMINATION_DIAGONAL, i),
-                             column(elimination_factor_, i), s.seg.BOTTOM_LAYER(i)};
-    };
-    const auto record = [&](int i, int failed) {
-        eliminated_top_(i) = kt;
-        eliminated_bottom_(i) = s.seg.BOTTOM_LAYER(i);
-        failed_pivot_(i) = failed;
-    };
-    SystemColumns group[kGroup];
-    int members[kGroup];
-    int n = 0;
-    for (int i = iu; i <= id; ++i) {
-        if (s.seg.SINGLE_LAYER_SEGMENT(i) || s.seg.BOTTOM_LAYER(i) <= kt) continue;
+        // Eliminated while its rows are at hand, with its neighbours.
         members[n] = i;
         group[n++] = system(i);
         if (n == kGroup) {
@@ -245,6 +257,7 @@ void Transport::factor_columns(ModelState& s) {
     }
     for (int j = 0; j < n; ++j) record(members[j], eliminate(group[j], kt));
 }
+
 
 void Transport::TRIDIAGONAL_SOLUTION(ModelState& s) {
     require_allocated("TRIDIAGONAL_SOLUTION");

@@ -85,9 +85,9 @@ void Transport::TRANSPORT(ModelState& s) {
     horizontal_flux_weight_2_.allocate("horizontal_flux_weight_2", nl, ns);
     horizontal_flux_weight_3_.allocate("horizontal_flux_weight_3", nl, ns);
     horizontal_stencil_.allocate("horizontal_stencil", nl, ns);
-    horizontal_courant_.allocate("horizontal_courant", nl, ns);
+    ultimate_horizontal_inverse_ratio_.allocate("ultimate_horizontal_inverse_ratio", ns);
     vertical_courant_.allocate("vertical_courant", nl, ns);
-    vertical_ratio_below_.allocate("vertical_ratio_below", nl);
+    vertical_ratios_.allocate("vertical_ratios", nl, 3);
     horizontal_record_.assign(static_cast<std::size_t>(ns + 1), PassRecord{});
     vertical_record_.assign(static_cast<std::size_t>(ns + 1), PassRecord{});
     elimination_factor_.allocate("elimination_factor", nl, ns);
@@ -272,6 +272,7 @@ void Transport::INTERPOLATION_COEFFICIENTS(ModelState& s) {
                 const LimiterCoefficients c = limiter_coefficients(
                     L(i), s.seg.SEGMENT_CENTRE_DISTANCE(i - 1), s.seg.SEGMENT_CENTRE_DISTANCE(i));
                 w.ULTIMATE_HORIZONTAL_RATIO(i) = c.ratio;
+                ultimate_horizontal_inverse_ratio_(i) = 1.0 / c.ratio;
                 w.ULTIMATE_HORIZONTAL_COEFFICIENT_1(i) = c.coefficient_1;
                 w.ULTIMATE_HORIZONTAL_COEFFICIENT_2(i) = c.coefficient_2;
                 w.ULTIMATE_HORIZONTAL_COEFFICIENT_3(i) = c.coefficient_3;

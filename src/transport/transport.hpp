@@ -16,10 +16,18 @@
 //   constituent JC: bind_constituent_old(JC); HORIZONTAL_FLUXES; VERTICAL_FLUXES;
 //                   bind_constituent_new(JC); EXPLICIT_UPDATE; TRIDIAGONAL_SOLUTION
 //
-// The constituent passes of a step reuse the tridiagonal coefficients that
-// the temperature pass of the same step left for the branch, so every
-// branch's temperature pass comes first.  The segment loops run in
-// state.run.ISEGMENT and leave it changed.
+// The constituent passes of a step reuse what the temperature pass of the
+// same step left for the branch, so every branch's temperature pass comes
+// first: the tridiagonal coefficients, eliminated once by
+// VERTICAL_IMPLICIT_COEFFICIENTS, and, when constituents are computed, the
+// stencils and QUICKEST weights of the faces (the limiter still runs on each
+// field).  A pass is the temperature's when TRANSPORT_FIELD_OLD is bound to
+// TEMPERATURE.  The kept weights serve only a pass of the same branch, surface
+// layer, waterbody scheme and timestep; any other pass builds its own, so a
+// constituent pass made without a temperature pass before it is still right.
+// Like the coefficients, the kept weights assume the flows, dispersion and
+// geometry unchanged since the temperature pass of the step.  The segment
+// loops run in state.run.ISEGMENT and leave it changed.
 //
 // Face fluxes are per unit face area and are gains of the cell with the lower
 // index: HORIZONTAL_TRANSPORT_FLUX(K,I) through the right face of cell (K,I),
@@ -75,7 +83,10 @@ struct TransportWorkArrays {
     Array2<Real> ULTIMATE_VERTICAL_COEFFICIENT_1;
     Array2<Real> ULTIMATE_VERTICAL_COEFFICIENT_2;
     Array2<Real> ULTIMATE_VERTICAL_COEFFICIENT_3;
-    // Stencil weights of the current pass (layer x segment).
+    // Stencil weights (layer x segment), kept by a temperature pass for the
+    // constituent passes that follow it: the advective weights of the
+    // ULTIMATE faces horizontally and of every QUICKEST interface vertically.
+    // The dispersive weights are formed where they are used.
     Array2<Real> HORIZONTAL_DIFFUSION_WEIGHT_1;          // m/s
     Array2<Real> HORIZONTAL_DIFFUSION_WEIGHT_2;
     Array2<Real> HORIZONTAL_DIFFUSION_WEIGHT_3;
@@ -91,9 +102,9 @@ struct TransportWorkArrays {
     Array2<Real> TRIDIAGONAL_LOWER;      // coefficient of the cell above
     Array2<Real> TRIDIAGONAL_DIAGONAL;   // coefficient of the cell itself
     Array2<Real> TRIDIAGONAL_UPPER;      // coefficient of the cell below
-    Array2<Real> TRIDIAGONAL_RIGHT_SIDE;
-    Array2<Real> ELIMINATION_DIAGONAL;
-    Array1<Real> ELIMINATION_RIGHT_SIDE; // one column, reused for every segment
+    Array2<Real> TRIDIAGONAL_RIGHT_SIDE; // unused: the solution works in place in the field
+    Array2<Real> ELIMINATION_DIAGONAL;   // eliminated diagonal, written with the coefficients
+    Array1<Real> ELIMINATION_RIGHT_SIDE; // unused, as TRIDIAGONAL_RIGHT_SIDE
 };
 
 class Transport {
@@ -167,7 +178,6 @@ private:
                        const char* entry) const;
     bool temperature_pass(const ModelState& state) const;
     bool record_matches(const PassRecord& r, const ModelState& state) const;
-    void factor_columns(ModelState& state);
 
     TransportWorkArrays w_;
     bool allocated_ = false;
@@ -184,9 +194,11 @@ private:
     Array2<Real> horizontal_flux_weight_2_;
     Array2<Real> horizontal_flux_weight_3_;
     Array2<std::uint8_t> horizontal_stencil_;     // per face: direction and source of C1, C2, C3
-    Array2<Real> horizontal_courant_;             // |c| per face (ULTIMATE)
+    Array1<Real> ultimate_horizontal_inverse_ratio_;  // 1 / ULTIMATE_HORIZONTAL_RATIO
     Array2<Real> vertical_courant_;               // |c| per interface (ULTIMATE)
-    Array1<Real> vertical_ratio_below_;           // q(K) / q(K+1) of the current waterbody
+    // Of the current waterbody by layer: q(K) / q(K+1), its inverse, and the
+    // inverse of ULTIMATE_VERTICAL_RATIO.
+    Array2<Real> vertical_ratios_;
     std::vector<PassRecord> horizontal_record_;   // by the branch's first active segment
     std::vector<PassRecord> vertical_record_;
 

@@ -128,14 +128,21 @@ inline Real ultimate_face_value(Real g, Real q, Real cq, Real cu, Real cuu, Real
 // its centre distances and the weights k1 (next cell), k2 (itself), k3
 // (previous cell) of its second difference.  The gradient is taken in the
 // flow direction; cq is the QUICKEST face value.
-inline Real ultimate_limited_value(int direction, Real r, Real k1, Real k2, Real k3, Real c1, Real c2,
-                                   Real c3, Real cq, Real abs_c) {
+// inverse_r is 1 / r, which a caller that meets the same cell many times
+// forms once.
+inline Real ultimate_limited_value(int direction, Real r, Real inverse_r, Real k1, Real k2, Real k3, Real c1,
+                                   Real c2, Real c3, Real cq, Real abs_c) {
     const Real sign = direction == 1 ? 1.0 : -1.0;
-    const Real g = sign * (r * c3 + (1.0 / r - r) * c2 - c1 / r);
+    const Real g = sign * (r * c3 + (inverse_r - r) * c2 - c1 / r);
     const Real q = std::abs(k3 * c1 + k2 * c2 + k1 * c3);
     const Real cuu = direction == 1 ? c1 : c3;
     const Real cd = direction == 1 ? c3 : c1;
     return ultimate_face_value(g, q, cq, c2, cuu, cd, abs_c);
+}
+
+inline Real ultimate_limited_value(int direction, Real r, Real k1, Real k2, Real k3, Real c1, Real c2,
+                                   Real c3, Real cq, Real abs_c) {
+    return ultimate_limited_value(direction, r, 1.0 / r, k1, k2, k3, c1, c2, c3, cq, abs_c);
 }
 
 }  // namespace hs::transport

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "transport/columns.hpp"
+#include "transport/pairs.hpp"
 #include "transport/transport.hpp"
 #include "transport/transport_schemes.hpp"
 
@@ -117,7 +118,7 @@ struct DirectionRows {
 // The limiter's view of the upwind cell: ratio of its centre distances and
 // the weights of its second difference.
 struct Limiter {
-    Real r, k1, k2, k3;
+    Real r, inverse_r, k1, k2, k3;
 };
 
 inline bool same_bits(Real a, Real b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -167,6 +168,8 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
     const bool reuse = !temperature && record_matches(record, s) &&
                        (!record.read_centre_distance ||
                         same_bits(record.centre_distance_below_surface, centre_distance_below));
+    // Only a temperature pass with constituent passes to follow keeps them.
+    const bool keep = temperature && s.run.CONSTITUENT_COMPUTATION_ON;
     const Real centre_distance_at_start = centre_distance_below;
     bool read_start_value = false;  // an interface read it before it was rewritten
     bool rewritten = false;
@@ -177,9 +180,15 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
     const Column<const Real> limiter_1(&w.ULTIMATE_VERTICAL_COEFFICIENT_1(1, jw), nl, "ULTIMATE_VERTICAL_COEFFICIENT_1");
     const Column<const Real> limiter_2(&w.ULTIMATE_VERTICAL_COEFFICIENT_2(1, jw), nl, "ULTIMATE_VERTICAL_COEFFICIENT_2");
     const Column<const Real> limiter_3(&w.ULTIMATE_VERTICAL_COEFFICIENT_3(1, jw), nl, "ULTIMATE_VERTICAL_COEFFICIENT_3");
-    const Column<Real> ratio_below(vertical_ratio_below_.data(), nl, "vertical_ratio_below");
+    const Column<Real> ratio_below(&vertical_ratios_(1, 1), nl, "vertical_ratios");
+    const Column<Real> inverse_ratio_below(&vertical_ratios_(1, 2), nl, "vertical_ratios");
+    const Column<Real> inverse_ratio_1(&vertical_ratios_(1, 3), nl, "vertical_ratios");
     if (ultimate)
-        for (int k = kt + 1; k <= nl - 2; ++k) ratio_below[k] = q_centre(k, jw) / q_centre(k + 1, jw);
+        for (int k = kt + 1; k <= nl - 2; ++k) {
+            ratio_below[k] = q_centre(k, jw) / q_centre(k + 1, jw);
+            inverse_ratio_below[k] = 1.0 / ratio_below[k];
+            inverse_ratio_1[k] = 1.0 / ratio_1[k];
+        }
 
     // The last segments whose interfaces used the rows next to the surface,
     // whose rows the arrays keep after the call: (KT, 1), (KT, 2), (KT+1, 1).
@@ -212,16 +221,26 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
             const Real r2 = q_centre(kt + 1, jw);
             const Real hh = h(kt + 1, jw);
             const Real two_h2 = hh * hh + hh * hh;
-            return Limiter{r1 / r2, two_h2 / ((r1 + r2) * r2), -two_h2 / (r1 * r2), two_h2 / ((r1 + r2) * r1)};
+            const Real r = r1 / r2;
+            return Limiter{r, 1.0 / r, two_h2 / ((r1 + r2) * r2), -two_h2 / (r1 * r2), two_h2 / ((r1 + r2) * r1)};
         };
         const auto limiter = [&](int j, int k) {
-            if (j == 1 && k == kt) return Limiter{1.0, 1.0, -2.0, 1.0};
+            if (j == 1 && k == kt) return Limiter{1.0, 1.0, 1.0, -2.0, 1.0};
             if ((j == 1 && k == kt + 1) || (j == 2 && k == kt)) return below_surface();
-            if (j == 1) return Limiter{ratio_1[k], limiter_1[k], limiter_2[k], limiter_3[k]};
-            return Limiter{ratio_below[k], limiter_1[k + 1], limiter_2[k + 1], limiter_3[k + 1]};
+            if (j == 1) return Limiter{ratio_1[k], inverse_ratio_1[k], limiter_1[k], limiter_2[k], limiter_3[k]};
+            return Limiter{ratio_below[k], inverse_ratio_below[k], limiter_1[k + 1], limiter_2[k + 1],
+                           limiter_3[k + 1]};
+        };
+        // ULTIMATE limiter with the grid ratios of the upwind cell; the
+        // surface cell and the cell below it take theirs from the actual
+        // surface-layer geometry of the segment.
+        const auto limited = [&](int k, int j, Real wv, Real abs_c, Real c1, Real c2, Real c3, Real cq) {
+            const Limiter l = limiter(j, k);
+            Fi[k] = -wv * transport::ultimate_limited_value(j, l.r, l.inverse_r, l.k1, l.k2, l.k3, c1, c2, c3, cq,
+                                                            abs_c);
         };
 
-        for (int k = kt; k <= kb_i - 1; ++k) {
+        const auto one = [&](int k) {
             const Real wv = W[k];
             const int j = wv >= 0.0 ? 1 : 2;
             Real c1, c2, c3;
@@ -236,12 +255,7 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
             }
 
             Real ad1, ad2, ad3, abs_c = 0.0;
-            if (reuse) {
-                ad1 = AD1[k];
-                ad2 = AD2[k];
-                ad3 = AD3[k];
-                if (ultimate) abs_c = courant[k];
-            } else {
+            {
                 // The row of this interface and direction: next to the
                 // surface rebuilt from the segment's own surface cell.
                 VerticalRow row;
@@ -272,25 +286,112 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
                 ad1 = ad.w1;
                 ad2 = ad.w2;
                 ad3 = ad.w3;
-                AD1[k] = ad1;
-                AD2[k] = ad2;
-                AD3[k] = ad3;
-                if (ultimate) {
-                    abs_c = std::abs(c);
-                    courant[k] = abs_c;
+                if (ultimate) abs_c = std::abs(c);
+                if (keep) {
+                    AD1[k] = ad1;
+                    AD2[k] = ad2;
+                    AD3[k] = ad3;
+                    if (ultimate) courant[k] = abs_c;
                 }
             }
 
             const Real cq = ad1 * c1 + ad2 * c2 + ad3 * c3;
             if (!ultimate) {
                 Fi[k] = -wv * cq;
-                continue;
+                return;
             }
-            // ULTIMATE limiter with the grid ratios of the upwind cell; the
-            // surface cell and the cell below it take theirs from the actual
-            // surface-layer geometry of the segment.
-            const Limiter l = limiter(j, k);
-            Fi[k] = -wv * transport::ultimate_limited_value(j, l.r, l.k1, l.k2, l.k3, c1, c2, c3, cq, abs_c);
+            limited(k, j, wv, abs_c, c1, c2, c3, cq);
+        };
+
+        int k = kt;
+        if (!reuse) {
+            // The interfaces next to the surface one by one, then two at a
+            // time with the waterbody's rows.
+            for (; k <= std::min(kt + 1, kb_i - 1); ++k) one(k);
+            const DirectionRows* rows[2] = {&rows_1, &rows_2};
+            for (; k + 1 <= kb_i - 1; k += 2) {
+                using namespace transport;
+                const Pair wv = load(W, k);
+                const int j0 = lower(wv) >= 0.0 ? 1 : 2, j1 = upper(wv) >= 0.0 ? 1 : 2;
+                const DirectionRows &r0 = *rows[j0 - 1], &r1 = *rows[j1 - 1];
+                const auto values = [&](int kk, int j, Real& c1, Real& c2, Real& c3) {
+                    if (j == 1) {
+                        c2 = Ci[kk];
+                        c1 = Ci[kk - 1];
+                        c3 = Ci[kk + 1];
+                    } else {
+                        c1 = Ci[kk];
+                        c2 = Ci[kk + 1];
+                        c3 = kk == kb_i - 1 ? c2 : Ci[kk + 2];
+                    }
+                };
+                Real a1, a2, a3, b1, b2, b3;
+                values(k, j0, a1, a2, a3);
+                values(k + 1, j1, b1, b2, b3);
+                const Pair c1 = pair(a1, b1), c2 = pair(a2, b2), c3 = pair(a3, b3);
+                const Pair vdlt = broadcast(dlt);
+                const Pair cdist = load(cdist_row, k);
+                const Pair c = wv * vdlt / cdist;  // Courant number
+                const Pair a = broadcast(2.0) *
+                               (vdlt * load(Dz, k) / (cdist * cdist) - (broadcast(1.0) - c * c) / broadcast(6.0)) *
+                               pair(r0.length_squared[k], r1.length_squared[k + 1]);
+                const Pair half = broadcast(0.5);
+                const Pair w1 = pair(r0.weight_1[k], r1.weight_1[k + 1]);
+                const Pair s1 = (a - c * pair(r0.numerator_1[k], r1.numerator_1[k + 1]) * half) /
+                                pair(r0.denominator_1[k], r1.denominator_1[k + 1]);
+                const Pair ad2 = (a - c * pair(r0.numerator_2[k], r1.numerator_2[k + 1]) * half) /
+                                     pair(r0.denominator_2[k], r1.denominator_2[k + 1]) +
+                                 pair(r0.weight_2[k], r1.weight_2[k + 1]);
+                const Pair s3 = (a - c * pair(r0.numerator_3[k], r1.numerator_3[k + 1]) * half) /
+                                pair(r0.denominator_3[k], r1.denominator_3[k + 1]);
+                const Pair direction_1 = mask(j0 == 1, j1 == 1);
+                const Pair ad1 = select(direction_1, s1, s1 + w1);
+                const Pair ad3 = select(direction_1, s3 + w1, s3);
+                if (keep) {
+                    store(AD1, k, ad1);
+                    store(AD2, k, ad2);
+                    store(AD3, k, ad3);
+                }
+                const Pair cq = ad1 * c1 + ad2 * c2 + ad3 * c3;
+                if (!ultimate) {
+                    store(Fi, k, negate(wv) * cq);
+                    continue;
+                }
+                const Pair abs_c = absolute(c);
+                if (keep) store(courant, k, abs_c);
+                // ULTIMATE limiter with the grid ratios of the upwind cell.
+                const Limiter l0 = limiter(j0, k), l1 = limiter(j1, k + 1);
+                const Pair cf = ultimate_limited_values(direction_1, pair(l0.r, l1.r), pair(l0.inverse_r, l1.inverse_r),
+                                                        pair(l0.k1, l1.k1), pair(l0.k2, l1.k2), pair(l0.k3, l1.k3),
+                                                        c1, c2, c3, cq, abs_c);
+                store(Fi, k, negate(wv) * cf);
+            }
+        }
+        if (!reuse) {
+            for (; k <= kb_i - 1; ++k) one(k);
+            continue;
+        }
+        // A constituent: the temperature pass's weights.
+        for (; k <= kb_i - 1; ++k) {
+            const Real wv = W[k];
+            Real c1, c2, c3;
+            int j;
+            if (wv >= 0.0) {
+                j = 1;
+                c2 = Ci[k];
+                c1 = k == kt ? c2 : Ci[k - 1];
+                c3 = Ci[k + 1];
+            } else {
+                j = 2;
+                c1 = Ci[k];
+                c2 = Ci[k + 1];
+                c3 = k == kb_i - 1 ? c2 : Ci[k + 2];
+            }
+            const Real cq = AD1[k] * c1 + AD2[k] * c2 + AD3[k] * c3;
+            if (!ultimate)
+                Fi[k] = -wv * cq;
+            else
+                limited(k, j, wv, courant[k], c1, c2, c3, cq);
         }
     }
 
@@ -311,7 +412,7 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
     if (last_below_1 != 0)
         store_row(w, kt + 1, 1, jw, surface_row_direction_1(surface_of(last_below_1), h(kt + 1, jw), h(kt + 2, jw)));
 
-    if (temperature) {
+    if (keep) {
         record.valid = true;
         record.downstream = id;
         record.surface = kt;

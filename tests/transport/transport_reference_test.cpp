@@ -63,6 +63,7 @@ struct ReferenceCase {
     Real theta[2];     // implicit share of the vertical advection, per waterbody
     int constituents;  // active constituents (slots 1 .. n)
     std::uint64_t expected;
+    bool long_branches = false;  // two long branches, one per waterbody, in place of three short ones
 };
 
 // Runs `steps` whole transport steps and returns the hash of every step's
@@ -70,16 +71,25 @@ struct ReferenceCase {
 std::uint64_t run_case(const ReferenceCase& rc, int steps, bool& finite) {
     Random rng(20261226);
     GridLayout g;
-    g.nlayers = 12;
-    g.nsegments = 17;
-    g.branches = {{2, 7}, {9, 11}, {13, 16}};
-    g.waterbody_last_branch = {2, 3};
+    if (rc.long_branches) {
+        g.nlayers = 14;
+        g.nsegments = 26;
+        g.branches = {{2, 12}, {14, 25}};
+        g.waterbody_last_branch = {1, 2};
+        g.bottom_layer = {13, 13, 12, 9, 13, 2, 11, 13, 10, 13, 3, 12, 13,
+                          13, 8, 13, 12, 3, 13, 11, 13, 13, 6, 12, 13, 13};
+    } else {
+        g.nlayers = 12;
+        g.nsegments = 17;
+        g.branches = {{2, 7}, {9, 11}, {13, 16}};
+        g.waterbody_last_branch = {2, 3};
+        //                 1   2   3  4  5  6   7   8  9  10 11 12  13 14 15 16  17
+        g.bottom_layer = {11, 11, 9, 2, 3, 10, 11, 11, 6, 11, 5, 11, 11, 3, 8, 11, 11};
+    }
     for (int i = 0; i < g.nsegments; ++i) g.segment_length.push_back(rng.uniform(150.0, 500.0));
     g.layer_thickness.resize(2);
     for (int jw = 0; jw < 2; ++jw)
         for (int k = 0; k < g.nlayers; ++k) g.layer_thickness[jw].push_back(rng.uniform(0.4, 2.5));
-    //                 1   2   3  4  5  6   7   8  9  10 11 12  13 14 15 16  17
-    g.bottom_layer = {11, 11, 9, 2, 3, 10, 11, 11, 6, 11, 5, 11, 11, 3, 8, 11, 11};
     g.dlt = 40.0;
     TransportCase c(g);
     ModelState& s = c.s();
@@ -215,6 +225,9 @@ TEST(TransportReference, WholeStepsReproduceTheirResultsBitForBit) {
         {"ULTIMATE", {false, false}, {true, true}, {0.55, 1.0}, 3, 0x0ee5f7269e15e2ccull},
         {"ULTIMATE with theta 0, upwind second waterbody", {false, true}, {true, false}, {0.0, 0.55}, 4, 0x2859a7887022e9dcull},
         {"QUICKEST and ULTIMATE, temperature only", {false, false}, {false, true}, {0.7, 0.55}, 0, 0x48aa2efd5227576aull},
+        {"upwind, long branches", {true, true}, {false, false}, {0.55, 0.45}, 2, 0x0b2db9cf53ddbadbull, true},
+        {"QUICKEST, long branches", {false, false}, {false, false}, {0.55, 0.8}, 3, 0xb50bc81c553a29e3ull, true},
+        {"ULTIMATE, long branches", {false, false}, {true, true}, {0.3, 0.55}, 3, 0x178bf89a029d235aull, true},
     };
     for (const ReferenceCase& rc : cases) {
         SCOPED_TRACE(rc.name);
