@@ -34,13 +34,12 @@ BoundaryFile::BoundaryFile(const std::filesystem::path& case_dir, const std::str
     if (layout_.group < 1) layout_.group = 1;
 }
 
-void BoundaryFile::require_at_least(int k, Real minimum, const std::string& message) const {
-    const std::size_t per = static_cast<std::size_t>(layout_.values) * static_cast<std::size_t>(layout_.group);
-    for (std::size_t r = 0; r < lines_.size(); ++r) {
-        const std::size_t at = r * per + static_cast<std::size_t>(k);
-        if (at < values_.size() && values_[at] < minimum)
-            throw InputError(file_.name(), lines_[r], "", value_name(k), message);
-    }
+void BoundaryFile::require_at_least(int k, Real minimum, const std::string& message) {
+    minima_.push_back({k, minimum, message});
+    // Check the records the run can reach now, before anything is written,
+    // then start again from the first record.
+    file_.rewind();
+    load(end_jday_);
 }
 
 std::string BoundaryFile::value_name(int k) const {
@@ -107,6 +106,14 @@ bool BoundaryFile::parse_one() {
             }
             values_.push_back(file_.real(field, value_name(static_cast<int>(k))));
             ++field;
+        }
+    }
+    for (const Minimum& m : minima_) {
+        const std::size_t per = static_cast<std::size_t>(layout_.values);
+        for (int g = 0; g < layout_.group; ++g) {
+            const std::size_t at = static_cast<std::size_t>(g) * per + static_cast<std::size_t>(m.k);
+            if (at < values_.size() && values_[at] < m.value)
+                throw InputError(file_.name(), day_line + g, "", value_name(m.k), m.message);
         }
     }
     // A record may share the day of the one before it (a jump), not go back.
