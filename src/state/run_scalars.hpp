@@ -167,6 +167,26 @@ struct RunScalars {
     Logical LAYER_REMOVAL_DUE;        // the surface has fallen far enough into the surface layer
     Logical ICE_ITERATION_WARNED;     // the ice-surface temperature search has failed once and been warned about
     Real BAROMETRIC_PRESSURE_RATIO = 0.0;  // surface pressure over sea-level pressure, last kinetics step
+
+    // --- run output ---
+    // Values of the hydrodynamic step that the snapshot and the restart file
+    // print or carry (the step sets them).
+    Integer KMIN = 0, IMIN = 0;       // cell whose stable timestep, times the fraction, was the smallest
+    Real DLT_DISPLAYED = 0.0;         // s, DLT as cut at the loop head, before any rejection
+    Integer NWITHDRAWALS_THIS_STEP = 0;  // withdrawal entries in use this step
+    Integer NTRIBUTARIES_THIS_STEP = 0;  // tributary entries in use this step
+    // Balance percentages of the snapshot; 0 where the divisor is 0
+    Real VOLUME_BALANCE_PERCENT_ERROR = 0.0;
+    Real ENERGY_BALANCE_PERCENT_ERROR = 0.0;
+    // Paging of the snapshot grid tables and of the text kinetic-flux files
+    Integer SNAPSHOT_LINE_COUNT = 0;
+    Integer FLUX_LINE_COUNT = 0;
+    Real CPU_TIME_END = 0.0;          // s of processor time at the end of the run
+    Text<12> RESTART_OUTPUT_FILE;     // "rso" day ".opt" of the last restart file written
+    // The restart file read ended after its eleventh record: the sediment and
+    // epiphyton compartments start from zero (warned about once hs.wrn is open).
+    Logical RESTART_SHORT_LAYOUT;
 };
+
 
 }  // namespace hs
