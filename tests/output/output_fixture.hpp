@@ -24,8 +24,10 @@ struct OutputCase {
     std::unique_ptr<Model> model;
     ModelState& s() { return model->state; }
 
-    explicit OutputCase(const CaseSpec& spec = CaseSpec{}, void (*dims)(Dimensions&) = nullptr) {
+    explicit OutputCase(const CaseSpec& spec = CaseSpec{}, void (*dims)(Dimensions&) = nullptr,
+                        void (*before_geometry)(ModelState&) = nullptr) {
         SetupCase c(spec, dims);
+        if (before_geometry) before_geometry(c.s());
         c.geometry();
         model = std::make_unique<Model>(dir.path);
         model->state = std::move(*c.state);
