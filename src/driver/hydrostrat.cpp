@@ -13,8 +13,11 @@
 #include "core/errors.hpp"
 #include "core/number_format.hpp"
 #include "core/records.hpp"
+#include "hydrodynamics/hydrodynamics.hpp"
+#include "hydrodynamics/structure_releases.hpp"
 #include "output/output.hpp"
 #include "setup/setup.hpp"
+#include "step/step.hpp"
 
 namespace hs {
 
@@ -48,6 +51,7 @@ void start_up(Model& model) {
         model.links.WATERBODY(s);
         model.pipes.OPEN_CHANNEL_INITIALIZE(s);
         model.pipes.PIPE_FLOW_INITIALIZE(s);
+        model.hydro.HYDRODYNAMICS(s);
 
         READ_CONTROL_CARDS(control, s);
     }  // the control file is closed here
@@ -94,7 +98,7 @@ void set_up(Model& model) {
 
 // Closes hs.err and hs.wrn and removes hs.err, and hs.wrn too unless it is
 // kept for the warnings written to it.
-[[maybe_unused]] void close_run_files(Model& model, bool keep_warnings) {
+void close_run_files(Model& model, bool keep_warnings) {
     RunFiles& f = model.run_files;
     std::error_code ec;
     if (f.error.is_open()) {
@@ -114,11 +118,44 @@ void end_of_run(Model& model) { END_OF_RUN(model); }
 // that refused input leaves nothing behind.
 void discard_run_files(Model& model) { close_run_files(model, false); }
 
+// The time loop: one pass per step, the hydrodynamic half repeated from its
+// repeat point until the stability scan accepts it.
+void time_loop(Model& model) {
+    ModelState& s = model.state;
+    for (;;) {
+        if (s.run.RUN_FINISHED) break;
+        LOOP_HEAD(model);  // boundary records, interpolation, timestep cut
+
+        // Repeat point: the hydrodynamic half of the step.
+        for (;;) {
+            OUTLETS_OF_BRANCHES(model);           // internal inflows, outlets, release lists
+            STRUCTURE_RELEASES(model);            // pumps, pipes, spillways, gates
+            SOURCES_AND_SINKS(model);             // evaporation, precipitation, tributaries, withdrawals, heads
+            MOMENTUM_TERMS(model);                // boundary columns, wind, eddy viscosity, momentum, column sums
+            WATER_SURFACE_AND_VELOCITIES(model);  // surface, surface layer, inflow placement, U, W
+            if (STABILITY_SCAN(model) == AttemptOutcome::ACCEPTED) break;
+        }
+        CHECK_HYDRODYNAMICS_FINITE(s);
+
+        // Completion of the accepted step.
+        DEPTH_TABLES_AND_HEAT_BUDGET(model);
+        TEMPERATURE_AND_CONSTITUENT_PASSES(model);
+        SURFACE_LAYER_AND_SEGMENT_CHANGES(model);
+        BRANCH_LINKS_AND_BALANCES(model);
+        END_OF_STEP_AND_CLOCK(model);
+
+        // Outputs of the step; the run-window refresh of the display is
+        // OUTPUT_PASS's second argument.
+        OUTPUT_PASS(model);
+    }
+}
+
 }  // namespace
 
 void HYDROSTRAT(Model& model) {
     start_up(model);
     set_up(model);
+    if (!model.set_up_only) time_loop(model);
     end_of_run(model);
 }
 
@@ -170,13 +207,15 @@ int run_main(int argc, char** argv) {
         std::cerr << "hydrostrat: error: internal error: " << e.what() << "\n";
         return 1;
     }
+    // One line on the run: model days, steps, rejected attempts, mean
+    // timestep and processor time.
     const ModelState& s = model->state;
-    std::cout << "hydrostrat: " << model->display_name("hs_con.npt") << ": set up "
-              << s.dims.NWATERBODIES << " waterbod" << (s.dims.NWATERBODIES == 1 ? "y" : "ies") << ", "
-              << s.dims.NBRANCHES << " branch" << (s.dims.NBRANCHES == 1 ? "" : "es") << ", "
-              << s.dims.NSEGMENTS << " segments and " << s.dims.NLAYERS
-              << " layers from day " << format_fixed_min(s.run.START_JDAY, 2) << " to day "
-              << format_fixed_min(s.run.END_JDAY, 2) << "\n";
+    const Real days = s.run.JDAY - s.run.START_JDAY;
+    const Real mean_dlt = s.run.NIT > 0 ? days * 86400.0 / s.run.NIT : 0.0;
+    std::cout << "hydrostrat: " << model->display_name("hs_con.npt") << ": " << format_fixed_min(days, 3)
+              << " days simulated in " << s.run.NIT << " steps, " << s.run.NV << " rejected, mean timestep "
+              << format_fixed_min(mean_dlt, 1) << " s, " << format_fixed_min(processor_seconds() - s.run.CPU_TIME_START, 2)
+              << " s of processor time\n";
     return 0;
 }
 

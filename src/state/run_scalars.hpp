@@ -167,14 +167,23 @@ struct RunScalars {
     Logical LAYER_REMOVAL_DUE;        // the surface has fallen far enough into the surface layer
     Logical ICE_ITERATION_WARNED;     // the ice-surface temperature search has failed once and been warned about
     Real BAROMETRIC_PRESSURE_RATIO = 0.0;  // surface pressure over sea-level pressure, last kinetics step
+    // Entries of the tributary and withdrawal lists in use in this step (the
+    // control file's entries plus the structure releases the hydrodynamic
+    // half appended); the heat and mass sources read them.
+    Integer NTRIBUTARIES_THIS_STEP = 0;
+    Integer NWITHDRAWALS_THIS_STEP = 0;
+
+    // --- hydrodynamic time step ---
+    Real DLT_DISPLAYED = 0.0;             // s, the step's timestep after the cut to the next input
+    Real DLT_CELL = 0.0;                  // s, stable timestep of the cell being scanned
+    Integer STEP_DLT_DATE_INDEX = 0;      // timestep-control entry of the step, fixed at the loop head
+    Integer KMIN = 0, IMIN = 0;           // cell whose limit fell below the smallest timestep so far
+    Integer TIMESTEP_LIMIT_COUNT_MAX = 0; // count of the cell that limited the timestep most often
+    Real WAVE_PERIOD = 0.0;               // s, wind-wave period of the last segment handled
+    Real WAVE_DECAY_RATE = 0.0;           // 1/m, depth decay of the wind-wave shear
+    Real JUNCTION_ANGLE = 0.0;            // rad, angle of a joining branch to the segment
 
     // --- run output ---
-    // Values of the hydrodynamic step that the snapshot and the restart file
-    // print or carry (the step sets them).
-    Integer KMIN = 0, IMIN = 0;       // cell whose stable timestep, times the fraction, was the smallest
-    Real DLT_DISPLAYED = 0.0;         // s, DLT as cut at the loop head, before any rejection
-    Integer NWITHDRAWALS_THIS_STEP = 0;  // withdrawal entries in use this step
-    Integer NTRIBUTARIES_THIS_STEP = 0;  // tributary entries in use this step
     // Balance percentages of the snapshot; 0 where the divisor is 0
     Real VOLUME_BALANCE_PERCENT_ERROR = 0.0;
     Real ENERGY_BALANCE_PERCENT_ERROR = 0.0;
@@ -187,6 +196,5 @@ struct RunScalars {
     // epiphyton compartments start from zero (warned about once hs.wrn is open).
     Logical RESTART_SHORT_LAYOUT;
 };
-
 
 }  // namespace hs
