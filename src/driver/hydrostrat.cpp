@@ -90,6 +90,7 @@ void set_up(Model& model) {
     GREGORIAN_DATE(s);
     model.boundary.NEXT_FREE_UNIT = s.run.NEXT_FREE_UNIT;
     model.boundary.TIME_VARYING_DATA(s);
+    RESTORE_CARRIED_STATE(model);  // a restart only
     OPEN_OUTPUT_FILES(model);
 
     // Nothing that set-up computed may be carried on as NaN or infinity.
