@@ -134,18 +134,19 @@ TEST(WholeRun, SwitchingOutputsOffChangesNoOtherOutput) {
     copy_reservoir(all.path);
     copy_reservoir(only.path);
     for (const auto* d : {&all, &only}) set_field(d->path, "TIME", 2, "2.500");
-    set_field(all.path, "VECTOR", 1, "ON");
-    set_field(all.path, "CONTOUR", 1, "ON");
-    set_field(all.path, "RESTART", 1, "ON");
+    // The bundled case asks for every kind; only the time series stay in the other run.
     set_field(all.path, "RSO DATE", 1, "1.500");
-    for (const char* k : {"SNAPSHOT", "PROFILE", "TABLE", "WITH OUT"}) set_field(only.path, k, 1, "OFF");
+    for (const char* k : {"SNAPSHOT", "PROFILE", "TABLE", "VECTOR", "CONTOUR", "FLUX", "WITH OUT", "RESTART"})
+        set_field(only.path, k, 1, "OFF");
     run(all.path);
     run(only.path);
     for (const char* f : {"tsr_1.opt", "tsr_2.opt"})
         EXPECT_EQ(rows(all.path / f, true), rows(only.path / f, true)) << f;
     EXPECT_TRUE(std::filesystem::exists(all.path / "vpl.opt"));
     EXPECT_TRUE(std::filesystem::exists(all.path / "cpl.opt"));
+    EXPECT_TRUE(std::filesystem::exists(all.path / "rso1.opt"));
     EXPECT_FALSE(std::filesystem::exists(only.path / "snp.opt"));
+    EXPECT_FALSE(std::filesystem::exists(only.path / "vpl.opt"));
 }
 
 }  // namespace
