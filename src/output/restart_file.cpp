@@ -2,14 +2,17 @@
 // which a later run continues as if it had never stopped.
 //
 // Records 1 to 11 hold the clock, the schedules, the balance sums, the water
-// surface, ice, velocities, temperatures, concentrations and flux sums.  Two
-// records follow them:
+// surface, ice, velocities, temperatures, concentrations and flux sums.
+// Three records follow them:
 //   12  SEDIMENT, EPIPHYTON_CONCENTRATION, EPIPHYTON_AREAL_DENSITY (cells);
 //   13  DLT_LAST_UNCUT, the withdrawal-output schedule (index, next day), the
 //       profile record counts and the starts of the kinetic-flux intervals
-//       (per waterbody).
+//       (per waterbody);
+//   14  the work arrays the step carries into the next step (for_each_carried),
+//       which set-up would otherwise derive anew from the water surface.
 // A file that ends after record 11 (written by an earlier version) is read
-// with a warning: the sediment and epiphyton then start from zero.
+// with a warning: the sediment and epiphyton then start from zero, and the
+// run continues from the geometry that set-up derives.
 
 #include <filesystem>
 #include <fstream>
@@ -290,6 +293,9 @@ void READ_RESTART_FILE(Model& model) {
     check_range(shown, line9, "9", "KTWB", s.wb.KTWB, 2, nl);
     check_range(shown, line9, "9", "SURFACE_LAYER_OF_SEGMENT", s.seg.SURFACE_LAYER_OF_SEGMENT, 0, nl);
     check_range(shown, line9, "9", "SURFACE_LAYER_OF_SEGMENT_OLD", s.seg.SURFACE_LAYER_OF_SEGMENT_OLD, 0, nl);
+    if (!(r.DLT > 0.0))
+        throw InputError(shown, line2 + 1, "restart record 3", "DLT",
+                         "the timestep must be positive: the file is damaged");
     if (r.WITHDRAWAL_OUTPUT_DATE_INDEX != 0)
         check_range(shown, rd.line(), "13", "WITHDRAWAL_OUTPUT_DATE_INDEX", one(r.WITHDRAWAL_OUTPUT_DATE_INDEX), 1, nmax);
 

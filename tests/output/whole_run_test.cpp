@@ -151,3 +151,23 @@ TEST(WholeRun, SwitchingOutputsOffChangesNoOtherOutput) {
 
 }  // namespace
 }  // namespace hs
+
+namespace hs {
+namespace {
+
+TEST(WholeRun, AnOutputFolderThatIsMissingEndsTheRunWithStatusOne) {
+    TempDir d;
+    copy_reservoir(d.path);
+    set_field(d.path, "SNP FILE", 0, "missing_folder/snp.opt");
+    std::string dir = d.path.string();
+    char prog[] = "hydrostrat";
+    char* argv[] = {prog, dir.data(), nullptr};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_main(2, argv), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("missing_folder/snp.opt"), std::string::npos) << err;
+    EXPECT_NE(OutputCase::read(d.path / "hs.err").find("missing_folder/snp.opt"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace hs
