@@ -119,39 +119,41 @@ void end_of_run(Model& model) { END_OF_RUN(model); }
 // that refused input leaves nothing behind.
 void discard_run_files(Model& model) { close_run_files(model, false); }
 
-// The time loop: one pass per step, the hydrodynamic half repeated from its
-// repeat point until the stability scan accepts it.
+// The time loop: one step per pass, until a completed step has reached the
+// end day.
 void time_loop(Model& model) {
-    ModelState& s = model.state;
-    for (;;) {
-        if (s.run.RUN_FINISHED) break;
-        LOOP_HEAD(model);  // boundary records, interpolation, timestep cut
-
-        // Repeat point: the hydrodynamic half of the step.
-        for (;;) {
-            OUTLETS_OF_BRANCHES(model);           // internal inflows, outlets, release lists
-            STRUCTURE_RELEASES(model);            // pumps, pipes, spillways, gates
-            SOURCES_AND_SINKS(model);             // evaporation, precipitation, tributaries, withdrawals, heads
-            MOMENTUM_TERMS(model);                // boundary columns, wind, eddy viscosity, momentum, column sums
-            WATER_SURFACE_AND_VELOCITIES(model);  // surface, surface layer, inflow placement, U, W
-            if (STABILITY_SCAN(model) == AttemptOutcome::ACCEPTED) break;
-        }
-        CHECK_HYDRODYNAMICS_FINITE(s);
-
-        // Completion of the accepted step.
-        DEPTH_TABLES_AND_HEAT_BUDGET(model);
-        TEMPERATURE_AND_CONSTITUENT_PASSES(model);
-        SURFACE_LAYER_AND_SEGMENT_CHANGES(model);
-        BRANCH_LINKS_AND_BALANCES(model);
-        END_OF_STEP_AND_CLOCK(model);
-
-        // Outputs of the step; the run-window refresh of the display is
-        // OUTPUT_PASS's second argument.
-        OUTPUT_PASS(model);
-    }
+    while (!model.state.run.RUN_FINISHED) TIME_STEP(model);
 }
 
 }  // namespace
+
+void TIME_STEP(Model& model) {
+    ModelState& s = model.state;
+    LOOP_HEAD(model);  // boundary records, interpolation, timestep cut
+
+    // Repeat point: the hydrodynamic half of the step, repeated with a
+    // shorter timestep until the stability scan accepts it.
+    for (;;) {
+        OUTLETS_OF_BRANCHES(model);           // internal inflows, outlets, release lists
+        STRUCTURE_RELEASES(model);            // pumps, pipes, spillways, gates
+        SOURCES_AND_SINKS(model);             // evaporation, precipitation, tributaries, withdrawals, heads
+        MOMENTUM_TERMS(model);                // boundary columns, wind, eddy viscosity, momentum, column sums
+        WATER_SURFACE_AND_VELOCITIES(model);  // surface, surface layer, inflow placement, U, W
+        if (STABILITY_SCAN(model) == AttemptOutcome::ACCEPTED) break;
+    }
+    CHECK_HYDRODYNAMICS_FINITE(s);
+
+    // Completion of the accepted step.
+    DEPTH_TABLES_AND_HEAT_BUDGET(model);        // depth tables, surface heat budget, boundary heat sources
+    TEMPERATURE_AND_CONSTITUENT_PASSES(model);  // transport of heat and of every active constituent
+    SURFACE_LAYER_AND_SEGMENT_CHANGES(model);   // layers and segments added and removed
+    BRANCH_LINKS_AND_BALANCES(model);           // downstream-head links, balances
+    END_OF_STEP_AND_CLOCK(model);               // copies, clock, RUN_FINISHED, next timestep
+
+    // Outputs of the step; the run-window refresh of the display is
+    // OUTPUT_PASS's second argument.
+    OUTPUT_PASS(model);
+}
 
 void HYDROSTRAT(Model& model) {
     start_up(model);

@@ -92,17 +92,25 @@ void WATER_SURFACE_OF_BRANCH(Model& model) {
     auto& diag = sg.SURFACE_EQUATION_DIAGONAL;
     auto& rhs = sg.SURFACE_EQUATION_FLOW_SUM;
     auto& M = sg.SURFACE_EQUATION_MOMENTUM_SUM;
+    // The system is solved for the change of each surface over the step,
+    // with the right-hand side reduced by the system applied to the
+    // start-of-step surfaces (and the known surfaces of head boundaries):
+    // the same system as for the surfaces themselves, but a basin at rest
+    // gives an exactly zero right-hand side, so that rounding cannot set it
+    // in motion.
     for (Integer i = iu; i <= id; ++i) {
         const Real plan = sg.SEGMENT_LENGTH(i) * c.CELL_WIDTH(KTI(i), i);
-        lower(i) = -rho(KT, i - 1) * cc * A(i - 1) * 0.5 / sg.SEGMENT_CENTRE_DISTANCE(i - 1);
-        upper(i) = -rho(KT, i + 1) * cc * A(i) * 0.5 / sg.SEGMENT_CENTRE_DISTANCE(i);
+        const Real right = cc * A(i) * 0.5 / sg.SEGMENT_CENTRE_DISTANCE(i);
+        const Real left = cc * A(i - 1) * 0.5 / sg.SEGMENT_CENTRE_DISTANCE(i - 1);
+        lower(i) = -rho(KT, i - 1) * left;
+        upper(i) = -rho(KT, i + 1) * right;
         diag(i) = rho(KT, i) * cc *
                       (A(i) * 0.5 / sg.SEGMENT_CENTRE_DISTANCE(i) + A(i - 1) * 0.5 / sg.SEGMENT_CENTRE_DISTANCE(i - 1)) +
                   plan;
-        rhs(i) = ((M(i) - M(i - 1)) * dlt + rhs(i)) * dlt + plan * Z(i);
+        const Real applied = right * (rho(KT, i) * Z(i) - rho(KT, i + 1) * Z(i + 1)) -
+                             left * (rho(KT, i - 1) * Z(i - 1) - rho(KT, i) * Z(i));
+        rhs(i) = ((M(i) - M(i - 1)) * dlt + rhs(i)) * dlt - applied;
     }
-    if (br.UPSTREAM_HEAD_BOUNDARY(jb)) rhs(iu) -= lower(iu) * Z(iu - 1);
-    if (br.DOWNSTREAM_HEAD_BOUNDARY(jb)) rhs(id) -= upper(id) * Z(id + 1);
 
     auto& piv = sg.SURFACE_EQUATION_PIVOT;
     auto& elim = sg.SURFACE_EQUATION_ELIMINATED_RIGHT_SIDE;
@@ -112,8 +120,9 @@ void WATER_SURFACE_OF_BRANCH(Model& model) {
         piv(i) = diag(i) - lower(i) * upper(i - 1) / piv(i - 1);
         elim(i) = (rhs(i) - lower(i) * elim(i - 1)) / piv(i);
     }
-    Z(id) = elim(id);
-    for (Integer i = id - 1; i >= iu; --i) Z(i) = elim(i) - upper(i) * Z(i + 1) / piv(i);
+    // Back substitution of the changes, then the new surfaces.
+    for (Integer i = id - 1; i >= iu; --i) elim(i) = elim(i) - upper(i) * elim(i + 1) / piv(i);
+    for (Integer i = iu; i <= id; ++i) Z(i) += elim(i);
 
     // Surfaces of flow boundaries follow the solution.
     if (br.UPSTREAM_FLOW_BOUNDARY(jb)) {
