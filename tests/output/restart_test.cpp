@@ -168,7 +168,9 @@ TEST(RestartFile, AFileCutShortOrFromOtherDimensionsIsRefused) {
     for (std::size_t n = 0; n < 12; ++n) cut += lines[n] + "\n";
     expect_refused(p, cut, "restart record 7");
     // Written by a grid of 9 layers: every array one layer longer.
-    OutputCase bigger(CaseSpec{.nlayers = 9}, one_epiphyton);
+    CaseSpec nine;
+    nine.nlayers = 9;
+    OutputCase bigger(nine, one_epiphyton);
     fill_running_state(bigger.s());
     WRITE_RESTART_FILE(*bigger.model);
     expect_refused(p, OutputCase::read(bigger.dir.path / "rso245.opt"), "restart record");
