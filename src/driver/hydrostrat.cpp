@@ -15,6 +15,7 @@
 #include "core/records.hpp"
 #include "hydrodynamics/hydrodynamics.hpp"
 #include "hydrodynamics/structure_releases.hpp"
+#include "output/output.hpp"
 #include "setup/setup.hpp"
 #include "step/step.hpp"
 
@@ -66,11 +67,10 @@ void set_up(Model& model) {
     HAND_OUT_OUTPUT_UNITS(s);
     READ_GRAPH_FILE(s, dir);
     DECODE_INITIAL_CONDITIONS(s);
-    if (s.run.RESTART_INPUT_ON)
-        throw InputError(model.display_name("hs_con.npt"), 0, "RESTART", "RESTART_INPUT_SWITCH",
-                         "restarting from a restart file is not available in this version");
+    READ_RESTART_FILE(model);  // a restart only
 
     OPEN_WARNING_AND_ERROR_FILES(model.run_files, dir);
+    WARN_SHORT_RESTART_FILE(model);
     RESET_STATE_AND_SET_FLAGS(s);  // also the ice season and the internal-weir cells
 
     SET_BRANCH_BOUNDARY_CLASSES(s);
@@ -91,6 +91,8 @@ void set_up(Model& model) {
     GREGORIAN_DATE(s);
     model.boundary.NEXT_FREE_UNIT = s.run.NEXT_FREE_UNIT;
     model.boundary.TIME_VARYING_DATA(s);
+    RESTORE_CARRIED_STATE(model);  // a restart only
+    OPEN_OUTPUT_FILES(model);
 
     // Nothing that set-up computed may be carried on as NaN or infinity.
     CHECK_STATE_FINITE(s, "at the end of set-up");
@@ -112,7 +114,7 @@ void close_run_files(Model& model, bool keep_warnings) {
 }
 
 // The end of the run: hs.wrn stays only when a warning was written to it.
-void end_of_run(Model& model) { close_run_files(model, model.state.run.WARNING_WRITTEN); }
+void end_of_run(Model& model) { END_OF_RUN(model); }
 
 // Input refused after set-up created hs.err and hs.wrn: both are removed, so
 // that refused input leaves nothing behind.
@@ -149,7 +151,9 @@ void TIME_STEP(Model& model) {
     BRANCH_LINKS_AND_BALANCES(model);           // downstream-head links, balances
     END_OF_STEP_AND_CLOCK(model);               // copies, clock, RUN_FINISHED, next timestep
 
-    // Outputs of the step.
+    // Outputs of the step; the run-window refresh of the display is
+    // OUTPUT_PASS's second argument.
+    OUTPUT_PASS(model);
 }
 
 void HYDROSTRAT(Model& model) {
