@@ -13,7 +13,10 @@
 #include "core/errors.hpp"
 #include "core/number_format.hpp"
 #include "core/records.hpp"
+#include "hydrodynamics/hydrodynamics.hpp"
+#include "hydrodynamics/structure_releases.hpp"
 #include "setup/setup.hpp"
+#include "step/step.hpp"
 
 namespace hs {
 
@@ -47,6 +50,7 @@ void start_up(Model& model) {
         model.links.WATERBODY(s);
         model.pipes.OPEN_CHANNEL_INITIALIZE(s);
         model.pipes.PIPE_FLOW_INITIALIZE(s);
+        model.hydro.HYDRODYNAMICS(s);
 
         READ_CONTROL_CARDS(control, s);
     }  // the control file is closed here
@@ -113,11 +117,44 @@ void end_of_run(Model& model) { close_run_files(model, model.state.run.WARNING_W
 // that refused input leaves nothing behind.
 void discard_run_files(Model& model) { close_run_files(model, false); }
 
+// The time loop: one step per pass, until a completed step has reached the
+// end day.
+void time_loop(Model& model) {
+    while (!model.state.run.RUN_FINISHED) TIME_STEP(model);
+}
+
 }  // namespace
+
+void TIME_STEP(Model& model) {
+    ModelState& s = model.state;
+    LOOP_HEAD(model);  // boundary records, interpolation, timestep cut
+
+    // Repeat point: the hydrodynamic half of the step, repeated with a
+    // shorter timestep until the stability scan accepts it.
+    for (;;) {
+        OUTLETS_OF_BRANCHES(model);           // internal inflows, outlets, release lists
+        STRUCTURE_RELEASES(model);            // pumps, pipes, spillways, gates
+        SOURCES_AND_SINKS(model);             // evaporation, precipitation, tributaries, withdrawals, heads
+        MOMENTUM_TERMS(model);                // boundary columns, wind, eddy viscosity, momentum, column sums
+        WATER_SURFACE_AND_VELOCITIES(model);  // surface, surface layer, inflow placement, U, W
+        if (STABILITY_SCAN(model) == AttemptOutcome::ACCEPTED) break;
+    }
+    CHECK_HYDRODYNAMICS_FINITE(s);
+
+    // Completion of the accepted step.
+    DEPTH_TABLES_AND_HEAT_BUDGET(model);        // depth tables, surface heat budget, boundary heat sources
+    TEMPERATURE_AND_CONSTITUENT_PASSES(model);  // transport of heat and of every active constituent
+    SURFACE_LAYER_AND_SEGMENT_CHANGES(model);   // layers and segments added and removed
+    BRANCH_LINKS_AND_BALANCES(model);           // downstream-head links, balances
+    END_OF_STEP_AND_CLOCK(model);               // copies, clock, RUN_FINISHED, next timestep
+
+    // Outputs of the step.
+}
 
 void HYDROSTRAT(Model& model) {
     start_up(model);
     set_up(model);
+    if (!model.set_up_only) time_loop(model);
     end_of_run(model);
 }
 
@@ -169,13 +206,15 @@ int run_main(int argc, char** argv) {
         std::cerr << "hydrostrat: error: internal error: " << e.what() << "\n";
         return 1;
     }
+    // One line on the run: model days, steps, rejected attempts, mean
+    // timestep and processor time.
     const ModelState& s = model->state;
-    std::cout << "hydrostrat: " << model->display_name("hs_con.npt") << ": set up "
-              << s.dims.NWATERBODIES << " waterbod" << (s.dims.NWATERBODIES == 1 ? "y" : "ies") << ", "
-              << s.dims.NBRANCHES << " branch" << (s.dims.NBRANCHES == 1 ? "" : "es") << ", "
-              << s.dims.NSEGMENTS << " segments and " << s.dims.NLAYERS
-              << " layers from day " << format_fixed_min(s.run.START_JDAY, 2) << " to day "
-              << format_fixed_min(s.run.END_JDAY, 2) << "\n";
+    const Real days = s.run.JDAY - s.run.START_JDAY;
+    const Real mean_dlt = s.run.NIT > 0 ? days * 86400.0 / s.run.NIT : 0.0;
+    std::cout << "hydrostrat: " << model->display_name("hs_con.npt") << ": " << format_fixed_min(days, 3)
+              << " days simulated in " << s.run.NIT << " steps, " << s.run.NV << " rejected, mean timestep "
+              << format_fixed_min(mean_dlt, 1) << " s, " << format_fixed_min(processor_seconds() - s.run.CPU_TIME_START, 2)
+              << " s of processor time\n";
     return 0;
 }
 

@@ -9,6 +9,11 @@ namespace hs {
 // Raises InputError for bad input and ModelStop for a fatal model condition.
 void HYDROSTRAT(Model& model);
 
+// One step of the time loop: the loop head, the hydrodynamic half (repeated
+// until the stability scan accepts it), the completion of the step and its
+// outputs.
+void TIME_STEP(Model& model);
+
 // Command line front end: parses the arguments, runs the driver, reports
 // errors and returns the exit status (0 normal end, 1 fatal model stop,
 // 2 bad input or usage).

@@ -7,6 +7,7 @@
 
 #include "boundary/boundary_data.hpp"
 #include "core/case_files.hpp"
+#include "hydrodynamics/hydrodynamics.hpp"
 #include "state/model_state.hpp"
 #include "output/output_files.hpp"
 #include "setup/run_files.hpp"
@@ -26,12 +27,17 @@ struct Model {
     BoundaryData boundary;
     WaterbodyLinks links;
     PipeFlows pipes;
+    Hydrodynamics hydro;
 
     // hs.wrn and hs.err, open from set-up to the end of the run.
     RunFiles run_files;
 
     // The output files, open from set-up to the end of the run.
     OutputFiles outputs;
+
+    // Ends the run right after set-up, without a time step: for checks of
+    // the input and of set-up alone.
+    bool set_up_only = false;
 
     explicit Model(std::filesystem::path dir = ".") : case_dir(dir), boundary(dir) {}
 

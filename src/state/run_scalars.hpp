@@ -156,6 +156,32 @@ struct RunScalars {
     Real WIND_FUNCTION_UNIT_FACTOR = 0.0;
 
     // --- transport ---
+
+    // --- step completion ---
+    Real DLTAV = 0.0;                 // s, mean timestep of the run so far
+    Real JDMIN = 0.0;                 // Julian day of the smallest timestep MINDLT
+    Text<3> GDAY_TEXT;                // GDAY right-justified in 3 characters
+    Real ICE_CHANGE_WATER = 0.0;      // m, ice formed (+) or melted (-) at the water side this step
+    Integer IBRANCH_ZMIN = 0;         // branch of the segment IZMIN of the waterbody being treated
+    Logical LAYER_ADDITION_DUE;       // the surface has risen far enough into the layer above
+    Logical LAYER_REMOVAL_DUE;        // the surface has fallen far enough into the surface layer
+    Logical ICE_ITERATION_WARNED;     // the ice-surface temperature search has failed once and been warned about
+    Real BAROMETRIC_PRESSURE_RATIO = 0.0;  // surface pressure over sea-level pressure, last kinetics step
+    // Entries of the tributary and withdrawal lists in use in this step (the
+    // control file's entries plus the structure releases the hydrodynamic
+    // half appended); the heat and mass sources read them.
+    Integer NTRIBUTARIES_THIS_STEP = 0;
+    Integer NWITHDRAWALS_THIS_STEP = 0;
+
+    // --- hydrodynamic time step ---
+    Real DLT_DISPLAYED = 0.0;             // s, the step's timestep after the cut to the next input
+    Real DLT_CELL = 0.0;                  // s, stable timestep of the cell being scanned
+    Integer STEP_DLT_DATE_INDEX = 0;      // timestep-control entry of the step, fixed at the loop head
+    Integer KMIN = 0, IMIN = 0;           // cell whose limit fell below the smallest timestep so far
+    Integer TIMESTEP_LIMIT_COUNT_MAX = 0; // count of the cell that limited the timestep most often
+    Real WAVE_PERIOD = 0.0;               // s, wind-wave period of the last segment handled
+    Real WAVE_DECAY_RATE = 0.0;           // 1/m, depth decay of the wind-wave shear
+    Real JUNCTION_ANGLE = 0.0;            // rad, angle of a joining branch to the segment
 };
 
 }  // namespace hs

@@ -1,14 +1,113 @@
 #include "step/step.hpp"
 
+#include <cmath>
+
+#include "boundary/surface_heat.hpp"
 #include "driver/model.hpp"
+#include "step/kinetics_calls.hpp"
+#include "step/step_common.hpp"
+#include "step/step_internal.hpp"
 
 namespace hs {
 
-// Not built yet: each stretch leaves the state as the hydrodynamics left it.
-void DEPTH_TABLES_AND_HEAT_BUDGET(Model&) {}
-void TEMPERATURE_AND_CONSTITUENT_PASSES(Model&) {}
-void SURFACE_LAYER_AND_SEGMENT_CHANGES(Model&) {}
-void BRANCH_LINKS_AND_BALANCES(Model&) {}
-void END_OF_STEP_AND_CLOCK(Model&) {}
+void DEPTH_TABLES_AND_HEAT_BUDGET(Model& model) {
+    ModelState& s = model.state;
+    auto& r = s.run;
+    step::depth_tables(s);
+    for (r.IWATERBODY = 1; r.IWATERBODY <= s.dims.NWATERBODIES; ++r.IWATERBODY) {
+        const Integer jw = r.IWATERBODY;
+        r.KT = s.wb.KTWB(jw);
+        const bool exchange = !s.wb.HEAT_EXCHANGE_OFF(jw);
+        if (exchange) {
+            if (!s.wb.SHORT_WAVE_FROM_FILE(jw)) SOLAR_RADIATION(s, r.JDAY);
+            if (s.wb.TERM_BY_TERM_HEAT_EXCHANGE(jw))
+                s.wb.LONG_WAVE_RADIATION(jw) = 5.31e-13 * std::pow(s.wb.TAIR(jw) + 273.15, 6) *
+                                               (1.0 + 0.0017 * s.wb.CLOUD(jw) * s.wb.CLOUD(jw)) * 0.97;
+        }
+        for (Integer jb = s.wbset.WATERBODY_FIRST_BRANCH(jw); jb <= s.wbset.WATERBODY_LAST_BRANCH(jw); ++jb) {
+            step::set_branch(s, jw, jb);
+            // Surface, short-wave, sediment and ice heat; then the heat the
+            // branch's flows carry in and out.
+            if (exchange) step::branch_surface_heat(model);
+            step::branch_boundary_heat(model);
+        }
+    }
+}
+
+void TEMPERATURE_AND_CONSTITUENT_PASSES(Model& model) {
+    ModelState& s = model.state;
+    auto& r = s.run;
+    Transport& t = model.transport;
+    const Integer nw = s.dims.NWATERBODIES;
+    const auto each_branch = [&](auto&& body) {
+        for (Integer jw = 1; jw <= nw; ++jw)
+            for (Integer jb = s.wbset.WATERBODY_FIRST_BRANCH(jw); jb <= s.wbset.WATERBODY_LAST_BRANCH(jw); ++jb) {
+                step::set_branch(s, jw, jb);
+                body(jw, jb);
+            }
+    };
+
+    // Temperature: T2 from TEMPERATURE with the step's heat sources.
+    each_branch([&](Integer, Integer) {
+        t.bind_temperature_old(s);
+        t.HORIZONTAL_FLUXES(s);
+        t.VERTICAL_FLUXES(s);
+        t.bind_temperature_new(s);
+        t.EXPLICIT_UPDATE(s);
+        t.VERTICAL_IMPLICIT_COEFFICIENTS(s);
+        t.TRIDIAGONAL_SOLUTION(s);
+    });
+    if (!r.CONSTITUENT_COMPUTATION_ON) return;
+
+    // Kinetics and the boundary sources of every active constituent.
+    each_branch([&](Integer, Integer jb) {
+        if (r.KINETICS_THIS_STEP) {
+            const Integer mid = (r.IUPSTREAM_SEGMENT + r.IDOWNSTREAM_SEGMENT) / 2;
+            const Real e = s.cell.LAYER_TOP_ELEVATION(r.KT, mid) - s.seg.Z(mid) * s.branch.BRANCH_SLOPE_COSINE(jb);
+            r.BAROMETRIC_PRESSURE_RATIO = std::pow(1.0 - e / 1000.0 / 44.3, 5.25);
+        }
+        step::branch_kinetics(model);
+        step::branch_constituent_sources(model);
+    });
+    for (Integer jw = 1; jw <= nw; ++jw)
+        if (s.out.FLUX_ACCUMULATE_ON(jw)) {
+            r.IWATERBODY = jw;
+            r.KT = s.wb.KTWB(jw);
+            step::accumulate_kinetic_fluxes(model);
+        }
+
+    // Every active constituent, reusing the temperature pass's implicit
+    // coefficients of its branch.
+    each_branch([&](Integer, Integer) {
+        for (Integer n = 1; n <= s.param.NACTIVE_CONSTITUENTS; ++n) {
+            const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
+            r.ICONSTITUENT = jc;
+            t.bind_constituent_old(s, jc);
+            t.HORIZONTAL_FLUXES(s);
+            t.VERTICAL_FLUXES(s);
+            t.bind_constituent_new(s, jc);
+            t.EXPLICIT_UPDATE(s);
+            t.TRIDIAGONAL_SOLUTION(s);
+        }
+    });
+    if (r.DERIVED_CONSTITUENTS_ON) step::derived_constituents(model);
+}
+
+void SURFACE_LAYER_AND_SEGMENT_CHANGES(Model& model) {
+    for (Integer jw = 1; jw <= model.state.dims.NWATERBODIES; ++jw) {
+        model.state.run.IWATERBODY = jw;
+        step::waterbody_layer_changes(model, jw);
+    }
+}
+
+void BRANCH_LINKS_AND_BALANCES(Model& model) {
+    step::downstream_head_links(model.state);
+    step::balances(model);
+}
+
+void END_OF_STEP_AND_CLOCK(Model& model) {
+    step::end_of_step_copies(model.state);
+    step::advance_clock(model.state);
+}
 
 }  // namespace hs

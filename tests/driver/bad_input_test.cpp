@@ -38,6 +38,7 @@ enum class Outcome { ran, refused };
 // Runs set-up on the case; any exception other than bad input fails the test.
 Outcome run_case(const fs::path& dir, const std::string& what) {
     auto model = std::make_unique<hs::Model>(dir);
+    model->set_up_only = true;
     try {
         hs::HYDROSTRAT(*model);
         return Outcome::ran;

@@ -1,0 +1,108 @@
+// Downstream-head links and the water, energy and mass balances of every
+// branch and waterbody: what the grid holds now beside what has entered and
+// left since the start of the run.
+
+#include <cmath>
+#include <ostream>
+
+#include "core/number_format.hpp"
+#include "driver/model.hpp"
+#include "step/step_internal.hpp"
+
+namespace hs::step {
+
+void downstream_head_links(ModelState& s) {
+    auto& b = s.branch;
+    for (Integer jb = 1; jb <= s.dims.NBRANCHES; ++jb) {
+        const Integer d = b.DOWNSTREAM_HEAD_SEGMENT(jb);
+        if (d <= 0) continue;
+        for (Integer j = 1; j <= s.dims.NBRANCHES; ++j)
+            if (b.BRANCH_UPSTREAM_SEGMENT(j) <= d && d <= b.BRANCH_DOWNSTREAM_SEGMENT(j)) {
+                s.run.IBRANCH_JOINED = j;
+                if (b.CUS(j) > d) b.CURRENT_DOWNSTREAM_HEAD_SEGMENT(jb) = b.CUS(j);
+                break;
+            }
+    }
+}
+
+void balances(Model& m) {
+    ModelState& s = m.state;
+    auto& b = s.branch;
+    auto& wb = s.wb;
+    auto& g = s.seg;
+    auto& c = s.cell;
+    auto& q = s.conc;
+    auto& r = s.run;
+    const Integer nw = s.dims.NWATERBODIES;
+
+    for (Integer jw = 1; jw <= nw; ++jw) {
+        wb.VOLSR(jw) = 0.0;
+        wb.VOLTR(jw) = 0.0;
+    }
+    for (Integer jw = 1; jw <= nw; ++jw) {
+        const Integer kt = wb.KTWB(jw);
+        r.KT = kt;
+        const Integer first = s.wbset.WATERBODY_FIRST_BRANCH(jw), last = s.wbset.WATERBODY_LAST_BRANCH(jw);
+        for (Integer jb = first; jb <= last; ++jb) {
+            if (wb.VOLUME_BALANCE_ON(jw)) {
+                b.VOLSBR(jb) += b.BRANCH_STEP_VOLUME_CHANGE(jb);
+                b.VOLTBR(jb) = b.VOLEV(jb) + b.VOLUME_PRECIPITATION(jb) + b.VOLUME_TRIBUTARY(jb) +
+                               b.VOLUME_DISTRIBUTED_TRIBUTARY(jb) + b.VOLUME_WITHDRAWAL(jb) +
+                               b.VOLUME_UPSTREAM_HEAD(jb) + b.VOLUME_DOWNSTREAM_HEAD(jb) + b.VOLUME_INFLOW(jb) +
+                               b.VOLUME_OUTFLOW(jb);
+                wb.VOLSR(jw) += b.VOLSBR(jb);
+                wb.VOLTR(jw) += b.VOLTBR(jb);
+                if (std::fabs(b.VOLSBR(jb) - b.VOLTBR(jb)) > 1000.0 && r.VOLUME_WARNING_ALLOWED) {
+                    std::ostream& w = m.run_files.warning;
+                    w << "Computational warning at Julian day = " << format_fixed_min(r.JDAY, 3) << "\n";
+                    w << "spatial change  =" << format_exponent(b.VOLSBR(jb), 15, 8) << " m^3\n";
+                    w << "temporal change =" << format_exponent(b.VOLTBR(jb), 15, 8) << " m^3\n";
+                    w << "volume error    =" << format_exponent(b.VOLSBR(jb) - b.VOLTBR(jb), 15, 8) << " m^3\n";
+                    r.WARNING_WRITTEN = true;
+                    r.VOLUME_WARNING_ALLOWED = false;
+                }
+            }
+            if (wb.VOLSR(jw) != 0.0)
+                wb.VOLUME_ERROR_PERCENT(jw) = (wb.VOLTR(jw) - wb.VOLSR(jw)) / wb.VOLSR(jw) * 100.0;
+        }
+
+        if (wb.ENERGY_BALANCE_ON(jw)) {
+            wb.ESR(jw) = 0.0;
+            wb.ETR(jw) = 0.0;
+            for (Integer jb = first; jb <= last; ++jb) {
+                b.ETBR(jb) = b.ENERGY_INITIAL(jb) + b.ENERGY_TRIBUTARY(jb) + b.ENERGY_EVAPORATION(jb) +
+                             b.ENERGY_PRECIPITATION(jb) + b.ENERGY_DISTRIBUTED_TRIBUTARY(jb) +
+                             b.ENERGY_WITHDRAWAL(jb) + b.ENERGY_UPSTREAM_HEAD(jb) + b.ENERGY_DOWNSTREAM_HEAD(jb) +
+                             b.ENERGY_INFLOW(jb) + b.ENERGY_OUTFLOW(jb) + b.ENERGY_SURFACE(jb) +
+                             b.ENERGY_SEDIMENT(jb) + b.ENERGY_ICE(jb);
+                Real e = 0.0;
+                for (Integer i = b.CUS(jb); i <= b.BRANCH_DOWNSTREAM_SEGMENT(jb); ++i) {
+                    e += c.T2(kt, i) * g.SEGMENT_LENGTH(i) * g.SURFACE_CELL_AREA(i);
+                    for (Integer k = kt + 1; k <= g.BOTTOM_LAYER(i); ++k)
+                        e += c.T2(k, i) * g.SEGMENT_LENGTH(i) * c.CELL_AREA(k, i);
+                }
+                b.ESBR(jb) = e;
+                wb.ETR(jw) += b.ETBR(jb);
+                wb.ESR(jw) += b.ESBR(jb);
+            }
+        }
+
+        if (wb.MASS_BALANCE_ON(jw))
+            for (Integer jb = first; jb <= last; ++jb)
+                for (Integer n = 1; n <= s.param.NACTIVE_CONSTITUENTS; ++n) {
+                    const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
+                    r.ICONSTITUENT = n;
+                    b.CMBRS(jc, jb) = 0.0;
+                    for (Integer i = b.CUS(jb); i <= b.BRANCH_DOWNSTREAM_SEGMENT(jb); ++i)
+                        for (Integer k = kt; k <= g.BOTTOM_LAYER(i); ++k) {
+                            const Real v = g.SEGMENT_LENGTH(i) * (k == kt ? g.SURFACE_CELL_AREA(i) : c.CELL_AREA(k, i));
+                            b.CMBRS(jc, jb) += q.CONCENTRATION_NEW(k, i, jc) * v;
+                            b.CMBRT(jc, jb) += (q.CONSTITUENT_BOUNDARY_SOURCE_SINK(k, i, jc) +
+                                                q.CONSTITUENT_KINETIC_SOURCE_SINK(k, i, jc) * v) *
+                                               r.DLT;
+                        }
+                }
+    }
+}
+
+}  // namespace hs::step

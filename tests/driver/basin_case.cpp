@@ -1,0 +1,158 @@
+#include "basin_case.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "driver/hydrostrat.hpp"
+
+namespace fs = std::filesystem;
+
+namespace hs::testing {
+
+namespace {
+
+constexpr int NSEG = 26, NLAY = 32;
+
+std::string field(const std::string& t) { return t.size() >= 8 ? t : std::string(8 - t.size(), ' ') + t; }
+
+std::string real(double v, int d) {
+    char buf[64];
+    for (; d >= 0; --d) {
+        std::snprintf(buf, sizeof buf, d > 0 ? "%.*f" : "%.*f.", d, v);
+        if (std::string(buf).size() <= 8) break;
+    }
+    return field(buf);
+}
+
+std::vector<std::string> read_lines(const fs::path& p) {
+    std::ifstream in(p);
+    std::vector<std::string> v;
+    for (std::string l; std::getline(in, l);) v.push_back(l);
+    return v;
+}
+
+void write_lines(const fs::path& p, const std::vector<std::string>& v) {
+    std::ofstream out(p, std::ios::trunc);
+    for (const auto& l : v) out << l << "\n";
+}
+
+// Replaces field n (columns 8n+1 .. 8n+8) of the data record that follows
+// the caption line of the card labelled `label`.
+void set_field(std::vector<std::string>& lines, const std::string& label, int n, const std::string& text) {
+    for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+        if (lines[k].compare(0, label.size(), label) != 0) continue;
+        std::string& rec = lines[k + 1];
+        ASSERT_EQ(rec.compare(0, label.size(), label), 0) << label;
+        if (rec.size() < static_cast<std::size_t>(8 * n + 8)) rec.resize(8 * n + 8, ' ');
+        rec.replace(8 * n, 8, field(text));
+        return;
+    }
+    FAIL() << "no card " << label;
+}
+
+void write_series(const fs::path& p, const std::string& columns, double end_day,
+                  const std::vector<std::pair<double, int>>& values) {
+    std::vector<std::string> lines{"test case series", "constant values", columns};
+    for (int day = 1; day <= static_cast<int>(end_day) + 2; ++day) {
+        std::string l = real(day, 4);
+        for (auto [v, d] : values) l += real(v, d);
+        lines.push_back(l);
+    }
+    write_lines(p, lines);
+}
+
+}  // namespace
+
+void write_basin_case(const BasinCase& c, const fs::path& dir) {
+    const fs::path example = fs::path(HS_SOURCE_DIR) / "examples" / "reservoir";
+    for (const auto& e : fs::directory_iterator(example))
+        if (e.path().extension() == ".npt") fs::copy_file(e.path(), dir / e.path().filename(), fs::copy_options::overwrite_existing);
+
+    auto con = read_lines(dir / "hs_con.npt");
+    set_field(con, "TIME    ", 2, real(c.end_day, 3));
+    set_field(con, "DLTMAX  ", 1, real(c.dlt_max, 1));
+    const std::string ON = "ON", OFF = "OFF";
+    set_field(con, "FORCING ", 1, c.wind != 0.0 ? ON : OFF);
+    set_field(con, "FORCING ", 2, c.inflow != 0.0 ? ON : OFF);
+    set_field(con, "FORCING ", 3, c.outflow != 0.0 ? ON : OFF);
+    set_field(con, "FORCING ", 4, c.heat_exchange ? ON : OFF);
+    set_field(con, "CALC    ", 5, OFF);  // no evaporation
+    set_field(con, "BRANCH  ", 8, c.slope);
+    set_field(con, "INITIAL ", 1, real(c.temperature, 3));
+    set_field(con, "ESTR    ", 1, real(c.outlet_elevation, 2));
+    set_field(con, "CST COMP", 1, c.constituents ? ON : OFF);
+    write_lines(dir / "hs_con.npt", con);
+
+    // Bathymetry.
+    std::vector<std::string> b{"Bathymetry of a test basin"};
+    auto block = [&](const std::string& title, const std::vector<std::string>& v) {
+        b.push_back(title);
+        b.push_back("ten values per record, 8 columns each");
+        for (std::size_t i = 0; i < v.size(); i += 10) {
+            std::string l;
+            for (std::size_t k = i; k < std::min(v.size(), i + 10); ++k) l += v[k];
+            b.push_back(l);
+        }
+    };
+    auto per_segment = [&](double v, int d) { return std::vector<std::string>(NSEG, real(v, d)); };
+    block("Segment lengths (m)", per_segment(1200.0, 1));
+    block("Initial water-surface elevations (m)", per_segment(c.surface, 3));
+    block("Segment orientations (rad)", per_segment(c.orientation, 3));
+    block("Bottom friction (Manning's n)", per_segment(c.manning, 3));
+    block("Layer thicknesses (m)", std::vector<std::string>(NLAY, real(1.5, 2)));
+    for (int i = 1; i <= NSEG; ++i) {
+        std::vector<std::string> w;
+        const int kb = (i >= 2 && i <= NSEG - 1) ? c.bottom_layer(i) : 0;
+        for (int k = 1; k <= NLAY; ++k) w.push_back(real(k >= 2 && k <= kb ? c.width : 0.0, 1));
+        block("Cell widths of segment " + std::to_string(i) + " (m)", w);
+    }
+    write_lines(dir / "bth_wb1.npt", b);
+
+    // Constant weather and flows.
+    write_series(dir / "met.npt", "    JDAY    TAIR    TDEW    WIND     PHI   CLOUD", c.end_day,
+                 {{c.temperature, 2}, {c.temperature - 2.0, 2}, {c.wind, 2}, {c.phi, 4}, {5.0, 1}});
+    write_series(dir / "qin_br1.npt", "    JDAY     QIN", c.end_day, {{c.inflow, 3}});
+    write_series(dir / "tin_br1.npt", "    JDAY     TIN", c.end_day, {{c.temperature, 3}});
+    write_series(dir / "cin_br1.npt", "    JDAY     TDS      DO", c.end_day, {{300.0, 3}, {10.0, 3}});
+    write_series(dir / "qot_br1.npt", "    JDAY    QSTR", c.end_day, {{c.outflow, 3}});
+    // Wind sheltering 1 everywhere, for the whole run.
+    std::vector<std::string> wsc{"wind sheltering", "none", "    JDAY  WSC per segment 1-26"};
+    for (double day : {1.0, c.end_day + 2.0}) {
+        std::string l = real(day, 3);
+        for (int i = 1; i <= NSEG; ++i) {
+            if (i > 1 && (i - 1) % 9 == 0) {
+                wsc.push_back(l);
+                l = std::string(8, ' ');
+            }
+            l += real(1.0, 3);
+        }
+        wsc.push_back(l);
+    }
+    write_lines(dir / "wsc.npt", wsc);
+}
+
+BasinRun::BasinRun(const BasinCase& c, const std::string& name) : dir(name) {
+    write_basin_case(c, dir.path);
+    model = std::make_unique<Model>(dir.path);
+}
+
+void BasinRun::set_up() {
+    model->set_up_only = true;
+    HYDROSTRAT(*model);
+    // The warning and error files were closed by the end of set-up; steps
+    // taken by the test write their warnings to fresh copies.
+    model->run_files.warning.open(dir.path / "hs.wrn", std::ios::app);
+    model->run_files.error.open(dir.path / "hs.err", std::ios::app);
+}
+
+int take_step(Model& model) {
+    const int nv = model.state.run.NV;
+    TIME_STEP(model);
+    return model.state.run.NV - nv;
+}
+
+}  // namespace hs::testing

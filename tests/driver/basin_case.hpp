@@ -1,0 +1,56 @@
+// Test support: small whole-run cases on the grid of the bundled reservoir
+// (one branch of 24 computational segments of 1200 m, layers of 1.5 m), with
+// a bathymetry, weather and flows of the test's own choosing, run in-process
+// through the driver.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "driver/hydrostrat.hpp"
+#include "driver/model.hpp"
+#include "../control/control_file_writer.hpp"
+
+namespace hs::testing {
+
+struct BasinCase {
+    double end_day = 3.0;             // the run starts on day 1
+    double dlt_max = 3600.0;          // s
+    double surface = 140.0;           // m, initial water level
+    double width = 200.0;             // m, every active cell
+    // Bottom layer of each computational segment 2..25 (layer 11 ends at
+    // 130 m: a 10 m deep basin under the 140 m surface).
+    std::function<int(int)> bottom_layer = [](int) { return 11; };
+    std::string slope = "0.000";      // branch slope field
+    double manning = 0.035;
+    double orientation = 0.0;         // rad, every segment
+    double wind = 0.0, phi = 0.0;     // m/s at 10 m, rad
+    double inflow = 0.0, outflow = 0.0;  // m^3/s, constant
+    double outlet_elevation = 132.0;  // m
+    double temperature = 4.0;         // deg C, initial and inflow
+    bool heat_exchange = false;
+    bool constituents = true;
+};
+
+// Writes the case into `dir`: the bundled reservoir's files with the control
+// file, bathymetry and boundary files rewritten.
+void write_basin_case(const BasinCase& c, const std::filesystem::path& dir);
+
+// A case directory with the model that runs it.
+struct BasinRun {
+    ScratchDirectory dir;
+    std::unique_ptr<Model> model;
+    explicit BasinRun(const BasinCase& c, const std::string& name);
+    ModelState& state() { return model->state; }
+    void run() { HYDROSTRAT(*model); }
+    // Start-up and set-up only; the test then steps the model itself.
+    void set_up();
+};
+
+// One step of the time loop, as the driver takes it; returns the number of
+// rejected attempts.
+int take_step(Model& model);
+
+}  // namespace hs::testing
