@@ -90,6 +90,7 @@ AttemptOutcome STABILITY_SCAN(Model& model) {
 
     // Negative surface-layer thickness anywhere.
     bool negative = false;
+    Integer negative_segment = 0;
     for (r.IWATERBODY = 1; r.IWATERBODY <= s.dims.NWATERBODIES && !negative; ++r.IWATERBODY) {
         const Integer jw = r.IWATERBODY;
         r.KT = s.wb.KTWB(jw);
@@ -104,13 +105,10 @@ AttemptOutcome STABILITY_SCAN(Model& model) {
                     << format_fixed_min(sg.Z(i), 3) << " m  layer thickness = "
                     << format_fixed_min(sg.SURFACE_LAYER_THICKNESS(i), 3) << " m\n";
                 if (r.DLT <= r.DLT_FLOOR) unstable_surface_stop(model, jb);
-                wrn << "Negative surface layer thickness in segment " << format_integer_min(i) << "\n"
-                    << "  time step reduced 90% to " << format_fixed_min(0.1 * r.DLT, 3) << " s on day "
-                    << format_fixed_min(r.JDAY, 3) << " at iteration " << format_integer_min(r.NIT) << "\n";
-                r.WARNING_WRITTEN = true;
                 c.TIMESTEP_LIMIT_COUNT(r.KT, i) += 1.0;
                 r.DLT_STABLE = 0.5 * r.DLT;
                 negative = true;
+                negative_segment = i;
                 break;
             }
         }
@@ -187,11 +185,20 @@ AttemptOutcome STABILITY_SCAN(Model& model) {
     // Decision.
     if (r.DLT_STABLE < r.DLT && r.DLT > r.DLT_FLOOR) {
         r.DLT = std::trunc(r.DLT_STABLE * fraction);
-        if (r.DLT <= r.DLT_FLOOR) {
-            wrn << "Computational warning at Julian day = " << format_fixed_min(r.JDAY, 3) << "\n"
-                << " timestep = " << format_fixed_min(r.DLT, 3) << " sec\n";
+        const bool at_floor = r.DLT <= r.DLT_FLOOR;
+        const Real cut = r.DLT;
+        if (at_floor) r.DLT = r.DLT_FLOOR;
+        if (negative) {
+            // The warning names the timestep the repeated attempt takes.
+            wrn << "Negative surface layer thickness in segment " << format_integer_min(negative_segment) << "\n"
+                << "  time step reduced 90% to " << format_fixed_min(r.DLT, 3) << " s on day "
+                << format_fixed_min(r.JDAY, 3) << " at iteration " << format_integer_min(r.NIT) << "\n";
             r.WARNING_WRITTEN = true;
-            r.DLT = r.DLT_FLOOR;
+        }
+        if (at_floor) {
+            wrn << "Computational warning at Julian day = " << format_fixed_min(r.JDAY, 3) << "\n"
+                << " timestep = " << format_fixed_min(cut, 3) << " sec\n";
+            r.WARNING_WRITTEN = true;
         }
         restore_start_of_step(model);
         r.NV += 1;
