@@ -110,6 +110,7 @@ void branch_ice(Model& m) {
                 // Ice-surface temperature that balances conduction through the ice.
                 Real ts = s.wb.TAIR(jw);
                 Real imbalance = 2.0;
+                Real best_ts = ts, best_imbalance = HUGE_VAL;
                 int pass = 1;
                 while (std::fabs(imbalance) > 1.0 && pass < ICE_PASSES) {
                     SURFACE_HEAT_FLUXES(s, ts);
@@ -117,10 +118,23 @@ void branch_ice(Model& m) {
                                              g.BACK_RADIATION_FLUX(i) - g.EVAPORATIVE_HEAT_FLUX(i) -
                                              g.CONDUCTIVE_HEAT_FLUX(i);
                     imbalance = ICE_CONDUCTIVITY * (0.0 - ts) / g.ICETH(i) + g.SURFACE_HEAT_FLUX(i);
+                    if (!std::isfinite(imbalance)) break;
+                    if (std::fabs(imbalance) < best_imbalance) {
+                        best_imbalance = std::fabs(imbalance);
+                        best_ts = ts;
+                    }
                     if (std::fabs(imbalance) > 1.0) ts += imbalance / ICE_PASSES;
                     ++pass;
                 }
-                if (std::fabs(imbalance) > 1.0) warn_ice_iteration(m, i, imbalance);
+                if (!(std::fabs(imbalance) <= 1.0)) {
+                    // Not settled: the last temperature stands unless the
+                    // search ran away, when the best one found stands.
+                    if (!std::isfinite(ts) || !std::isfinite(imbalance) || std::fabs(ts) > 1000.0) {
+                        ts = best_ts;
+                        imbalance = best_imbalance;
+                    }
+                    warn_ice_iteration(m, i, imbalance);
+                }
                 // Short wave through the ice.
                 const Real q = dlx * s.wb.SRON(jw) / (C * KEPT_SHORT_WAVE) * g.SHADE_FACTOR(i) *
                                (1.0 - w.ICE_ALBEDO(jw)) * (1.0 - w.ICE_SURFACE_ABSORPTION(jw)) *
