@@ -90,6 +90,7 @@ void set_up(Model& model) {
     GREGORIAN_DATE(s);
     model.boundary.NEXT_FREE_UNIT = s.run.NEXT_FREE_UNIT;
     model.boundary.TIME_VARYING_DATA(s);
+    RESTORE_CARRIED_STATE(model);  // a restart only
     OPEN_OUTPUT_FILES(model);
     OPEN_RUN_WINDOWS(s, model.display);
 
@@ -99,7 +100,7 @@ void set_up(Model& model) {
 
 // Closes hs.err and hs.wrn and removes hs.err, and hs.wrn too unless it is
 // kept for the warnings written to it.
-[[maybe_unused]] void close_run_files(Model& model, bool keep_warnings) {
+void close_run_files(Model& model, bool keep_warnings) {
     RunFiles& f = model.run_files;
     std::error_code ec;
     if (f.error.is_open()) {

@@ -58,6 +58,9 @@ void READ_RESTART_FILE(Model& model);
 // After a restart from a file without the sediment and epiphyton records:
 // one warning in hs.wrn that they start from zero.
 void WARN_SHORT_RESTART_FILE(Model& model);
+// At the end of set-up after a restart: puts back the step's work arrays
+// that the restart file carried.
+void RESTORE_CARRIED_STATE(Model& model);
 
 // --- single writers (waterbody jw) ---
 void WRITE_SNAPSHOT(ModelState& s, OutputFile& f, Integer jw);

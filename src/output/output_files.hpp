@@ -59,6 +59,11 @@ struct OutputFiles {
     // Per withdrawal-output location: flow, temperature, concentrations, derived.
     std::vector<std::array<OutputFile, 4>> withdrawal;
 
+    // Values of the step's own work arrays read from a restart file, put
+    // back at the end of set-up (which would otherwise derive them anew and
+    // so start the continued run from slightly different numbers).
+    std::vector<std::vector<Real>> restart_carried;
+
     // Sizes every list for the counts of the run (nothing opened).
     void size_for(Integer nwaterbodies, Integer ntime_series, Integer nwithdrawal_outputs);
 

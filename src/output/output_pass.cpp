@@ -23,12 +23,17 @@ std::size_t idx(Integer jw) { return static_cast<std::size_t>(jw - 1); }
 std::string file_name(const Text<72>& t) { return t.trimmed(); }
 
 // The byte at which a continued file is cut: the start of the first line,
-// after `headers` header lines, whose day (columns first..last) has reached
-// `jday`; the end of the file when no line has.  Missing file: nullopt.
+// after `headers` header lines, whose day (columns first..last, 3 decimals)
+// lies after the restart day as those columns show it; the end of the file
+// when no line does.  The rows of the restart day itself were written by the
+// pass that wrote the restart file, whose schedules already stand past them,
+// so they stay.  Missing file: nullopt.
 std::optional<std::uintmax_t> cut_position(const std::filesystem::path& path, int headers, int first, int last,
-                                           Real jday) {
+                                           Real restart_jday) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
+    Real jday = 0.0;
+    parse_real_field(F(restart_jday, last - first + 1, 3), 0, jday);
     std::string line;
     std::uintmax_t pos = 0;
     for (int n = 0; n < headers; ++n) {
@@ -37,7 +42,7 @@ std::optional<std::uintmax_t> cut_position(const std::filesystem::path& path, in
     }
     while (std::getline(in, line)) {
         Real day = 0.0;
-        if (parse_real_field(record_columns(line, first, last), 0, day) == FieldStatus::ok && day >= jday) return pos;
+        if (parse_real_field(record_columns(line, first, last), 0, day) == FieldStatus::ok && day > jday) return pos;
         pos += line.size() + (in.eof() ? 0 : 1);
     }
     return pos;

@@ -24,6 +24,51 @@
 
 namespace hs {
 
+namespace {
+
+// The work arrays the step carries from one step into the next beyond the
+// eleven records, in the order of record 14.
+template <class F>
+void for_each_carried(ModelState& s, F&& f) {
+    auto& c = s.cell;
+    auto& g = s.seg;
+    f(c.HYDRODYNAMIC_FIELDS);
+    f(c.VERTICAL_DIFFUSIVITY);
+    f(c.VERTICAL_DIFFUSIVITY_LIMITED);
+    f(c.WIND_SHEAR_DECAY);
+    f(c.HYDROSTATIC_PRESSURE);
+    f(c.LONGITUDINAL_DISPERSION);
+    f(c.VERTICAL_EDDY_VISCOSITY_OLD);
+    f(g.Q);
+    f(g.MOMENTUM_FLOW);
+    f(g.SURFACE_CELL_AREA);
+    f(g.SURFACE_CELL_AREA_OLD);
+    f(g.BHRKT1);
+    f(g.BHRKT1_OLD);
+    f(g.SURFACE_LAYER_WIDTH);
+    f(g.SURFACE_LAYER_WIDTH_OLD);
+    f(g.SURFACE_CELL_VOLUME);
+    f(g.SURFACE_LAYER_THICKNESS);
+    f(g.SURFACE_LAYER_THICKNESS_OLD);
+    f(g.SURFACE_LAYER_CENTRE_DISTANCE);
+    f(g.SURFACE_LAYER_CENTRE_DISTANCE_OLD);
+    f(g.SURFACE_LAYER_THICKNESS_RIGHT_FACE);
+    f(g.SURFACE_LAYER_THICKNESS_RIGHT_FACE_OLD);
+}
+
+}  // namespace
+
+void RESTORE_CARRIED_STATE(Model& model) {
+    auto& held = model.outputs.restart_carried;
+    if (!model.state.run.RESTART_INPUT_ON || held.empty()) return;
+    std::size_t n = 0;
+    for_each_carried(model.state, [&](auto& a) {
+        const auto& v = held[n++];
+        for (std::size_t m = 0; m < a.size() && m < v.size(); ++m) a.data()[m] = v[m];
+    });
+    held.clear();
+}
+
 void WRITE_RESTART_FILE(Model& model) {
     ModelState& s = model.state;
     auto& r = s.run;
@@ -62,6 +107,9 @@ void WRITE_RESTART_FILE(Model& model) {
     w.write(c.SEDIMENT, s.conc.EPIPHYTON_CONCENTRATION, s.conc.EPIPHYTON_AREAL_DENSITY);
     w.write(r.DLT_LAST_UNCUT, r.WITHDRAWAL_OUTPUT_DATE_INDEX, r.WITHDRAWAL_OUTPUT_NEXT_JDAY, s.out.PROFILE_RECORD_COUNT,
             s.out.FLUX_INTERVAL_START);
+    w.begin_record();
+    for_each_carried(s, [&](auto& a) { w.put(a); });
+    w.end_record();
     file.close();
 }
 
@@ -208,8 +256,21 @@ void READ_RESTART_FILE(Model& model) {
                               {"WITHDRAWAL_OUTPUT_NEXT_JDAY", r.WITHDRAWAL_OUTPUT_NEXT_JDAY},
                               {"PROFILE_RECORD_COUNT", s.out.PROFILE_RECORD_COUNT},
                               {"FLUX_INTERVAL_START", s.out.FLUX_INTERVAL_START}});
+        auto& held = model.outputs.restart_carried;
+        held.clear();
+        const auto after_13 = in.tellg();
+        if (!only_blanks_left(in)) {
+            in.clear();
+            in.seekg(after_13);
+            rd.begin_record("14");
+            for_each_carried(s, [&](auto& a) {
+                held.emplace_back(a.size());
+                for (std::size_t m = 0; m < a.size(); ++m) rd.read(a.name(), held.back()[m]);
+            });
+            rd.end_record();
+        }
         if (!only_blanks_left(in))
-            throw InputError(shown, rd.line() + 1, "restart record 13", "",
+            throw InputError(shown, rd.line() + 1, "restart record 14", "",
                              "values follow the last record: the file was written by a run with other dimensions");
     }
 

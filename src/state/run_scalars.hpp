@@ -197,5 +197,4 @@ struct RunScalars {
     Logical RESTART_SHORT_LAYOUT;
 };
 
-
 }  // namespace hs
