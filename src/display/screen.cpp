@@ -168,6 +168,9 @@ void Screen::write_list(const std::vector<Real>& values) {
 
 void Screen::UPDATE_SCREEN(ModelState& s) {
     const int jw = s.run.IWATERBODY;
+    // Text goes to the focused window: a waterbody without a window of its
+    // own must not write into another's.
+    if (!windows_.window(jw)) return;
     windows_.focus(jw);
     const std::string now = clock_();
     const ScreenValues v = gather_screen_values(s, jw);
@@ -227,6 +230,7 @@ void Screen::UPDATE_SCREEN(ModelState& s) {
 }
 
 void Screen::FINISH_SCREEN(Integer unit, std::string_view message) {
+    if (!windows_.window(unit)) return;
     windows_.focus(unit);
     const std::string now = clock_();
     write_at(60, 4, "End     =");

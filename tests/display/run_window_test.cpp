@@ -319,6 +319,21 @@ TEST(RunWindowFinish, AfterARefreshOneEmptyRowSeparatesListsAndMessage) {
     }
 }
 
+TEST(RunWindowFinish, AWaterbodyWithoutAWindowWritesIntoNoOtherWindow) {
+    CaseSpec c = branches_case(2);
+    c.waterbodies = {{1, 1}, {2, 2}};
+    DisplayCase d(c);
+    d.open(1);
+    d.s().run.IWATERBODY = 2;
+    d.s().run.NIT = 9;
+    d.screen.UPDATE_SCREEN(d.s());
+    d.screen.FINISH_SCREEN(2, " Normal termination");
+    EXPECT_EQ(d.windows.units(), (std::vector<int>{1}));
+    EXPECT_EQ(d.at(1, 60, 4, 9), "Current =");
+    EXPECT_EQ(d.at(1, 12, 10, 6), "      ");
+    EXPECT_EQ(d.window(1).used_rows(), 17);
+}
+
 TEST(RunWindowRefresh, EachWindowShowsItsOwnWaterbodyAndTheSameLists) {
     CaseSpec c = branches_case(2);
     c.waterbodies = {{1, 1}, {2, 2}};
