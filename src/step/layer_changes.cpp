@@ -373,9 +373,9 @@ void LayerChanges::remove_layer() {
             const Real S = g.SURFACE_LAYER_THICKNESS(i) = h(kt) - g.Z(i);
             const Real A = g.SURFACE_CELL_AREA(i) = g.SURFACE_CELL_AREA(i) + B;
             g.SURFACE_LAYER_WIDTH(i) = A / S;
-            if (!g.SINGLE_LAYER_SEGMENT(i)) {
-                c.U(kt, i) = (c.U(kt - 1, i) * g.BHRKT1(i) + c.U(kt, i) * c.BHR(kt, i)) / (g.BHRKT1(i) + c.BHR(kt, i));
-            }
+            const Real faces = g.BHRKT1(i) + c.BHR(kt, i);
+            if (!g.SINGLE_LAYER_SEGMENT(i) && faces != 0.0)
+                c.U(kt, i) = (c.U(kt - 1, i) * g.BHRKT1(i) + c.U(kt, i) * c.BHR(kt, i)) / faces;
             if (A != 0.0) c.T2(kt, i) = (c.T2(kt, i) * B + c.T2(kt - 1, i) * (A - B)) / A;
             g.SURFACE_CELL_VOLUME(i) = A * g.SEGMENT_LENGTH(i);
             for (Integer n = 1; n <= nac(); ++n) {

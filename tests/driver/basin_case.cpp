@@ -75,6 +75,7 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
     auto con = read_lines(dir / "hs_con.npt");
     set_field(con, "TIME    ", 2, real(c.end_day, 3));
     set_field(con, "DLTMAX  ", 1, real(c.dlt_max, 1));
+    set_field(con, "DLT     ", 2, real(c.dlt_floor, 3));
     const std::string ON = "ON", OFF = "OFF";
     set_field(con, "FORCING ", 1, c.wind != 0.0 ? ON : OFF);
     set_field(con, "FORCING ", 2, c.inflow != 0.0 ? ON : OFF);

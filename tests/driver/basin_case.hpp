@@ -18,6 +18,7 @@ namespace hs::testing {
 struct BasinCase {
     double end_day = 3.0;             // the run starts on day 1
     double dlt_max = 3600.0;          // s
+    double dlt_floor = 1.0;           // s
     double surface = 140.0;           // m, initial water level
     double width = 200.0;             // m, every active cell
     // Bottom layer of each computational segment 2..25 (layer 11 ends at

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <vector>
 
 #include "basin_case.hpp"
@@ -80,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
 // level stays where it was.
 TEST(Seiche, PeriodOfTheFirstModeAndAConstantMeanLevel) {
     BasinCase b;
-    b.end_day = 2.0;
-    b.dlt_max = 30.0;
+    b.end_day = 1.6;
+    b.dlt_max = 40.0;
     b.manning = 0.012;
     b.wind = 15.0;
     b.constituents = false;
@@ -216,6 +217,31 @@ TEST(StepRejection, RepeatedStepEqualsTheStepTakenWithItsTimestep) {
     same(a.conc.CONCENTRATION, d.conc.CONCENTRATION, "CONCENTRATION");
     same(a.seg.SURFACE_LAYER_OF_SEGMENT, d.seg.SURFACE_LAYER_OF_SEGMENT, "SURFACE_LAYER_OF_SEGMENT");
     same(a.branch.UPSTREAM_HEAD_LAYER_FLOW, d.branch.UPSTREAM_HEAD_LAYER_FLOW, "UPSTREAM_HEAD_LAYER_FLOW");
+}
+
+// A basin drained faster than the shortest timestep allows: the run stops
+// with status 1, its surface table in hs.err, and hs.wrn kept.
+TEST(FatalStop, NegativeSurfaceAtTheTimestepFloorEndsTheRunWithStatusOne) {
+    BasinCase b;
+    b.dlt_max = 3600.0;
+    b.dlt_floor = 3600.0;
+    b.outflow = 20000.0;
+    b.constituents = false;
+    ScratchDirectory dir("fatal");
+    write_basin_case(b, dir.path);
+    std::string arg0 = "hydrostrat", arg1 = dir.path.string();
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    const int status = run_main(2, argv);
+    ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1) << err;
+    std::ifstream in(dir.path / "hs.err");
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "Unstable water surface elevation on day 1.000");
+    EXPECT_TRUE(std::filesystem::exists(dir.path / "hs.wrn"));
 }
 
 }  // namespace

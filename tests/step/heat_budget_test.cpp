@@ -56,6 +56,9 @@ TEST(HeatBudget, ShortWaveDownTheColumnAndHeatFromTheBedOfALevelBranch) {
         s.wb.SRON(1) = row.sron;
         s.wbset.SEDIMENT_HEAT_COEFFICIENT(1) = row.ksed;
         s.wbset.SEDIMENT_TEMPERATURE(1) = row.tsed;
+        // Set-up leaves the bottom layer's width under the bed of a level
+        // branch; the bed is where the bottom layer ends all the same.
+        ASSERT_EQ(s.cell.CELL_WIDTH(8, 4), 10.0);
         step::depth_tables(s);
         step::set_branch(s, 1, 1);
         step::branch_surface_heat(*c.model);
@@ -221,6 +224,32 @@ TEST(BoundaryHeat, DownstreamHeadFeedsTheCurrentJoinedSegment) {
     }
 }
 
+TEST(BoundaryHeat, InternalHeadFlowsOfTheStepBecomeTheNextStepsTransfers) {
+    setup_testing::CaseSpec spec;
+    spec.nsegments = 14;
+    spec.branches = {{2, 7}, {9, 12, 0, 3}};
+    spec.waterbodies = {{1, 2}};
+    StepCase c(spec);
+    ModelState& s = c.s();
+    const Integer kt = s.wb.KTWB(1);
+    for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(13); ++k) {
+        s.branch.DOWNSTREAM_HEAD_LAYER_FLOW(k, 2) = 0.5 * k;
+        s.cell.TEMPERATURE(k, 12) = 9.0;
+    }
+    step::set_branch(s, 1, 2);
+    step::branch_boundary_heat(*c.model);
+    step::end_of_step_copies(s);
+    for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(13); ++k) {
+        EXPECT_DOUBLE_EQ(s.branch.DOWNSTREAM_HEAD_LAYER_VOLUME(k, 2), 0.5 * k * s.run.DLT) << "layer " << k;
+        EXPECT_DOUBLE_EQ(s.branch.DOWNSTREAM_HEAD_TEMPERATURE_TRANSFER(k, 2), 0.5 * k * 9.0 * s.run.DLT) << "layer " << k;
+    }
+    EXPECT_DOUBLE_EQ(s.branch.VOLUME_DOWNSTREAM_HEAD(2), -s.run.DLT * [&] {
+        Real q = 0.0;
+        for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(12); ++k) q += 0.5 * k;
+        return q;
+    }());
+}
+
 TEST(Ice, SupercooledOpenWaterThinnerThanTheThinnestIceIsIgnored) {
     StepCase c;
     ModelState& s = c.s();
@@ -247,10 +276,14 @@ TEST(Ice, SupercooledOpenWaterThinnerThanTheThinnestIceIsIgnored) {
     // back to 0 deg C.
     for (Integer i = 1; i <= s.dims.NSEGMENTS; ++i) s.cell.TEMPERATURE(kt, i) = -5.0;
     s.cell.TEMPERATURE_SOURCE_SINK.fill(0.0);
+    s.branch.ENERGY_SURFACE(1) = s.branch.ENERGY_SEDIMENT(1) = s.branch.ENERGY_ICE(1) = 0.0;
     step::set_branch(s, 1, 1);
     step::branch_surface_heat(*c.model);
     const Real ice = 5.0 * 1000.0 * 4186.0 * 0.5 / 305492412.0;
     EXPECT_NEAR(s.seg.ICETH(4), ice, 1e-12);
+    EXPECT_NEAR(source_heat(s), s.branch.ENERGY_ICE(1) + s.branch.ENERGY_SURFACE(1) + s.branch.ENERGY_SEDIMENT(1),
+                1e-9 * std::fabs(s.branch.ENERGY_ICE(1)));
+    EXPECT_GT(s.branch.ENERGY_ICE(1), 0.0);
     EXPECT_TRUE(s.seg.ICE_COVERED(4));
     EXPECT_EQ(s.seg.WIND_STRESS_FACTOR(4), 0.0);
 }

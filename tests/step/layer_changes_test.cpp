@@ -212,3 +212,87 @@ TEST(Balances, EnergyAndMassTotalsOfTheGrid) {
 
 }  // namespace
 }  // namespace hs
+
+namespace hs {
+namespace {
+
+using setup_testing::CaseSpec;
+using step_testing::StepCase;
+
+CaseSpec sloped() {
+    CaseSpec spec;
+    spec.branches = {{2, 7, 0, 0, 0.0001, 1}};
+    return spec;
+}
+
+void put_surface(ModelState& s, Real z) {
+    const Integer kt = s.wb.KTWB(1);
+    for (Integer i = 1; i <= s.dims.NSEGMENTS; ++i) {
+        s.seg.Z(i) = z;
+        s.seg.SURFACE_LAYER_THICKNESS(i) = s.wb.LAYER_THICKNESS(kt, 1) - z;
+        s.seg.SURFACE_CELL_AREA(i) = s.cell.CELL_WIDTH(kt, i) * s.seg.SURFACE_LAYER_THICKNESS(i);
+        s.seg.SURFACE_CELL_VOLUME(i) = s.seg.SURFACE_CELL_AREA(i) * s.seg.SEGMENT_LENGTH(i);
+    }
+}
+
+TEST(SlopedBranch, BottomRaisedBackTowardItsInitialLayerWhenALayerIsAdded) {
+    StepCase c(sloped());
+    ModelState& s = c.s();
+    ASSERT_NE(s.branch.BRANCH_SLOPE(1), 0.0);
+    const Integer initial = static_cast<Integer>(s.seg.INITIAL_BOTTOM_LAYER(4));
+    s.seg.BOTTOM_LAYER(4) = initial + 1;  // lowered earlier in the run
+    put_surface(s, -0.9);
+    step::waterbody_layer_changes(*c.model, 1);
+    EXPECT_EQ(s.wb.KTWB(1), 2);
+    EXPECT_EQ(s.seg.BOTTOM_LAYER(4), initial);
+    EXPECT_EQ(s.seg.BOTTOM_LAYER(5), static_cast<Integer>(s.seg.INITIAL_BOTTOM_LAYER(5)));
+    EXPECT_EQ(c.read("hs.wrn"), "Raising bottom layer at segment        4 on iteration        0 at Julian day 100.000\n");
+    EXPECT_TRUE(s.run.WARNING_WRITTEN);
+}
+
+TEST(SlopedBranch, ColumnsAboveTheNewSurfaceLayerAreLoweredExceptTheOneOfTheHighestSurface) {
+    StepCase c(sloped());
+    ModelState& s = c.s();
+    // Segments 3 and 5 end in the surface layer; segment 5 holds the
+    // largest surface deviation.
+    for (Integer i : {3, 5}) {
+        s.seg.BOTTOM_LAYER(i) = 3;
+        s.seg.SINGLE_LAYER_SEGMENT(i) = true;
+    }
+    put_surface(s, 0.7);
+    s.seg.Z(5) = 0.75;
+    s.run.NIT = 12;
+    step::waterbody_layer_changes(*c.model, 1);
+    EXPECT_EQ(s.seg.BOTTOM_LAYER(3), 4);
+    EXPECT_EQ(s.seg.BOTTOM_LAYER(5), 3);
+    // Segment 5 keeps its single layer above the new surface layer and so
+    // cuts off the branch upstream of it.
+    EXPECT_EQ(s.branch.CUS(1), 6);
+    EXPECT_EQ(c.read("hs.wrn"), "Lowering segment        3 on iteration       12 at Julian day 100.000\n");
+}
+
+TEST(LowWater, ASingleLayerColumnOnASlopeKeepsTheLastLayerAndWarnsWhenNearlyDry) {
+    struct Row {
+        const char* what;
+        Real z;
+        bool warns;
+    };
+    const Row rows[] = {{"nearly dry", 0.995, true}, {"at 0.99 of the layer", 0.99, false}};
+    for (const Row& row : rows) {
+        CaseSpec spec = sloped();
+        spec.elws = 101.5;  // surface in layer 7, the last above the bottom boundary layer
+        StepCase c(spec);
+        ModelState& s = c.s();
+        ASSERT_EQ(s.wb.KTWB(1), s.dims.NLAYERS - 1) << row.what;
+        for (Integer i = 1; i <= s.dims.NSEGMENTS; ++i) s.seg.SINGLE_LAYER_SEGMENT(i) = true;
+        put_surface(s, row.z);
+        step::waterbody_layer_changes(*c.model, 1);
+        EXPECT_EQ(s.wb.KTWB(1), s.dims.NLAYERS - 1) << row.what;
+        const std::string expected =
+            row.warns ? "Low water in segment 2 water surface deviation = 0.995 at day 100.000\n" : "";
+        EXPECT_EQ(c.read("hs.wrn"), expected) << row.what;
+    }
+}
+
+}  // namespace
+}  // namespace hs

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "../setup/setup_fixture.hpp"
 #include "driver/hydrostrat.hpp"
 #include "driver/model.hpp"
@@ -148,8 +150,10 @@ TEST(WholeRun, ReservoirClosesItsWaterHeatAndMassBalancesWhileTheLevelFallsAndRi
     EXPECT_LT(s.run.ACTIVE_CELLS_MIN, s.run.ACTIVE_CELLS_MAX - 40);
     EXPECT_LT(mismatch(s.branch.VOLSBR(1), s.branch.VOLTBR(1)), 1e-10);
     // Heat and mass: the grid's totals against the sums of what came and
-    // went, the columns dropped and added included.  (The transport of a
-    // steady run alone leaves a few parts in 1e11 here.)
+    // went, the columns dropped and added included.  The implicit vertical
+    // solution of strongly mixed columns conserves only to a few parts in
+    // 1e12 per step (round-off of its stiff systems), which the 800 steps of
+    // this drawdown add up to a few parts in 1e10.
     EXPECT_LT(mismatch(s.branch.ESBR(1), s.branch.ETBR(1)), 1e-9);
     for (Integer n = 1; n <= s.param.NACTIVE_CONSTITUENTS; ++n) {
         const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
@@ -280,6 +284,24 @@ TEST(WholeRun, WithoutHeatExchangeTheMeanTemperatureStaysPut) {
     r.run();
     const Column end = basin(r.s());
     EXPECT_NEAR(end.mean, 20.0, 1e-10 * 20.0);
+}
+
+TEST(WholeRun, AReservoirDrainedDryStopsWithStatusOneAndItsMessageInTheErrorFile) {
+    ReservoirRun r;
+    r.set_field("TIME", 2, "13.000");
+    r.write_series("qot_br1.npt", [](int) { return field8("%8.2f", 1500.0); });
+    {
+        std::ofstream out(r.dir.path / "hs_con.npt", std::ios::trunc);
+        for (const auto& l : r.control) out << l << "\n";
+    }
+    const std::string cmd = std::string(HS_EXECUTABLE) + " " + r.dir.path.string() + " >/dev/null 2>&1";
+    const int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    std::ifstream err(r.dir.path / "hs.err");
+    std::string first;
+    std::getline(err, first);
+    EXPECT_EQ(first, "Fatal error - insufficient segments in branch 1");
 }
 
 }  // namespace
