@@ -1,8 +1,11 @@
 #include "step/step.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "boundary/surface_heat.hpp"
+#include "core/finite.hpp"
+#include "core/number_format.hpp"
 #include "driver/model.hpp"
 #include "step/kinetics_calls.hpp"
 #include "step/step_common.hpp"
@@ -106,6 +109,15 @@ void BRANCH_LINKS_AND_BALANCES(Model& model) {
 }
 
 void END_OF_STEP_AND_CLOCK(Model& model) {
+    ModelState& s = model.state;
+    // Nothing the completion computed may be carried into the next step as
+    // NaN or infinity.
+    const std::string stage = "after the completion of step " + std::to_string(s.run.NIT + 1) + " (day " +
+                              format_fixed_min(s.run.JDAY, 3) + ")";
+    check_finite(s.cell.T2, stage.c_str());
+    check_finite(s.conc.CONCENTRATION_NEW, stage.c_str());
+    check_finite(s.seg.ICETH, stage.c_str());
+    check_finite(s.cell.TEMPERATURE_SOURCE_SINK, stage.c_str());
     step::end_of_step_copies(model.state);
     step::advance_clock(model.state);
 }

@@ -210,3 +210,27 @@ TEST(EndOfStepCopies, NewLevelBecomesStartLevelAndNegativeConcentrationsAreClipp
 
 }  // namespace
 }  // namespace hs
+
+#include "core/errors.hpp"
+#include "step/step.hpp"
+#include "step_fixture.hpp"
+
+namespace hs {
+namespace {
+
+TEST(EndOfStepCopies, ATemperatureThatIsNotFiniteStopsTheRunNamingTheCell) {
+    step_testing::StepCase c;
+    c.s().cell.T2(5, 4) = std::nan("");
+    try {
+        END_OF_STEP_AND_CLOCK(*c.model);
+        FAIL() << "no stop";
+    } catch (const NonFiniteValue& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("T2"), std::string::npos) << what;
+        EXPECT_NE(what.find("completion of step 1"), std::string::npos) << what;
+    }
+    EXPECT_EQ(c.s().run.NIT, 0);  // the clock did not move
+}
+
+}  // namespace
+}  // namespace hs

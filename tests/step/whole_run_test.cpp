@@ -286,6 +286,39 @@ TEST(WholeRun, WithoutHeatExchangeTheMeanTemperatureStaysPut) {
     EXPECT_NEAR(end.mean, 20.0, 1e-10 * 20.0);
 }
 
+TEST(WholeRun, IceFormsUnderAColdSpellAndTheHeatBalanceStillCloses) {
+    struct Row {
+        const char* what;
+        const char* method;
+    };
+    const Row rows[] = {{"detailed ice balance", "DETAIL"}, {"simple ice growth", "SIMPLE"}};
+    for (const Row& row : rows) {
+        ReservoirRun r;
+        closed_basin_under_constant_weather(r);
+        r.set_field("HEATEXCH", 1, "TERM");
+        r.set_field("INITIAL", 1, "1.0");
+        r.set_field("ICE", 1, "ON");
+        r.set_field("ICE", 2, row.method);
+        r.set_field("CALC", 2, "ON");  // energy balance
+        std::ofstream m(r.dir.path / "met.npt", std::ios::trunc);
+        m << "Cold spell\nno sun\n    JDAY    TAIR    TDEW    WIND     PHI   CLOUD     SRO\n";
+        for (int day : {1, 400}) {
+            char line[96];
+            std::snprintf(line, sizeof line, "%8.4f%8.2f%8.2f%8.2f%8.4f%8.1f%8.1f\n", static_cast<double>(day), -20.0,
+                          -25.0, 3.0, 0.0, 0.0, 0.0);
+            m << line;
+        }
+        m.close();
+        r.run();
+        ModelState& s = r.s();
+        Integer covered = 0;
+        for (Integer i = 2; i <= 25; ++i) covered += s.seg.ICE_COVERED(i) ? 1 : 0;
+        EXPECT_GT(covered, 0) << row.what;
+        EXPECT_NE(s.branch.ENERGY_ICE(1), 0.0) << row.what;
+        EXPECT_LT(mismatch(s.branch.ESBR(1), s.branch.ETBR(1)), 1e-10) << row.what;
+    }
+}
+
 TEST(WholeRun, AReservoirDrainedDryStopsWithStatusOneAndItsMessageInTheErrorFile) {
     ReservoirRun r;
     r.set_field("TIME", 2, "13.000");
