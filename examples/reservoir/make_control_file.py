@@ -270,13 +270,17 @@ def write_control_file(path):
             c.header(title + ": segments", label[:4].ljust(4) + "SEG   segment ...")
             c.list(label[:4] + "SEG", segments)
 
+    # Every output kind of the run: a monthly snapshot, weekly profiles, a
+    # daily column table at the dam, monthly vector plots, contour files and
+    # kinetic-flux maps (text), three-hourly time series, daily withdrawal
+    # outputs and a restart file at mid-year.
     kind("Snapshot output", "SNAPSHOT", ON, [1.0], [30.0], [2, 5, 9, 13, 17, 21, 25])
     kind("Run window", "SCREEN", ON, [1.0], [1.0])
     kind("Profile output", "PROFILE", ON, [1.0], [7.0], [5, 13, 25])
     kind("Column table output", "TABLE", ON, [1.0], [1.0], [25])
-    kind("Vector plot output", "VECTOR", OFF, [1.0], [30.0])
-    kind("Contour output", "CONTOUR", OFF, [1.0], [30.0])
-    kind("Kinetic flux output", "FLUX", OFF, [1.0], [30.0])
+    kind("Vector plot output", "VECTOR", ON, [1.0], [30.0])
+    kind("Contour output", "CONTOUR", ON, [1.0], [30.0])
+    kind("Kinetic flux output", "FLUX", "ASCII", [1.0], [30.0])
     c.header("Time series output", "TSR      SWITCH  NDATES  NPOINT")
     c.record("TSR", [ON, 1, 2])
     c.header("Time series dates", "TSR DATE Julian day ...")
@@ -296,7 +300,7 @@ def write_control_file(path):
     c.header("Withdrawal output segments: the dam", "WDO SEG  segment ...")
     c.list("WDO SEG", [25])
     c.header("Restart files", "RESTART  RSOC     NRSO    RSIC")
-    c.record("RESTART", [OFF, 1, OFF])
+    c.record("RESTART", [ON, 1, OFF])
     c.header("Restart dates", "RSO DATE Julian day ...")
     c.list("RSO DATE", [real(183.0)])
     c.header("Restart frequencies", "RSO FREQ days ...")

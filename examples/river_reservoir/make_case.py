@@ -368,12 +368,16 @@ def write_control_file(path):
             for w in range(NW):
                 c.list(label[:4] + "SEG", segments[w])
 
+    # Every output kind of the five days: daily snapshots, profiles and
+    # contour files, six-hourly column tables, a vector plot every other day,
+    # three-hourly time series, daily withdrawal outputs and a restart file at
+    # the end.
     kind("Snapshot output", "SNAPSHOT", [ON, ON], [START_DAY], [1.0], [[2, 6, 11], [14, 19, 23]])
     kind("Run window", "SCREEN", [OFF, OFF], [START_DAY], [1.0])
-    kind("Profile output", "PROFILE", [OFF, ON], [START_DAY], [1.0], [[6], [19, 23]])
-    kind("Column table output", "TABLE", [OFF, OFF], [START_DAY], [1.0], [[11], [23]])
-    kind("Vector plot output", "VECTOR", [OFF, OFF], [START_DAY], [1.0])
-    kind("Contour output", "CONTOUR", [OFF, OFF], [START_DAY], [1.0])
+    kind("Profile output", "PROFILE", [ON, ON], [START_DAY], [1.0], [[6], [19, 23]])
+    kind("Column table output", "TABLE", [ON, ON], [START_DAY], [0.25], [[11], [23]])
+    kind("Vector plot output", "VECTOR", [ON, ON], [START_DAY], [2.0])
+    kind("Contour output", "CONTOUR", [ON, ON], [START_DAY], [1.0])
     kind("Kinetic flux output", "FLUX", [OFF, OFF], [START_DAY], [1.0])
     c.header("Time series output", "TSR      SWITCH  NDATES  NPOINT")
     c.record("TSR", [ON, 1, 2])
@@ -394,7 +398,7 @@ def write_control_file(path):
     c.header("Withdrawal output segments: the withdrawal", "WDO SEG  segment ...")
     c.list("WDO SEG", [WITHDRAWAL_SEGMENT])
     c.header("Restart files", "RESTART  RSOC     NRSO    RSIC")
-    c.record("RESTART", [OFF, 1, OFF])
+    c.record("RESTART", [ON, 1, OFF])
     c.header("Restart dates", "RSO DATE Julian day ...")
     c.list("RSO DATE", [real(END_DAY)])
     c.header("Restart frequencies", "RSO FREQ days ...")

@@ -6,7 +6,7 @@
 
 namespace hs {
 
-void OutputFile::open(const std::filesystem::path& path, std::string display_name, std::ios::openmode mode) {
+void OutputFile::open_as(const std::filesystem::path& path, std::string display_name, std::ios::openmode mode) {
     if (out_.is_open()) out_.close();
     out_.clear();
     path_ = path;
@@ -20,13 +20,13 @@ void OutputFile::open(const std::filesystem::path& path, std::string display_nam
 void OutputFile::create(const std::filesystem::path& path, std::string display_name, bool binary) {
     std::ios::openmode mode = std::ios::out | std::ios::trunc;
     if (binary) mode |= std::ios::binary;
-    open(path, std::move(display_name), mode);
+    open_as(path, std::move(display_name), mode);
 }
 
 void OutputFile::append(const std::filesystem::path& path, std::string display_name, bool binary) {
     std::ios::openmode mode = std::ios::out | std::ios::app;
     if (binary) mode |= std::ios::binary;
-    open(path, std::move(display_name), mode);
+    open_as(path, std::move(display_name), mode);
 }
 
 void OutputFile::append_after_cut(const std::filesystem::path& path, std::string display_name,

@@ -27,6 +27,10 @@ public:
     // Opens the file for appending after cutting it at byte `size`.
     void append_after_cut(const std::filesystem::path& path, std::string display_name, std::uintmax_t size);
 
+    // As std::ofstream does: creates the file, named in messages by its path.
+    void open(const std::filesystem::path& path) { create(path, path.string()); }
+    void flush() { out_.flush(); }
+
     bool is_open() const { return out_.is_open(); }
     std::ofstream& stream() { return out_; }
     const std::string& name() const { return name_; }
@@ -40,7 +44,7 @@ public:
     void close();
 
 private:
-    void open(const std::filesystem::path& path, std::string display_name, std::ios::openmode mode);
+    void open_as(const std::filesystem::path& path, std::string display_name, std::ios::openmode mode);
     std::ofstream out_;
     std::filesystem::path path_;
     std::string name_;

@@ -2,14 +2,17 @@
 // which a later run continues as if it had never stopped.
 //
 // Records 1 to 11 hold the clock, the schedules, the balance sums, the water
-// surface, ice, velocities, temperatures, concentrations and flux sums.  Two
-// records follow them:
+// surface, ice, velocities, temperatures, concentrations and flux sums.
+// Three records follow them:
 //   12  SEDIMENT, EPIPHYTON_CONCENTRATION, EPIPHYTON_AREAL_DENSITY (cells);
 //   13  DLT_LAST_UNCUT, the withdrawal-output schedule (index, next day), the
 //       profile record counts and the starts of the kinetic-flux intervals
-//       (per waterbody).
+//       (per waterbody);
+//   14  the work arrays the step carries into the next step (for_each_carried),
+//       which set-up would otherwise derive anew from the water surface.
 // A file that ends after record 11 (written by an earlier version) is read
-// with a warning: the sediment and epiphyton then start from zero.
+// with a warning: the sediment and epiphyton then start from zero, and the
+// run continues from the geometry that set-up derives.
 
 #include <filesystem>
 #include <fstream>
@@ -152,8 +155,8 @@ void READ_RESTART_FILE(Model& model) {
         throw InputError(shown, 0, "", "RESTART_INPUT_FILE", "the restart file cannot be opened");
     FreeFormatReader rd(in, shown);
 
-    rd.read_record("1", {{"NIT", r.NIT}, {"NV", r.NV}, {"KMIN", r.KMIN}, {"IMIN", r.IMIN}});
-    rd.read_record("2", {{"DLT_DATE_INDEX", r.DLT_DATE_INDEX},
+    rd.read_record("restart record 1", {{"NIT", r.NIT}, {"NV", r.NV}, {"KMIN", r.KMIN}, {"IMIN", r.IMIN}});
+    rd.read_record("restart record 2", {{"DLT_DATE_INDEX", r.DLT_DATE_INDEX},
                          {"SNAPSHOT_DATE_INDEX", f.SNAPSHOT_DATE_INDEX},
                          {"TIME_SERIES_DATE_INDEX", r.TIME_SERIES_DATE_INDEX},
                          {"VECTOR_PLOT_DATE_INDEX", f.VECTOR_PLOT_DATE_INDEX},
@@ -164,7 +167,7 @@ void READ_RESTART_FILE(Model& model) {
                          {"SCREEN_DATE_INDEX", f.SCREEN_DATE_INDEX},
                          {"FLUX_DATE_INDEX", f.FLUX_DATE_INDEX}});
     const int line2 = rd.line();
-    rd.read_record("3", {{"JDAY", r.JDAY},
+    rd.read_record("restart record 3", {{"JDAY", r.JDAY},
                          {"DAY_OF_YEAR", r.DAY_OF_YEAR},
                          {"CALENDAR_YEAR", r.CALENDAR_YEAR},
                          {"CLOCK_SECONDS", r.CLOCK_SECONDS},
@@ -174,7 +177,7 @@ void READ_RESTART_FILE(Model& model) {
                          {"MINDLT", r.MINDLT},
                          {"JDMIN", r.JDMIN},
                          {"DLT_STABLE", r.DLT_STABLE}});
-    rd.read_record("4", {{"SNAPSHOT_NEXT_JDAY", f.SNAPSHOT_NEXT_JDAY},
+    rd.read_record("restart record 4", {{"SNAPSHOT_NEXT_JDAY", f.SNAPSHOT_NEXT_JDAY},
                          {"TIME_SERIES_NEXT_JDAY", r.TIME_SERIES_NEXT_JDAY},
                          {"PROFILE_NEXT_JDAY", f.PROFILE_NEXT_JDAY},
                          {"CONTOUR_NEXT_JDAY", f.CONTOUR_NEXT_JDAY},
@@ -183,7 +186,7 @@ void READ_RESTART_FILE(Model& model) {
                          {"SCREEN_NEXT_JDAY", f.SCREEN_NEXT_JDAY},
                          {"TABLE_NEXT_JDAY", f.TABLE_NEXT_JDAY},
                          {"FLUX_NEXT_JDAY", f.FLUX_NEXT_JDAY}});
-    rd.read_record("5", {{"VOLUME_INFLOW", b.VOLUME_INFLOW},
+    rd.read_record("restart record 5", {{"VOLUME_INFLOW", b.VOLUME_INFLOW},
                          {"VOLUME_OUTFLOW", b.VOLUME_OUTFLOW},
                          {"VOLUME_UPSTREAM_HEAD", b.VOLUME_UPSTREAM_HEAD},
                          {"VOLUME_DOWNSTREAM_HEAD", b.VOLUME_DOWNSTREAM_HEAD},
@@ -196,7 +199,7 @@ void READ_RESTART_FILE(Model& model) {
                          {"CMBRT", b.CMBRT},
                          {"VOLTR", s.wb.VOLTR},
                          {"VOLSR", s.wb.VOLSR}});
-    rd.read_record("6", {{"ENERGY_EVAPORATION", b.ENERGY_EVAPORATION},
+    rd.read_record("restart record 6", {{"ENERGY_EVAPORATION", b.ENERGY_EVAPORATION},
                          {"ENERGY_PRECIPITATION", b.ENERGY_PRECIPITATION},
                          {"ENERGY_TRIBUTARY", b.ENERGY_TRIBUTARY},
                          {"ENERGY_DISTRIBUTED_TRIBUTARY", b.ENERGY_DISTRIBUTED_TRIBUTARY},
@@ -211,19 +214,19 @@ void READ_RESTART_FILE(Model& model) {
                          {"ESBR", b.ESBR},
                          {"ETBR", b.ETBR},
                          {"ENERGY_INITIAL", b.ENERGY_INITIAL}});
-    rd.read_record("7", {{"UPSTREAM_HEAD_TEMPERATURE_TRANSFER", b.UPSTREAM_HEAD_TEMPERATURE_TRANSFER},
+    rd.read_record("restart record 7", {{"UPSTREAM_HEAD_TEMPERATURE_TRANSFER", b.UPSTREAM_HEAD_TEMPERATURE_TRANSFER},
                          {"DOWNSTREAM_HEAD_TEMPERATURE_TRANSFER", b.DOWNSTREAM_HEAD_TEMPERATURE_TRANSFER},
                          {"UPSTREAM_HEAD_CONSTITUENT_TRANSFER", b.UPSTREAM_HEAD_CONSTITUENT_TRANSFER},
                          {"DOWNSTREAM_HEAD_CONSTITUENT_TRANSFER", b.DOWNSTREAM_HEAD_CONSTITUENT_TRANSFER},
                          {"UPSTREAM_HEAD_LAYER_VOLUME", b.UPSTREAM_HEAD_LAYER_VOLUME},
                          {"DOWNSTREAM_HEAD_LAYER_VOLUME", b.DOWNSTREAM_HEAD_LAYER_VOLUME}});
-    rd.read_record("8", {{"Z", s.seg.Z}, {"Z_OLD", s.seg.Z_OLD}, {"ELWS", s.seg.ELWS}});
-    rd.read_record("9", {{"KTWB", s.wb.KTWB},
+    rd.read_record("restart record 8", {{"Z", s.seg.Z}, {"Z_OLD", s.seg.Z_OLD}, {"ELWS", s.seg.ELWS}});
+    rd.read_record("restart record 9", {{"KTWB", s.wb.KTWB},
                          {"SURFACE_LAYER_OF_SEGMENT", s.seg.SURFACE_LAYER_OF_SEGMENT},
                          {"SURFACE_LAYER_OF_SEGMENT_OLD", s.seg.SURFACE_LAYER_OF_SEGMENT_OLD}});
     const int line9 = rd.line();
-    rd.read_record("10", {{"ICE_COVERED", s.seg.ICE_COVERED}, {"ICETH", s.seg.ICETH}});
-    rd.read_record("11", {{"U", c.U},
+    rd.read_record("restart record 10", {{"ICE_COVERED", s.seg.ICE_COVERED}, {"ICETH", s.seg.ICETH}});
+    rd.read_record("restart record 11", {{"U", c.U},
                           {"VERTICAL_VELOCITY", c.VERTICAL_VELOCITY},
                           {"U_OLD", c.U_OLD},
                           {"VERTICAL_VELOCITY_OLD", c.VERTICAL_VELOCITY_OLD},
@@ -248,10 +251,10 @@ void READ_RESTART_FILE(Model& model) {
     } else {
         in.clear();
         in.seekg(after_11);
-        rd.read_record("12", {{"SEDIMENT", c.SEDIMENT},
+        rd.read_record("restart record 12", {{"SEDIMENT", c.SEDIMENT},
                               {"EPIPHYTON_CONCENTRATION", s.conc.EPIPHYTON_CONCENTRATION},
                               {"EPIPHYTON_AREAL_DENSITY", s.conc.EPIPHYTON_AREAL_DENSITY}});
-        rd.read_record("13", {{"DLT_LAST_UNCUT", r.DLT_LAST_UNCUT},
+        rd.read_record("restart record 13", {{"DLT_LAST_UNCUT", r.DLT_LAST_UNCUT},
                               {"WITHDRAWAL_OUTPUT_DATE_INDEX", r.WITHDRAWAL_OUTPUT_DATE_INDEX},
                               {"WITHDRAWAL_OUTPUT_NEXT_JDAY", r.WITHDRAWAL_OUTPUT_NEXT_JDAY},
                               {"PROFILE_RECORD_COUNT", s.out.PROFILE_RECORD_COUNT},
@@ -262,7 +265,7 @@ void READ_RESTART_FILE(Model& model) {
         if (!only_blanks_left(in)) {
             in.clear();
             in.seekg(after_13);
-            rd.begin_record("14");
+            rd.begin_record("restart record 14");
             for_each_carried(s, [&](auto& a) {
                 held.emplace_back(a.size());
                 for (std::size_t m = 0; m < a.size(); ++m) rd.read(a.name(), held.back()[m]);
@@ -290,6 +293,9 @@ void READ_RESTART_FILE(Model& model) {
     check_range(shown, line9, "9", "KTWB", s.wb.KTWB, 2, nl);
     check_range(shown, line9, "9", "SURFACE_LAYER_OF_SEGMENT", s.seg.SURFACE_LAYER_OF_SEGMENT, 0, nl);
     check_range(shown, line9, "9", "SURFACE_LAYER_OF_SEGMENT_OLD", s.seg.SURFACE_LAYER_OF_SEGMENT_OLD, 0, nl);
+    if (!(r.DLT > 0.0))
+        throw InputError(shown, line2 + 1, "restart record 3", "DLT",
+                         "the timestep must be positive: the file is damaged");
     if (r.WITHDRAWAL_OUTPUT_DATE_INDEX != 0)
         check_range(shown, rd.line(), "13", "WITHDRAWAL_OUTPUT_DATE_INDEX", one(r.WITHDRAWAL_OUTPUT_DATE_INDEX), 1, nmax);
 

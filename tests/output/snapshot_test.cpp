@@ -263,3 +263,37 @@ TEST(RunStatistics, ByteForByteAndNoStepsTaken) {
 
 }  // namespace
 }  // namespace hs
+
+namespace hs {
+namespace {
+
+void one_withdrawal(Dimensions& d) { d.NWITHDRAWALS = 1; }
+void withdrawal_at_5(ModelState& s) { s.rel.IWD(1) = 5; }
+
+TEST(Snapshot, NoTributaryThisStepAndAWithdrawalWithoutFlow) {
+    OutputCase c(CaseSpec{}, one_withdrawal, withdrawal_at_5);
+    auto& s = c.s();
+    s.run.TRIBUTARIES_PRESENT = true;
+    s.run.NTRIBUTARIES_THIS_STEP = 0;
+    s.run.WITHDRAWALS_PRESENT = true;
+    s.run.NWITHDRAWALS_THIS_STEP = 1;
+    s.rel.QWD(1) = 0.0;
+    s.rel.WITHDRAWAL_BRANCH(1) = 1;
+    s.branch.CUS(1) = 2;
+    s.out.SNAPSHOT_SEGMENT_COUNT(1) = 1;
+    s.out.SNAPSHOT_SEGMENT(1, 1) = 4;
+    const std::string t = c.text_of([&](OutputFile& f) { WRITE_SNAPSHOT(s, f, 1); });
+    // After the inflows four empty lines stand for the tributaries, then an
+    // empty line opens the outflows.
+    EXPECT_NE(t.find(" [TIN] =    0.00 \xf8" "C\n\n\n\n\n\n Outflows\n"), std::string::npos) << t;
+    EXPECT_NE(t.find("     Withdrawals\n"
+                     "       Segment            [IWD] =      5\n"
+                     "       Outflow (m^3/sec)  [QWD] =   0.00\n"
+                     "       Layer              [KWD] =\n"
+                     "       Outflow (m^3/sec)  [QSW] =   0.00\n"),
+              std::string::npos)
+        << t;
+}
+
+}  // namespace
+}  // namespace hs

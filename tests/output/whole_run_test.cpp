@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -134,18 +135,76 @@ TEST(WholeRun, SwitchingOutputsOffChangesNoOtherOutput) {
     copy_reservoir(all.path);
     copy_reservoir(only.path);
     for (const auto* d : {&all, &only}) set_field(d->path, "TIME", 2, "2.500");
-    set_field(all.path, "VECTOR", 1, "ON");
-    set_field(all.path, "CONTOUR", 1, "ON");
-    set_field(all.path, "RESTART", 1, "ON");
+    // The bundled case asks for every kind; only the time series stay in the other run.
     set_field(all.path, "RSO DATE", 1, "1.500");
-    for (const char* k : {"SNAPSHOT", "PROFILE", "TABLE", "WITH OUT"}) set_field(only.path, k, 1, "OFF");
+    for (const char* k : {"SNAPSHOT", "PROFILE", "TABLE", "VECTOR", "CONTOUR", "FLUX", "WITH OUT", "RESTART"})
+        set_field(only.path, k, 1, "OFF");
     run(all.path);
     run(only.path);
     for (const char* f : {"tsr_1.opt", "tsr_2.opt"})
         EXPECT_EQ(rows(all.path / f, true), rows(only.path / f, true)) << f;
     EXPECT_TRUE(std::filesystem::exists(all.path / "vpl.opt"));
     EXPECT_TRUE(std::filesystem::exists(all.path / "cpl.opt"));
+    EXPECT_TRUE(std::filesystem::exists(all.path / "rso1.opt"));
     EXPECT_FALSE(std::filesystem::exists(only.path / "snp.opt"));
+    EXPECT_FALSE(std::filesystem::exists(only.path / "vpl.opt"));
+}
+
+}  // namespace
+}  // namespace hs
+
+namespace hs {
+namespace {
+
+TEST(WholeRun, AnOutputFolderThatIsMissingEndsTheRunWithStatusOne) {
+    TempDir d;
+    copy_reservoir(d.path);
+    set_field(d.path, "SNP FILE", 0, "missing_folder/snp.opt");
+    std::string dir = d.path.string();
+    char prog[] = "hydrostrat";
+    char* argv[] = {prog, dir.data(), nullptr};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run_main(2, argv), 1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("missing_folder/snp.opt"), std::string::npos) << err;
+    EXPECT_NE(OutputCase::read(d.path / "hs.err").find("missing_folder/snp.opt"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace hs
+
+namespace hs {
+namespace {
+
+TEST(WholeRun, TheBundledReservoirWritesEveryFileOnItsSchedule) {
+    TempDir d;
+    copy_reservoir(d.path);
+    set_field(d.path, "TIME", 2, "3.000");
+    run(d.path);
+    for (const char* f : {"snp.opt", "prf.opt", "tbl.opt", "vpl.opt", "cpl.opt", "kfl.opt", "tsr_1.opt", "tsr_2.opt",
+                          "qwo_25.opt", "two_25.opt", "cwo_25.opt", "dwo_25.opt"})
+        EXPECT_TRUE(std::filesystem::exists(d.path / f)) << f;
+    // Time series every three hours from day 1 to day 3, one row per output.
+    const auto series = lines_of(OutputCase::read(d.path / "tsr_1.opt"));
+    ASSERT_GT(series.size(), 12u);
+    const std::size_t rows = series.size() - 12;
+    EXPECT_GE(rows, 16u);
+    EXPECT_LE(rows, 17u);
+    Real last = 0.0;
+    for (std::size_t n = 12; n < series.size(); ++n) {
+        const Real day = std::stod(series[n].substr(0, 10));
+        EXPECT_GT(day, last);
+        last = day;
+    }
+    // Daily withdrawal outputs: at the first step and once each day 2 and 3 are reached.
+    const auto flow = lines_of(OutputCase::read(d.path / "qwo_25.opt"));
+    EXPECT_EQ(flow.size(), 3u + 3u);
+    // The monthly snapshot: one at the first step, with its statistics at the end.
+    const std::string snp = OutputCase::read(d.path / "snp.opt");
+    const auto snp_lines = lines_of(snp);
+    EXPECT_EQ(std::count(snp_lines.begin(), snp_lines.end(), "HYDROSTRAT"), 1);
+    EXPECT_NE(snp.find("Normal termination at "), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(d.path / "hs.err"));
 }
 
 }  // namespace
