@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "../driver/basin_case.hpp"
 #include "display/run_display.hpp"
 #include "display_fixture.hpp"
 #include "pty_run.hpp"
@@ -64,6 +65,27 @@ TEST(RunDisplayTerminal, TheScreenLeftOnTheTerminalShowsTheRunWindowAndItsEndMes
     for (const char* image : {"graph_01_Horizontal_velocity.png", "graph_02_Temperature.png",
                               "graph_03_Dissolved_oxygen.png"})
         EXPECT_TRUE(std::filesystem::exists(dir.path / image)) << image;
+}
+
+TEST(RunDisplayTerminal, AFatalStopLeavesTheAbnormalEndMessageAboveTheError) {
+    // A basin drained faster than the shortest timestep allows.
+    testing::BasinCase b;
+    b.dlt_max = 3600.0;
+    b.dlt_floor = 3600.0;
+    b.outflow = 20000.0;
+    b.constituents = false;
+    TempDir dir;
+    testing::write_basin_case(b, dir.path);
+    const PtyResult r = run_in_pty({HS_EXECUTABLE, dir.path.string()}, 50, 120);
+    ASSERT_EQ(r.exit_status, 1) << r.output;
+
+    TerminalScreen term(50, 120);
+    term.feed(r.output);
+    EXPECT_EQ(term.find_row("HYDROSTRAT V3.1 - Run parameters for waterbody 1"), 1);
+    const int message = term.find_row(" Abnormal termination - see the file hs.err for more information");
+    EXPECT_EQ(message, 1 + 19);
+    EXPECT_NE(term.row(5).find("End     =  "), std::string::npos);
+    EXPECT_GT(term.find_row("hydrostrat: error: Unstable water surface elevation"), message);
 }
 
 TEST(RunDisplayTerminal, WithoutATerminalOnlyTheSummaryLineIsPrinted) {
