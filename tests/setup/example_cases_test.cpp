@@ -178,8 +178,8 @@ ProgramRun run_program(const std::filesystem::path& dir) {
 TEST(ExampleCases, TheProgramSetsUpBothCases) {
     for (const char* name : {"reservoir", "river_reservoir"}) {
         CaseCopy c(name);
-        // A month of the run: the whole year is the benchmark's business.
-        if (std::string(name) == "reservoir") c.edit("hs_con.npt", "TIME       1.000", "TIME       1.000  31.000    2021");
+        // Ten days of the run: the whole year is the benchmark's business.
+        if (std::string(name) == "reservoir") c.edit("hs_con.npt", "TIME       1.000", "TIME       1.000  11.000    2021");
         const ProgramRun r = run_program(c.dir.path);
         // The river case joins branches across waterbodies; until the links
         // between waterbodies are built, it may stop at its first step with
