@@ -21,10 +21,9 @@ void title_lines(const ModelState& s, OutputFile& f) {
 // The first three letters of the month, e.g. "Jan".
 std::string month3(const ModelState& s) { return left(trim_left(s.run.MONTH_NAME.view()), 3); }
 
-void wrap(OutputFile& f, const std::vector<std::string>& items, int per_line) {
-    if (items.empty()) return;
-    list_lines(f, "", "", items, per_line);
-}
+// Items `per_line` to a line; no item: one empty line, as a list write of
+// nothing gives.
+void wrap(OutputFile& f, const std::vector<std::string>& items, int per_line) { list_lines(f, "", "", items, per_line); }
 
 // The profile blocks of one record: temperature, active constituents and,
 // when `derived`, the selected derived constituents.

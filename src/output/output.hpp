@@ -3,7 +3,8 @@
 // The driver calls, in this order:
 //   set-up:     READ_RESTART_FILE (restart only, right after the initial-
 //               condition flags), WARN_SHORT_RESTART_FILE (once hs.wrn is
-//               open), OPEN_OUTPUT_FILES (last stretch of set-up);
+//               open), RESTORE_CARRIED_STATE and OPEN_OUTPUT_FILES (the last
+//               stretches of set-up);
 //   every step: OUTPUT_PASS, after step completion;
 //   the end:    END_OF_RUN.
 // The single writers below serve the pass and the tests.

@@ -122,3 +122,51 @@ TEST(KineticFlux, TextMapWithItsTitleBlockAndPaging) {
 
 }  // namespace
 }  // namespace hs
+
+namespace hs {
+namespace {
+
+TEST(ProfileFile, HeaderByteForByte) {
+    OutputCase c;
+    auto& s = c.s();
+    auto& o = s.out;
+    s.wb.KTWB(1) = 2;
+    o.PROFILE_SEGMENT_COUNT(1) = 1;
+    o.PROFILE_SEGMENT(1, 1) = 4;
+    s.seg.BOTTOM_LAYER(4) = 3;
+    s.files.PROFILE_DATE(1, 1) = 100.0;
+    s.files.PROFILE_DATE(2, 1) = 111.0;
+    s.files.PROFILE_DATE(3, 1) = 111.0;
+    s.files.PROFILE_FREQUENCY(1, 1) = 5.0;
+    s.files.PROFILE_DATE_INDEX(1) = 1;
+    o.CONSTITUENT_OUTPUT_SWITCH(1, 1) = Text<8>("      ON");
+    for (int c1 = 1; c1 <= s.dims.NCONSTITUENTS; ++c1) o.CONSTITUENT_GRAPH_LABEL(c1) = Text<43>("C" + std::to_string(c1) + ", g/m^3");
+    for (int d = 1; d <= 23; ++d) o.DERIVED_GRAPH_LABEL(d) = Text<43>("D" + std::to_string(d));
+    s.cell.TEMPERATURE(2, 4) = 12.5;
+    s.cell.TEMPERATURE(3, 4) = 11.25;
+    ASSERT_EQ(s.dims.NCONSTITUENTS, 14);
+    const auto l = lines_of(c.text_of([&](OutputFile& f) { WRITE_PROFILE_HEADER(s, f, 1); }));
+    std::vector<std::string> expected;
+    // Layers, segments, records (days 100, 105 and 110), constituents, derived,
+    // selected, date index, surface layer, constituents computed.
+    expected.push_back("       8       1       3      14      23       0       1       2 F");
+    expected.push_back("       4");
+    expected.push_back("  ON" + std::string(19 * 4, ' '));
+    expected.push_back(std::string(17 * 4, ' '));
+    auto label26 = [](const std::string& t) { return t + std::string(26 - t.size(), ' '); };
+    std::vector<std::string> labels = {label26("Temperature, \xf8" "C")};
+    for (int c1 = 1; c1 <= 14; ++c1) labels.push_back(label26("C" + std::to_string(c1) + ", g/m^3"));
+    for (int d = 1; d <= 23; ++d) labels.push_back("D" + std::to_string(d) + std::string(43 - (d >= 10 ? 3 : 2), ' '));
+    for (std::size_t n = 0; n < labels.size(); n += 2) expected.push_back(labels[n] + labels[n + 1]);
+    expected.push_back("");  // no active or selected derived constituent
+    expected.push_back("   3");
+    expected.push_back("    1.00    1.00    1.00    1.00    1.00    1.00    1.00    1.00");
+    expected.push_back("TEMP       2");
+    expected.push_back("     12.50     11.25");
+    ASSERT_EQ(l.size(), 11 + expected.size());
+    for (std::size_t n = 0; n < expected.size(); ++n) EXPECT_EQ(l[11 + n], expected[n]) << "line " << 12 + n;
+    EXPECT_EQ(s.files.PROFILE_DATE_INDEX(1), 1);
+}
+
+}  // namespace
+}  // namespace hs
