@@ -93,6 +93,7 @@ void set_up(Model& model) {
     model.boundary.TIME_VARYING_DATA(s);
     RESTORE_CARRIED_STATE(model);  // a restart only
     OPEN_OUTPUT_FILES(model);
+    OPEN_RUN_WINDOWS(s, model.display);
 
     // Nothing that set-up computed may be carried on as NaN or infinity.
     CHECK_STATE_FINITE(s, "at the end of set-up");
@@ -114,7 +115,9 @@ void close_run_files(Model& model, bool keep_warnings) {
 }
 
 // The end of the run: hs.wrn stays only when a warning was written to it.
-void end_of_run(Model& model) { END_OF_RUN(model); }
+void end_of_run(Model& model) {
+    END_OF_RUN(model, [&model](Integer jw, const std::string& message) { model.display.screen.FINISH_SCREEN(jw, message); });
+}
 
 // Input refused after set-up created hs.err and hs.wrn: both are removed, so
 // that refused input leaves nothing behind.
@@ -151,9 +154,8 @@ void TIME_STEP(Model& model) {
     BRANCH_LINKS_AND_BALANCES(model);           // downstream-head links, balances
     END_OF_STEP_AND_CLOCK(model);               // copies, clock, RUN_FINISHED, next timestep
 
-    // Outputs of the step; the run-window refresh of the display is
-    // OUTPUT_PASS's second argument.
-    OUTPUT_PASS(model);
+    // Outputs of the step.
+    OUTPUT_PASS(model, [&model] { model.display.screen.UPDATE_SCREEN(model.state); });
 }
 
 void HYDROSTRAT(Model& model) {
@@ -187,13 +189,17 @@ int run_main(int argc, char** argv) {
     }
 
     auto model = std::make_unique<Model>(case_dir);
+    model->display.draw_on_terminal();
     try {
         HYDROSTRAT(*model);
+        model->display.leave_terminal();
     } catch (const InputError& e) {
+        model->display.leave_terminal();
         discard_run_files(*model);
         std::cerr << "hydrostrat: error: " << e.what() << "\n";
         return 2;
     } catch (const AllocationError& e) {
+        model->display.leave_terminal();
         discard_run_files(*model);
         std::cerr << "hydrostrat: error: " << e.what() << "\n";
         return 2;
@@ -205,9 +211,12 @@ int run_main(int argc, char** argv) {
             f.error << e.what() << "\n";
             f.error.flush();
         }
+        FINISH_SCREENS_ABNORMALLY(model->state, model->display);
+        model->display.leave_terminal();
         std::cerr << "hydrostrat: error: " << e.what() << "\n";
         return 1;
     } catch (const std::exception& e) {
+        model->display.leave_terminal();
         std::cerr << "hydrostrat: error: internal error: " << e.what() << "\n";
         return 1;
     }
