@@ -336,8 +336,10 @@ def write_control_file(path):
                   "SODDK"]
     assert len(flux_names) == 73
     c.header("Kinetic flux switches, one row per flux", "FLUX     WB 1")
+    # A few fluxes of the phosphorus, nitrogen and oxygen budgets in the flux maps.
+    mapped = ("PO4AG", "NH4NITR", "DOAP", "DOREAR", "DOSOD", "SEDDK")
     for n in flux_names:
-        c.list(n, [OFF])
+        c.list(n, [ON if n in mapped else OFF])
     # A well-mixed winter start: cold, saturated with oxygen, nutrients of a
     # moderately enriched reservoir.
     initial = {"TDS": 300.0, "SS": 0.0, "PO4": 0.03, "NH4": 0.05, "NO3": 0.8, "DSI": 0.0, "PBSI": 0.0,
