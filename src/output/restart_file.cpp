@@ -15,12 +15,15 @@
 //       (for_each_kinetic_rate): the sources, flux planes, process and algal
 //       rates and temperature multipliers that the steps between kinetics
 //       steps reuse, and the derived constituents (the pH search of the
-//       next step starts from the last pH).
+//       next step starts from the last pH);
+//   16  the unsteady solution inside every pipe (for_each_pipe_value): its
+//       depths and velocities at the last two sub-steps, the last flow and
+//       sub-step, and whether the solution has started or starts afresh.
 // A file that ends after record 11 (written by an earlier version) is read
 // with a warning: the sediment and epiphyton then start from zero, and the
 // run continues from the geometry that set-up derives.  A file that ends
 // after record 13 or 14 makes the first step a kinetics step, which computes
-// the rates anew.
+// the rates anew; one that ends before record 16 starts every pipe afresh.
 
 #include <filesystem>
 #include <fstream>
@@ -101,6 +104,24 @@ void for_each_kinetic_rate(Model& model, F&& f) {
     f(k.EPIPHYTON_FALLING_LIMB);
 }
 
+// The state of the pipes that their next solution starts from, in the order
+// of record 16.
+template <class F>
+void for_each_pipe_value(Model& model, F&& f) {
+    auto& p = model.pipes.flags;
+    auto& st = model.state.struc;
+    f(p.PIPE_FIRST_CALL);
+    f(p.PIPE_RESTART);
+    f(p.PIPE_MAX_VELOCITY);
+    f(st.PIPE_SOLUTION);
+    f(st.PIPE_NODE_VELOCITY);
+    f(st.PIPE_SOLUTION_PREVIOUS);
+    f(st.PIPE_NODE_VELOCITY_PREVIOUS);
+    f(st.PIPE_DISCHARGE_PREVIOUS);
+    f(st.PIPE_SUBSTEP_PREVIOUS);
+    f(st.PIPE_DISCHARGE);
+}
+
 template <class A>
 void put_back(A& a, const std::vector<Real>& v) {
     for (std::size_t m = 0; m < a.size() && m < v.size(); ++m) a.data()[m] = v[m];
@@ -173,6 +194,9 @@ void WRITE_RESTART_FILE(Model& model) {
     w.put(r.KINETICS_THIS_STEP);
     w.put(r.BAROMETRIC_PRESSURE_RATIO);
     for_each_kinetic_rate(model, [&](auto& a) { w.put(a); });
+    w.end_record();
+    w.begin_record();
+    for_each_pipe_value(model, [&](auto& a) { w.put(a); });
     w.end_record();
     file.close();
 }
@@ -347,6 +371,18 @@ void READ_RESTART_FILE(Model& model) {
             for_each_kinetic_rate(model, [&](auto& a) {
                 rates.emplace_back(a.size());
                 for (std::size_t m = 0; m < a.size(); ++m) rd.read(a.name(), rates.back()[m]);
+            });
+            rd.end_record();
+        }
+        // The pipes: read in place, as nothing in set-up derives them.
+        const auto after_15 = in.tellg();
+        if (!rates.empty() && s.dims.NPIPES > 0 && !only_blanks_left(in)) {
+            in.clear();
+            in.seekg(after_15);
+            last = "restart record 16";
+            rd.begin_record(last);
+            for_each_pipe_value(model, [&](auto& a) {
+                for (std::size_t m = 0; m < a.size(); ++m) rd.read(a.name(), a.data()[m]);
             });
             rd.end_record();
         }

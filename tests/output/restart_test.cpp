@@ -229,12 +229,72 @@ TEST(RestartFile, TheRatesOfTheLastKineticsStepComeBackWithTheKineticsStepFlag) 
     EXPECT_FALSE(b->run.RESTART_SHORT_LAYOUT);
     EXPECT_EQ(b->conc.CONSTITUENT_KINETIC_SOURCE_SINK(3, 4, 1), 0.0);
 
-    // Cut inside the last record.
+    // Cut inside the record: its last line dropped.
     auto lines = lines_of(full);
+    while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();
     ASSERT_GT(lines.size() - lines_of(full.substr(0, at + 1)).size(), 1u);
     std::string cut;
     for (std::size_t n = 0; n + 1 < lines.size(); ++n) cut += lines[n] + "\n";
     expect_refused(p, cut, "restart record 15");
+}
+
+void one_pipe(Dimensions& d) {
+    d.NEPIPHYTON = 1;
+    d.NPIPES = 1;
+}
+
+// The unsteady solution inside a pipe goes on from where it stood; a file
+// without it starts the pipe afresh.
+TEST(RestartFile, APipeGoesOnFromItsLastSolution) {
+    OutputCase writer{CaseSpec{}, one_pipe}, reader{CaseSpec{}, one_pipe};
+    fill_running_state(writer.s());
+    for (auto* c : {&writer, &reader}) {
+        c->model->pipes.PIPE_FLOW_INITIALIZE(c->s());
+        c->model->kinetics.KINETICS(c->s());
+    }
+    auto& wp = writer.model->pipes.flags;
+    auto& ws = writer.s().struc;
+    ASSERT_EQ(ws.PIPE_SOLUTION.extent(2), 1);
+    wp.PIPE_FIRST_CALL(1) = false;
+    wp.PIPE_RESTART(1) = false;
+    wp.PIPE_MAX_VELOCITY(1) = 1.0 / 3.0;
+    ws.PIPE_SOLUTION(4, 1) = 0.4375;
+    ws.PIPE_NODE_VELOCITY_PREVIOUS(3, 1) = -0.2;
+    ws.PIPE_DISCHARGE_PREVIOUS(1) = 2.0 / 7.0;
+    ws.PIPE_SUBSTEP_PREVIOUS(1) = 12.5;
+    ws.PIPE_DISCHARGE(1) = 2.0 / 7.0;
+    WRITE_RESTART_FILE(*writer.model);
+    const std::string full = OutputCase::read(writer.dir.path / "rso245.opt");
+    reader.s().run.RESTART_INPUT_ON = true;
+    reader.s().run.RESTART_INPUT_FILE = Text<72>("rso245.opt");
+
+    std::ofstream(reader.dir.path / "rso245.opt", std::ios::binary) << full;
+    READ_RESTART_FILE(*reader.model);
+    RESTORE_CARRIED_STATE(*reader.model);
+    auto& rp = reader.model->pipes.flags;
+    auto& rs = reader.s().struc;
+    EXPECT_FALSE(rp.PIPE_FIRST_CALL(1));
+    EXPECT_FALSE(rp.PIPE_RESTART(1));
+    EXPECT_EQ(rp.PIPE_MAX_VELOCITY(1), 1.0 / 3.0);
+    EXPECT_TRUE(same_bits(ws.PIPE_SOLUTION, rs.PIPE_SOLUTION));
+    EXPECT_TRUE(same_bits(ws.PIPE_NODE_VELOCITY_PREVIOUS, rs.PIPE_NODE_VELOCITY_PREVIOUS));
+    EXPECT_EQ(rs.PIPE_DISCHARGE_PREVIOUS(1), 2.0 / 7.0);
+    EXPECT_EQ(rs.PIPE_SUBSTEP_PREVIOUS(1), 12.5);
+
+    // Without its last record (which starts with the two flags) the file is
+    // an older one: the pipe starts afresh.
+    const auto at = full.rfind("\nF F ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string older = full.substr(0, at + 1);
+    OutputCase fresh{CaseSpec{}, one_pipe};
+    fresh.model->pipes.PIPE_FLOW_INITIALIZE(fresh.s());
+    fresh.model->kinetics.KINETICS(fresh.s());
+    fresh.s().run.RESTART_INPUT_ON = true;
+    fresh.s().run.RESTART_INPUT_FILE = Text<72>("rso245.opt");
+    std::ofstream(fresh.dir.path / "rso245.opt", std::ios::binary) << older;
+    READ_RESTART_FILE(*fresh.model);
+    EXPECT_TRUE(fresh.model->pipes.flags.PIPE_FIRST_CALL(1));
+    EXPECT_EQ(fresh.s().struc.PIPE_SUBSTEP_PREVIOUS(1), 0.0);
 }
 
 TEST(RestartFile, ASurfaceLayerOutsideTheGridIsRefused) {
