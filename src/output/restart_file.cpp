@@ -3,7 +3,7 @@
 //
 // Records 1 to 11 hold the clock, the schedules, the balance sums, the water
 // surface, ice, velocities, temperatures, concentrations and flux sums.
-// Three records follow them:
+// Five records follow them:
 //   12  SEDIMENT, EPIPHYTON_CONCENTRATION, EPIPHYTON_AREAL_DENSITY (cells);
 //   13  DLT_LAST_UNCUT, the withdrawal-output schedule (index, next day), the
 //       profile record counts and the starts of the kinetic-flux intervals
