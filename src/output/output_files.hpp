@@ -67,6 +67,12 @@ struct OutputFiles {
     // back at the end of set-up (which would otherwise derive them anew and
     // so start the continued run from slightly different numbers).
     std::vector<std::vector<Real>> restart_carried;
+    // The kinetic rate state of the last kinetics step read from a restart
+    // file (empty when the file has none), put back at the end of set-up with
+    // the step's kinetics flag and the surface pressure ratio.
+    std::vector<std::vector<Real>> restart_kinetics;
+    Logical restart_kinetics_this_step;
+    Real restart_pressure_ratio = 0.0;
 
     // Sizes every list for the counts of the run (nothing opened).
     void size_for(Integer nwaterbodies, Integer ntime_series, Integer nwithdrawal_outputs);

@@ -3,16 +3,27 @@
 //
 // Records 1 to 11 hold the clock, the schedules, the balance sums, the water
 // surface, ice, velocities, temperatures, concentrations and flux sums.
-// Three records follow them:
+// Five records follow them:
 //   12  SEDIMENT, EPIPHYTON_CONCENTRATION, EPIPHYTON_AREAL_DENSITY (cells);
 //   13  DLT_LAST_UNCUT, the withdrawal-output schedule (index, next day), the
 //       profile record counts and the starts of the kinetic-flux intervals
 //       (per waterbody);
 //   14  the work arrays the step carries into the next step (for_each_carried),
-//       which set-up would otherwise derive anew from the water surface.
+//       which set-up would otherwise derive anew from the water surface;
+//   15  whether the coming step is a kinetics step, the surface pressure
+//       ratio and the kinetic rate state of the last kinetics step
+//       (for_each_kinetic_rate): the sources, flux planes, process and algal
+//       rates and temperature multipliers that the steps between kinetics
+//       steps reuse, and the derived constituents (the pH search of the
+//       next step starts from the last pH);
+//   16  the unsteady solution inside every pipe (for_each_pipe_value): its
+//       depths and velocities at the last two sub-steps, the last flow and
+//       sub-step, and whether the solution has started or starts afresh.
 // A file that ends after record 11 (written by an earlier version) is read
 // with a warning: the sediment and epiphyton then start from zero, and the
-// run continues from the geometry that set-up derives.
+// run continues from the geometry that set-up derives.  A file that ends
+// after record 13 or 14 makes the first step a kinetics step, which computes
+// the rates anew; one that ends before record 16 starts every pipe afresh.
 
 #include <filesystem>
 #include <fstream>
@@ -59,17 +70,83 @@ void for_each_carried(ModelState& s, F&& f) {
     f(g.SURFACE_LAYER_THICKNESS_RIGHT_FACE_OLD);
 }
 
+// The kinetic rate state that the steps up to the next kinetics step reuse,
+// in the order of record 15.
+template <class F>
+void for_each_kinetic_rate(Model& model, F&& f) {
+    auto& c = model.state.cell;
+    auto& q = model.state.conc;
+    auto& k = model.kinetics;
+    f(q.CONSTITUENT_KINETIC_SOURCE_SINK);
+    f(q.KINETIC_FLUX_RATE);
+    f(q.DERIVED_CONCENTRATION);
+    f(q.ALGAL_LIGHT_LIMIT);
+    f(q.ALGAL_PHOSPHORUS_LIMIT);
+    f(q.ALGAL_NITROGEN_LIMIT);
+    f(q.ALGAL_SILICA_LIMIT);
+    f(q.ALGAL_RATES);
+    f(q.CBOD_DECAY_RATE);
+    f(c.AEROBIC_FACTOR);
+    f(c.ANOXIC_FACTOR);
+    f(c.OXYGEN_PRESENT_FACTOR);
+    f(c.PO4_SOLIDS_SORBED_FRACTION);
+    f(c.PO4_IRON_SORBED_FRACTION);
+    f(model.state.seg.REAERATION_RATE);
+    f(k.ORGANIC_MATTER_TEMPERATURE_MULTIPLIER);
+    f(k.SEDIMENT_TEMPERATURE_MULTIPLIER);
+    f(k.NITRIFICATION_TEMPERATURE_MULTIPLIER);
+    f(k.DENITRIFICATION_TEMPERATURE_MULTIPLIER);
+    f(k.ALGAE_TEMPERATURE_MULTIPLIER);
+    f(k.ALGAE_RISING_LIMB);
+    f(k.ALGAE_FALLING_LIMB);
+    f(k.EPIPHYTON_TEMPERATURE_MULTIPLIER);
+    f(k.EPIPHYTON_RISING_LIMB);
+    f(k.EPIPHYTON_FALLING_LIMB);
+}
+
+// The state of the pipes that their next solution starts from, in the order
+// of record 16.
+template <class F>
+void for_each_pipe_value(Model& model, F&& f) {
+    auto& p = model.pipes.flags;
+    auto& st = model.state.struc;
+    f(p.PIPE_FIRST_CALL);
+    f(p.PIPE_RESTART);
+    f(p.PIPE_MAX_VELOCITY);
+    f(st.PIPE_SOLUTION);
+    f(st.PIPE_NODE_VELOCITY);
+    f(st.PIPE_SOLUTION_PREVIOUS);
+    f(st.PIPE_NODE_VELOCITY_PREVIOUS);
+    f(st.PIPE_DISCHARGE_PREVIOUS);
+    f(st.PIPE_SUBSTEP_PREVIOUS);
+    f(st.PIPE_DISCHARGE);
+}
+
+template <class A>
+void put_back(A& a, const std::vector<Real>& v) {
+    for (std::size_t m = 0; m < a.size() && m < v.size(); ++m) a.data()[m] = v[m];
+}
+
 }  // namespace
 
 void RESTORE_CARRIED_STATE(Model& model) {
+    if (!model.state.run.RESTART_INPUT_ON) return;
     auto& held = model.outputs.restart_carried;
-    if (!model.state.run.RESTART_INPUT_ON || held.empty()) return;
-    std::size_t n = 0;
-    for_each_carried(model.state, [&](auto& a) {
-        const auto& v = held[n++];
-        for (std::size_t m = 0; m < a.size() && m < v.size(); ++m) a.data()[m] = v[m];
-    });
-    held.clear();
+    if (!held.empty()) {
+        std::size_t n = 0;
+        for_each_carried(model.state, [&](auto& a) { put_back(a, held[n++]); });
+        held.clear();
+    }
+    auto& rates = model.outputs.restart_kinetics;
+    if (!rates.empty()) {
+        std::size_t n = 0;
+        for_each_kinetic_rate(model, [&](auto& a) { put_back(a, rates[n++]); });
+        rates.clear();
+        auto& r = model.state.run;
+        // Only a run that computes constituents has kinetics steps.
+        if (r.CONSTITUENT_COMPUTATION_ON) r.KINETICS_THIS_STEP = model.outputs.restart_kinetics_this_step;
+        r.BAROMETRIC_PRESSURE_RATIO = model.outputs.restart_pressure_ratio;
+    }
 }
 
 void WRITE_RESTART_FILE(Model& model) {
@@ -112,6 +189,14 @@ void WRITE_RESTART_FILE(Model& model) {
             s.out.FLUX_INTERVAL_START);
     w.begin_record();
     for_each_carried(s, [&](auto& a) { w.put(a); });
+    w.end_record();
+    w.begin_record();
+    w.put(r.KINETICS_THIS_STEP);
+    w.put(r.BAROMETRIC_PRESSURE_RATIO);
+    for_each_kinetic_rate(model, [&](auto& a) { w.put(a); });
+    w.end_record();
+    w.begin_record();
+    for_each_pipe_value(model, [&](auto& a) { w.put(a); });
     w.end_record();
     file.close();
 }
@@ -272,8 +357,37 @@ void READ_RESTART_FILE(Model& model) {
             });
             rd.end_record();
         }
+        auto& rates = model.outputs.restart_kinetics;
+        rates.clear();
+        const auto after_14 = in.tellg();
+        const char* last = "restart record 14";
+        if (!held.empty() && !only_blanks_left(in)) {
+            in.clear();
+            in.seekg(after_14);
+            last = "restart record 15";
+            rd.begin_record(last);
+            rd.read("KINETICS_THIS_STEP", model.outputs.restart_kinetics_this_step);
+            rd.read("BAROMETRIC_PRESSURE_RATIO", model.outputs.restart_pressure_ratio);
+            for_each_kinetic_rate(model, [&](auto& a) {
+                rates.emplace_back(a.size());
+                for (std::size_t m = 0; m < a.size(); ++m) rd.read(a.name(), rates.back()[m]);
+            });
+            rd.end_record();
+        }
+        // The pipes: read in place, as nothing in set-up derives them.
+        const auto after_15 = in.tellg();
+        if (!rates.empty() && s.dims.NPIPES > 0 && !only_blanks_left(in)) {
+            in.clear();
+            in.seekg(after_15);
+            last = "restart record 16";
+            rd.begin_record(last);
+            for_each_pipe_value(model, [&](auto& a) {
+                for (std::size_t m = 0; m < a.size(); ++m) rd.read(a.name(), a.data()[m]);
+            });
+            rd.end_record();
+        }
         if (!only_blanks_left(in))
-            throw InputError(shown, rd.line() + 1, "restart record 14", "",
+            throw InputError(shown, rd.line() + 1, last, "",
                              "values follow the last record: the file was written by a run with other dimensions");
     }
 

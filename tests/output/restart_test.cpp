@@ -180,6 +180,123 @@ TEST(RestartFile, AFileCutShortOrFromOtherDimensionsIsRefused) {
     EXPECT_THROW(READ_RESTART_FILE(*q.reader.model), InputError);
 }
 
+// The kinetic rate state of the last kinetics step, which the steps up to the
+// next one reuse, comes back with the flag that says whether the coming step
+// is a kinetics step; a file written before it was carried makes the first
+// step a kinetics step; a file cut inside it is refused.
+TEST(RestartFile, TheRatesOfTheLastKineticsStepComeBackWithTheKineticsStepFlag) {
+    Pair p;
+    ModelState& a = p.writer.s();
+    p.writer.model->kinetics.KINETICS(a);
+    a.run.KINETICS_THIS_STEP = false;
+    a.run.BAROMETRIC_PRESSURE_RATIO = 0.987654321;
+    a.conc.CONSTITUENT_KINETIC_SOURCE_SINK(3, 4, 1) = 1.25e-6;
+    a.conc.KINETIC_FLUX_RATE(3, 4, 51) = -2.5e-7;
+    a.conc.DERIVED_CONCENTRATION.data()[7] = 7.8125;
+    a.cell.AEROBIC_FACTOR(3, 4) = 1.0;
+    p.writer.model->kinetics.EPIPHYTON_TEMPERATURE_MULTIPLIER(3, 4, 1) = 0.625;
+    WRITE_RESTART_FILE(*p.writer.model);
+    const std::string full = p.text();
+
+    const auto read_into_set_up = [&](const std::string& text) {
+        p.give(text);
+        ModelState& b = p.reader.s();
+        p.reader.model->kinetics = Kinetics{};
+        p.reader.model->kinetics.KINETICS(b);
+        b.conc.CONSTITUENT_KINETIC_SOURCE_SINK.fill(0.0);
+        b.run.BAROMETRIC_PRESSURE_RATIO = 0.0;
+        READ_RESTART_FILE(*p.reader.model);
+        b.run.CONSTITUENT_COMPUTATION_ON = true;
+        b.run.KINETICS_THIS_STEP = true;  // as set-up starts every run
+        RESTORE_CARRIED_STATE(*p.reader.model);
+        return &b;
+    };
+
+    ModelState* b = read_into_set_up(full);
+    EXPECT_FALSE(b->run.KINETICS_THIS_STEP);
+    EXPECT_EQ(b->run.BAROMETRIC_PRESSURE_RATIO, 0.987654321);
+    EXPECT_TRUE(same_bits(a.conc.CONSTITUENT_KINETIC_SOURCE_SINK, b->conc.CONSTITUENT_KINETIC_SOURCE_SINK));
+    EXPECT_TRUE(same_bits(a.conc.KINETIC_FLUX_RATE, b->conc.KINETIC_FLUX_RATE));
+    EXPECT_TRUE(same_bits(a.conc.DERIVED_CONCENTRATION, b->conc.DERIVED_CONCENTRATION));
+    EXPECT_TRUE(same_bits(a.cell.AEROBIC_FACTOR, b->cell.AEROBIC_FACTOR));
+    EXPECT_EQ(p.reader.model->kinetics.EPIPHYTON_TEMPERATURE_MULTIPLIER(3, 4, 1), 0.625);
+
+    // The same file without its last record: the rates are computed anew.
+    const auto at = full.find("\nF 0.987654321");
+    ASSERT_NE(at, std::string::npos);
+    b = read_into_set_up(full.substr(0, at + 1));
+    EXPECT_TRUE(b->run.KINETICS_THIS_STEP);
+    EXPECT_FALSE(b->run.RESTART_SHORT_LAYOUT);
+    EXPECT_EQ(b->conc.CONSTITUENT_KINETIC_SOURCE_SINK(3, 4, 1), 0.0);
+
+    // Cut inside the record: its last line dropped.
+    auto lines = lines_of(full);
+    while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();
+    ASSERT_GT(lines.size() - lines_of(full.substr(0, at + 1)).size(), 1u);
+    std::string cut;
+    for (std::size_t n = 0; n + 1 < lines.size(); ++n) cut += lines[n] + "\n";
+    expect_refused(p, cut, "restart record 15");
+}
+
+void one_pipe(Dimensions& d) {
+    d.NEPIPHYTON = 1;
+    d.NPIPES = 1;
+}
+
+// The unsteady solution inside a pipe goes on from where it stood; a file
+// without it starts the pipe afresh.
+TEST(RestartFile, APipeGoesOnFromItsLastSolution) {
+    OutputCase writer{CaseSpec{}, one_pipe}, reader{CaseSpec{}, one_pipe};
+    fill_running_state(writer.s());
+    for (auto* c : {&writer, &reader}) {
+        c->model->pipes.PIPE_FLOW_INITIALIZE(c->s());
+        c->model->kinetics.KINETICS(c->s());
+    }
+    auto& wp = writer.model->pipes.flags;
+    auto& ws = writer.s().struc;
+    ASSERT_EQ(ws.PIPE_SOLUTION.extent(2), 1);
+    wp.PIPE_FIRST_CALL(1) = false;
+    wp.PIPE_RESTART(1) = false;
+    wp.PIPE_MAX_VELOCITY(1) = 1.0 / 3.0;
+    ws.PIPE_SOLUTION(4, 1) = 0.4375;
+    ws.PIPE_NODE_VELOCITY_PREVIOUS(3, 1) = -0.2;
+    ws.PIPE_DISCHARGE_PREVIOUS(1) = 2.0 / 7.0;
+    ws.PIPE_SUBSTEP_PREVIOUS(1) = 12.5;
+    ws.PIPE_DISCHARGE(1) = 2.0 / 7.0;
+    WRITE_RESTART_FILE(*writer.model);
+    const std::string full = OutputCase::read(writer.dir.path / "rso245.opt");
+    reader.s().run.RESTART_INPUT_ON = true;
+    reader.s().run.RESTART_INPUT_FILE = Text<72>("rso245.opt");
+
+    std::ofstream(reader.dir.path / "rso245.opt", std::ios::binary) << full;
+    READ_RESTART_FILE(*reader.model);
+    RESTORE_CARRIED_STATE(*reader.model);
+    auto& rp = reader.model->pipes.flags;
+    auto& rs = reader.s().struc;
+    EXPECT_FALSE(rp.PIPE_FIRST_CALL(1));
+    EXPECT_FALSE(rp.PIPE_RESTART(1));
+    EXPECT_EQ(rp.PIPE_MAX_VELOCITY(1), 1.0 / 3.0);
+    EXPECT_TRUE(same_bits(ws.PIPE_SOLUTION, rs.PIPE_SOLUTION));
+    EXPECT_TRUE(same_bits(ws.PIPE_NODE_VELOCITY_PREVIOUS, rs.PIPE_NODE_VELOCITY_PREVIOUS));
+    EXPECT_EQ(rs.PIPE_DISCHARGE_PREVIOUS(1), 2.0 / 7.0);
+    EXPECT_EQ(rs.PIPE_SUBSTEP_PREVIOUS(1), 12.5);
+
+    // Without its last record (which starts with the two flags) the file is
+    // an older one: the pipe starts afresh.
+    const auto at = full.rfind("\nF F ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string older = full.substr(0, at + 1);
+    OutputCase fresh{CaseSpec{}, one_pipe};
+    fresh.model->pipes.PIPE_FLOW_INITIALIZE(fresh.s());
+    fresh.model->kinetics.KINETICS(fresh.s());
+    fresh.s().run.RESTART_INPUT_ON = true;
+    fresh.s().run.RESTART_INPUT_FILE = Text<72>("rso245.opt");
+    std::ofstream(fresh.dir.path / "rso245.opt", std::ios::binary) << older;
+    READ_RESTART_FILE(*fresh.model);
+    EXPECT_TRUE(fresh.model->pipes.flags.PIPE_FIRST_CALL(1));
+    EXPECT_EQ(fresh.s().struc.PIPE_SUBSTEP_PREVIOUS(1), 0.0);
+}
+
 TEST(RestartFile, ASurfaceLayerOutsideTheGridIsRefused) {
     Pair p;
     p.writer.s().wb.KTWB(1) = 12;  // a grid of 8 layers has no layer 12

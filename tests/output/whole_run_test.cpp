@@ -76,6 +76,10 @@ struct SplitCase {
     const char* name;
     const char *start, *restart, *end, *restart_file;
     Integer year_at_end;
+    // Steps between kinetics steps (nullptr: the case's own, every step), and
+    // whether the step after the restart is one.
+    const char* kinetics_interval = nullptr;
+    bool kinetics_after_restart = true;
 };
 
 class WholeRunSplit : public ::testing::TestWithParam<SplitCase> {};
@@ -88,12 +92,13 @@ TEST_P(WholeRunSplit, EqualsTheRunInOnePiece) {
         set_field(d->path, "TIME", 1, p.start);
         set_field(d->path, "RESTART", 1, "ON");
         set_field(d->path, "RSO DATE", 1, p.restart);
+        if (p.kinetics_interval) set_field(d->path, "CST COMP", 3, p.kinetics_interval);
     }
     set_field(whole.path, "TIME", 2, p.end);
     const auto one = run(whole.path);
 
     set_field(split.path, "TIME", 2, p.restart);
-    run(split.path);
+    EXPECT_EQ(static_cast<bool>(run(split.path)->state.run.KINETICS_THIS_STEP), p.kinetics_after_restart);
     ASSERT_TRUE(std::filesystem::exists(split.path / p.restart_file));
     set_field(split.path, "TIME", 2, p.end);
     set_field(split.path, "RESTART", 1, "OFF");
@@ -127,7 +132,9 @@ TEST_P(WholeRunSplit, EqualsTheRunInOnePiece) {
 INSTANTIATE_TEST_SUITE_P(Cases, WholeRunSplit,
                          ::testing::Values(SplitCase{"early_days", "1.000", "2.000", "3.000", "rso2.opt", 2021},
                                            SplitCase{"over_the_year_end", "365.000", "365.500", "366.500",
-                                                     "rso365.opt", 2022}),
+                                                     "rso365.opt", 2022},
+                                           SplitCase{"between_kinetics_steps", "1.000", "2.000", "3.000", "rso2.opt",
+                                                     2021, "3", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WholeRun, SwitchingOutputsOffChangesNoOtherOutput) {
