@@ -20,6 +20,9 @@ struct BasinCase {
     double dlt_max = 3600.0;          // s
     double dlt_floor = 1.0;           // s
     double surface = 140.0;           // m, initial water level
+    // Initial water level of segment i (1..26) where it varies along the
+    // branch; `surface` everywhere when empty.
+    std::function<double(int)> surface_of_segment;
     double width = 200.0;             // m, every active cell
     // Bottom layer of each computational segment 2..25 (layer 11 ends at
     // 130 m: a 10 m deep basin under the 140 m surface).
