@@ -112,7 +112,8 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
     for (int i = 1; i <= NSEG; ++i) {
         std::vector<std::string> w;
         const int kb = (i >= 2 && i <= NSEG - 1) ? c.bottom_layer(i) : 0;
-        for (int k = 1; k <= NLAY; ++k) w.push_back(real(k >= 2 && k <= kb ? c.width : 0.0, 1));
+        const double width = c.width_of_segment && kb > 0 ? c.width_of_segment(i) : c.width;
+        for (int k = 1; k <= NLAY; ++k) w.push_back(real(k >= 2 && k <= kb ? width : 0.0, 1));
         block("Cell widths of segment " + std::to_string(i) + " (m)", w);
     }
     write_lines(dir / "bth_wb1.npt", b);
