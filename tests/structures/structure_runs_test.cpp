@@ -94,6 +94,51 @@ TEST(StructureRuns, EveryKindMovesWaterAndTheBalancesClose) {
     EXPECT_FALSE(fs::exists(run.dir / "culvert.wrn"));
 }
 
+// The reservoir's upstream end joined to the side of the river at segment 8
+// (an upstream internal head onto a segment), with the reservoir starting at
+// the river's level there (135.3 m, 18.5 m over the river's grid bottom three
+// segments up a slope of 0.0001): the joined segment keeps its water, and
+// water closes its balance in both branches.
+TEST(StructureRuns, SideHeadKeepsTheJoinedSegmentsWater) {
+    auto replace_in = [](const fs::path& p, const std::string& from, const std::string& to) {
+        std::ifstream in(p);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string t = text.str();
+        std::size_t at = 0, n = 0;
+        while ((at = t.find(from, at)) != std::string::npos) {
+            t.replace(at, from.size(), to);
+            at += to.size();
+            ++n;
+        }
+        ASSERT_GT(n, 0u) << from;
+        std::ofstream(p, std::ios::trunc) << t;
+    };
+    ExampleRun run("side_head", [&](const fs::path& dir) {
+        replace_in(dir / "hs_con.npt", "BRANCH         2      11       0      14",
+                   "BRANCH         2      11       0       0");
+        replace_in(dir / "hs_con.npt", "BRANCH        14      23      11       0",
+                   "BRANCH        14      23       8       0");
+        replace_in(dir / "bth_wb2.npt", " 135.000", " 135.300");
+    });
+    ModelState& s = run.state();
+    ASSERT_TRUE(s.branch.UPSTREAM_INTERNAL_HEAD(2));
+    ASSERT_EQ(s.branch.UPSTREAM_HEAD_SEGMENT(2), 8);
+    const double bed = s.cell.LAYER_TOP_ELEVATION(s.seg.BOTTOM_LAYER(8) + 1, 8);
+    double lowest = 1e30;
+    while (!s.run.RUN_FINISHED && s.run.JDAY < 121.0) {
+        run.step();
+        lowest = std::min(lowest, s.seg.ELWS(8) - bed);
+    }
+    // The river stands 4.8 m over its bed there; the join may draw it down,
+    // never empty it.
+    EXPECT_GT(lowest, 2.0);
+    for (Integer jb = 1; jb <= s.dims.NBRANCHES; ++jb) {
+        const double held = s.branch.VOLSBR(jb), passed = s.branch.VOLTBR(jb);
+        EXPECT_NEAR(held, passed, 1e-9 * (std::abs(held) + std::abs(passed) + 1.0e6)) << "branch " << jb;
+    }
+}
+
 TEST(StructureRuns, RejectedStepWhileThePipeRunsRepeatsFromTheSavedPipe) {
     ExampleRun rejected("rejected_pipe"), direct("direct_pipe");
     ModelState& a = rejected.state();
