@@ -273,13 +273,17 @@ def write_control_file(path):
             c.header(title + ": segments", label[:4].ljust(4) + "SEG   segment ...")
             c.list(label[:4] + "SEG", segments)
 
+    # Every output kind of the run: a monthly snapshot, weekly profiles, a
+    # daily column table at the dam, monthly vector plots, contour files and
+    # kinetic-flux maps (text), three-hourly time series, daily withdrawal
+    # outputs and a restart file at mid-year.
     kind("Snapshot output", "SNAPSHOT", ON, [1.0], [30.0], [2, 5, 9, 13, 17, 21, 25])
     kind("Run window", "SCREEN", ON, [1.0], [1.0])
     kind("Profile output", "PROFILE", ON, [1.0], [7.0], [5, 13, 25])
     kind("Column table output", "TABLE", ON, [1.0], [1.0], [25])
-    kind("Vector plot output", "VECTOR", OFF, [1.0], [30.0])
-    kind("Contour output", "CONTOUR", OFF, [1.0], [30.0])
-    kind("Kinetic flux output", "FLUX", OFF, [1.0], [30.0])
+    kind("Vector plot output", "VECTOR", ON, [1.0], [30.0])
+    kind("Contour output", "CONTOUR", ON, [1.0], [30.0])
+    kind("Kinetic flux output", "FLUX", "ASCII", [1.0], [30.0])
     c.header("Time series output", "TSR      SWITCH  NDATES  NPOINT")
     c.record("TSR", [ON, 1, 2])
     c.header("Time series dates", "TSR DATE Julian day ...")
@@ -299,7 +303,7 @@ def write_control_file(path):
     c.header("Withdrawal output segments: the dam", "WDO SEG  segment ...")
     c.list("WDO SEG", [25])
     c.header("Restart files", "RESTART  RSOC     NRSO    RSIC")
-    c.record("RESTART", [OFF, 1, OFF])
+    c.record("RESTART", [ON, 1, OFF])
     c.header("Restart dates", "RSO DATE Julian day ...")
     c.list("RSO DATE", [real(183.0)])
     c.header("Restart frequencies", "RSO FREQ days ...")
@@ -332,8 +336,10 @@ def write_control_file(path):
                   "SODDK"]
     assert len(flux_names) == 73
     c.header("Kinetic flux switches, one row per flux", "FLUX     WB 1")
+    # A few fluxes of the phosphorus, nitrogen and oxygen budgets in the flux maps.
+    mapped = ("PO4AG", "NH4NITR", "DOAP", "DOREAR", "DOSOD", "SEDDK")
     for n in flux_names:
-        c.list(n, [OFF])
+        c.list(n, [ON if n in mapped else OFF])
     # A well-mixed winter start: cold, saturated with oxygen, nutrients of a
     # moderately enriched reservoir.
     initial = {"TDS": 300.0, "SS": 0.0, "PO4": 0.03, "NH4": 0.05, "NO3": 0.8, "DSI": 0.0, "PBSI": 0.0,

@@ -3,7 +3,7 @@
 into a level reservoir in a second waterbody with thicker layers.
 
   Waterbody 1, the river: branch 1, computational segments 2-11 (1 and 12 are
-  its boundary segments), 1000 m each, bed slope 0.0005, layers of 1 m.  The
+  its boundary segments), 1000 m each, bed slope 0.0001, layers of 1 m.  The
   water stands 18.5 m above the grid bottom all along the slope (in layer 3),
   4.5 m above the bed.  Its upstream end takes the river inflow; its
   downstream end is joined as a head to the reservoir's first segment.
@@ -13,6 +13,13 @@ into a level reservoir in a second waterbody with thicker layers.
   two ends point at each other); a dam with one outlet closes its downstream
   end.  An internal weir (a sill) at segment 19, a tributary into segment 20
   and a withdrawal from segment 22.
+  Structures, one of each kind: a pipe (culvert) from river segment 6 to
+  reservoir segment 16, a spillway in line at the dam (crest 134.8 m, out of
+  the model), a lateral gate offtake at segment 21 (sill 125 m, out of the
+  model, opening from qgt.npt: open until day 120.6, closed from day 120.7) and a pump
+  from reservoir segment 18 back into river segment 4 (days 120.3 to 120.9, on
+  above 134 m, off at 133 m).  The dissolved gas of the spillway and gate
+  releases is computed (110 % and 105 % of saturation below them).
 
 Constituents: one generic constituent (water age), one suspended-solids
 group, one CBOD group and one algal group; dissolved solids, water age and
@@ -22,7 +29,7 @@ values.  The run covers Julian days 120 to 125.
 
 Files written: hs_con.npt, graph.npt, bth_wb1.npt, bth_wb2.npt, vpr_wb2.npt,
 met_wb1.npt, met_wb2.npt, wsc.npt, shd.npt, qin_br1.npt, tin_br1.npt,
-cin_br1.npt, qot_br2.npt, qtr_tr1.npt, ttr_tr1.npt, ctr_tr1.npt, qwd.npt.
+cin_br1.npt, qot_br2.npt, qtr_tr1.npt, ttr_tr1.npt, ctr_tr1.npt, qwd.npt, qgt.npt.
 The time-varying files hold constant values in two records (days 1 and 366):
 three header lines, then records with the Julian day in columns 1-8 and the
 values in 8-column fields.
@@ -45,7 +52,7 @@ SEGMENT_LENGTH = 1000.0
 
 # Waterbody 1: the river.
 RIVER_FIRST, RIVER_LAST = 2, 11
-RIVER_SLOPE = 0.0005
+RIVER_SLOPE = 0.0001
 RIVER_LAYER = 1.0
 RIVER_GRID_BOTTOM = 116.5     # m, grid bottom at the river's downstream boundary segment
 RIVER_SURFACE_ABOVE_GRID = 18.5
@@ -61,6 +68,17 @@ RESERVOIR_BED_UPSTREAM, RESERVOIR_BED_DAM = 126.0, 104.0
 WEIR_SEGMENT, WEIR_TOP, WEIR_BOTTOM = 19, 14, 19
 TRIBUTARY_SEGMENT = 20
 WITHDRAWAL_SEGMENT, WITHDRAWAL_ELEVATION = 22, 112.0
+
+# The hydraulic structures, one of each kind.
+PIPE_FROM, PIPE_TO = 6, 16                 # river segment 6 to reservoir segment 16, lateral
+PIPE_UPSTREAM_INVERT, PIPE_DOWNSTREAM_INVERT = 132.0, 131.9
+PIPE_DIAMETER, PIPE_LENGTH = 0.8, 300.0
+SPILLWAY_CREST = 134.8                     # in line at the dam, out of the model
+GATE_SEGMENT, GATE_SILL = 21, 125.0        # lateral offtake, out of the model
+GATE_OPENINGS = [(1.0, 0.1), (120.6, 0.1), (120.7, 0.0), (366.0, 0.0)]
+PUMP_FROM, PUMP_TO = 18, 4                 # reservoir segment 18 back into river segment 4
+PUMP_ELEVATION, PUMP_START, PUMP_END = 128.0, 120.3, 120.9
+PUMP_ON, PUMP_OFF, PUMP_FLOW = 134.0, 133.0, 0.5
 
 SLOTS = ["TDS", "AGE", "SS", "PO4", "NH4", "NO3", "DSI", "PBSI", "FE", "LDOM", "RDOM", "LPOM", "RPOM",
          "CBOD", "ALGAE", "DO", "TIC", "ALK"]
@@ -210,7 +228,7 @@ def write_control_file(path):
     c.record("GRID", [NW, NB, NSEGMENTS, NLAYERS])
     c.header("Structure dimensions",
              "STRUCTS  NTRIBUT NOUTLET  NWEIRS NWITHDR  NGATES NSPILLW  NPIPES  NPUMPS")
-    c.record("STRUCTS", [1, 1, 1, 1, 0, 0, 0, 0])
+    c.record("STRUCTS", [1, 1, 1, 1, 1, 1, 1, 1])
     c.header("Constituent dimensions", "CONSTIT  NGENERC   NSSOL  NALGAE  NEPIPH   NCBOD")
     c.record("CONSTIT", [1, 1, 1, 0, 1])
     c.header("List dimensions", "LISTS    NLISTMX")
@@ -283,34 +301,40 @@ def write_control_file(path):
         c.header(title, label.ljust(8) + " per structure")
         c.list(label, [])       # branch 1: no outlet
         c.list(label, values)   # branch 2: the dam
-    c.header("Pipes (none)", "PIPES     IUPI    IDPI    EUPI    EDPI     WPI   DLXPI     FPI  FMINPI  LATPIC")
-    c.record("PIPES")
-    c.header("Pipe upstream ends (none)", "PIPE UP  PDPIC    ETPI    EBPI    KTPI    KBPI")
-    c.record("PIPE UP")
-    c.header("Pipe downstream ends (none)", "PIPE DN  PDPIC    ETPI    EBPI    KTPI    KBPI")
-    c.record("PIPE DN")
-    c.header("Spillways (none)", "SPILLWAY  IUSP    IDSP     ESP    A1SP    B1SP    A2SP    B2SP  LATSPC")
-    c.record("SPILLWAY")
-    c.header("Spillway upstream ends (none)", "SPILL UP PUSPC    ETUS    EBUS    KTUS    KBUS")
-    c.record("SPILL UP")
-    c.header("Spillway downstream ends (none)", "SPILL DN PDSPC    ETDS    EBDS    KTDS    KBDS")
-    c.record("SPILL DN")
-    c.header("Spillway dissolved gas (none)", "SPILLGAS GASSPC    EQSP   AGASSP  BGASSP  CGASSP")
-    c.record("SPILLGAS")
-    c.header("Gates (none)", "GATES     IUGT    IDGT     EGT    A1GT    B1GT    G1GT    A2GT    B2GT    G2GT  LATGTC")
-    c.record("GATES")
-    c.header("Gate weir flow (none)", "GATEWEIR  GTA1    GTB1    GTA2    GTB2 DYNVAR")
-    c.record("GATEWEIR")
-    c.header("Gate upstream ends (none)", "GATE UP  PUGTC    ETUG    EBUG    KTUG    KBUG")
-    c.record("GATE UP")
-    c.header("Gate downstream ends (none)", "GATE DN  PDGTC    ETDG    EBDG    KTDG    KBDG")
-    c.record("GATE DN")
-    c.header("Gate dissolved gas (none)", "GATEGAS  GASGTC    EQGT   AGASGT  BGASGT  CGASGT")
-    c.record("GATEGAS")
-    c.header("Pumps (none)", "PUMPS     IUPU    IDPU     EPU  STRTPU   ENDPU   EONPU  EOFFPU     QPU  LATPUC")
-    c.record("PUMPS")
-    c.header("Pump ends (none)", "PUMPEND  PPUC     ETPU    EBPU    KTPU    KBPU")
-    c.record("PUMPEND")
+    # One structure of every kind (see the module text).
+    nl = NLAYERS - 1
+    c.header("Pipes", "PIPES     IUPI    IDPI    EUPI    EDPI     WPI   DLXPI     FPI  FMINPI  LATPIC")
+    c.record("PIPES", [PIPE_FROM, PIPE_TO, real(PIPE_UPSTREAM_INVERT), real(PIPE_DOWNSTREAM_INVERT),
+                       real(PIPE_DIAMETER), real(PIPE_LENGTH), real(0.013), real(0.5), "     LAT"])
+    c.header("Pipe upstream ends", "PIPE UP  PDPIC    ETPI    EBPI    KTPI    KBPI")
+    c.record("PIPE UP", [" DENSITY", real(0.0), real(0.0), 2, nl])
+    c.header("Pipe downstream ends", "PIPE DN  PDPIC    ETPI    EBPI    KTPI    KBPI")
+    c.record("PIPE DN", [" DENSITY", real(0.0), real(0.0), 2, nl])
+    c.header("Spillways", "SPILLWAY  IUSP    IDSP     ESP    A1SP    B1SP    A2SP    B2SP  LATSPC")
+    c.record("SPILLWAY", [RESERVOIR_LAST, 0, real(SPILLWAY_CREST), real(3.0), real(1.5), real(0.0), real(0.5),
+                          "    DOWN"])
+    c.header("Spillway upstream ends", "SPILL UP PUSPC    ETUS    EBUS    KTUS    KBUS")
+    c.record("SPILL UP", [" DENSITY", real(0.0), real(0.0), 2, 5])
+    c.header("Spillway downstream ends", "SPILL DN PDSPC    ETDS    EBDS    KTDS    KBDS")
+    c.record("SPILL DN", [" DENSITY", real(0.0), real(0.0), 2, nl])
+    c.header("Spillway dissolved gas", "SPILLGAS GASSPC    EQSP   AGASSP  BGASSP  CGASSP")
+    c.record("SPILLGAS", [ON, 1, real(0.0), real(110.0), real(0.0)])   # 110 % of saturation below
+    c.header("Gates", "GATES     IUGT    IDGT     EGT    A1GT    B1GT    G1GT    A2GT    B2GT    G2GT  LATGTC")
+    c.record("GATES", [GATE_SEGMENT, 0, real(GATE_SILL), real(2.66), real(0.5), real(1.0), real(0.0), real(0.5),
+                       real(0.0), "     LAT"])
+    c.header("Gate weir flow", "GATEWEIR  GTA1    GTB1    GTA2    GTB2 DYNVAR")
+    c.record("GATEWEIR", [real(0.0), real(1.5), real(0.0), real(0.5), "    GATE"])
+    c.header("Gate upstream ends", "GATE UP  PUGTC    ETUG    EBUG    KTUG    KBUG")
+    c.record("GATE UP", [" DENSITY", real(0.0), real(0.0), 2, nl])
+    c.header("Gate downstream ends", "GATE DN  PDGTC    ETDG    EBDG    KTDG    KBDG")
+    c.record("GATE DN", [" DENSITY", real(0.0), real(0.0), 2, nl])
+    c.header("Gate dissolved gas", "GATEGAS  GASGTC    EQGT   AGASGT  BGASGT  CGASGT")
+    c.record("GATEGAS", [ON, 1, real(0.0), real(105.0), real(0.0)])
+    c.header("Pumps", "PUMPS     IUPU    IDPU     EPU  STRTPU   ENDPU   EONPU  EOFFPU     QPU  LATPUC")
+    c.record("PUMPS", [PUMP_FROM, PUMP_TO, real(PUMP_ELEVATION), real(PUMP_START), real(PUMP_END),
+                       real(PUMP_ON), real(PUMP_OFF), real(PUMP_FLOW), "     LAT"])
+    c.header("Pump ends", "PUMPEND  PPUC     ETPU    EBPU    KTPU    KBPU")
+    c.record("PUMPEND", [" DENSITY", real(0.0), real(0.0), 2, nl])
     c.header("Internal weir segments", "WEIR SEG segment ...")
     c.list("WEIR SEG", [WEIR_SEGMENT])
     c.header("Internal weir top layers", "WEIR TOP layer ...")
@@ -368,12 +392,16 @@ def write_control_file(path):
             for w in range(NW):
                 c.list(label[:4] + "SEG", segments[w])
 
+    # Every output kind of the five days: daily snapshots, profiles and
+    # contour files, six-hourly column tables, a vector plot every other day,
+    # three-hourly time series, daily withdrawal outputs and a restart file at
+    # the end.
     kind("Snapshot output", "SNAPSHOT", [ON, ON], [START_DAY], [1.0], [[2, 6, 11], [14, 19, 23]])
     kind("Run window", "SCREEN", [OFF, OFF], [START_DAY], [1.0])
-    kind("Profile output", "PROFILE", [OFF, ON], [START_DAY], [1.0], [[6], [19, 23]])
-    kind("Column table output", "TABLE", [OFF, OFF], [START_DAY], [1.0], [[11], [23]])
-    kind("Vector plot output", "VECTOR", [OFF, OFF], [START_DAY], [1.0])
-    kind("Contour output", "CONTOUR", [OFF, OFF], [START_DAY], [1.0])
+    kind("Profile output", "PROFILE", [ON, ON], [START_DAY], [1.0], [[6], [19, 23]])
+    kind("Column table output", "TABLE", [ON, ON], [START_DAY], [0.25], [[11], [23]])
+    kind("Vector plot output", "VECTOR", [ON, ON], [START_DAY], [2.0])
+    kind("Contour output", "CONTOUR", [ON, ON], [START_DAY], [1.0])
     kind("Kinetic flux output", "FLUX", [OFF, OFF], [START_DAY], [1.0])
     c.header("Time series output", "TSR      SWITCH  NDATES  NPOINT")
     c.record("TSR", [ON, 1, 2])
@@ -394,7 +422,7 @@ def write_control_file(path):
     c.header("Withdrawal output segments: the withdrawal", "WDO SEG  segment ...")
     c.list("WDO SEG", [WITHDRAWAL_SEGMENT])
     c.header("Restart files", "RESTART  RSOC     NRSO    RSIC")
-    c.record("RESTART", [OFF, 1, OFF])
+    c.record("RESTART", [ON, 1, OFF])
     c.header("Restart dates", "RSO DATE Julian day ...")
     c.list("RSO DATE", [real(END_DAY)])
     c.header("Restart frequencies", "RSO FREQ days ...")
@@ -539,7 +567,7 @@ def write_control_file(path):
 
     names_card("Restart input file (not used)", "RSI FILE", [""])
     names_card("Withdrawal flow file", "QWD FILE", ["qwd.npt"])
-    names_card("Gate file (no gates)", "QGT FILE", [""])
+    names_card("Gate file", "QGT FILE", ["qgt.npt"])
     names_card("Wind sheltering file", "WSC FILE", ["wsc.npt"])
     names_card("Shade file", "SHD FILE", ["shd.npt"])
     names_card("Bathymetry file per waterbody", "BTH FILE", ["bth_wb1.npt", "bth_wb2.npt"])
@@ -612,6 +640,15 @@ def write_constant_file(path, title, caption, names, values, continued=False):
         out.write("\n".join(lines) + "\n")
 
 
+def write_gate_file(path):
+    """The gate's opening (m): open until day 120.6, closed from day 120.7."""
+    lines = ["Opening of the gate at segment %d" % GATE_SEGMENT, "m", "    JDAY    GATE"]
+    for day, opening in GATE_OPENINGS:
+        lines.append(field(real(day)) + field(real(opening)))
+    with open(path, "w") as out:
+        out.write("\n".join(lines) + "\n")
+
+
 def write_shade(path):
     lines = ["Shade of the river-reservoir case: open water, no shading",
              "fields: SHADE, vegetation heights and distances, reduction factors, 18 topographic angles, window",
@@ -655,6 +692,7 @@ def main():
                         "g/m^3: dissolved solids, water age (days), dissolved oxygen", ["TDS", "AGE", "DO"],
                         [220.0, 0.0, 9.5])
     write_constant_file(out("qwd.npt"), "Withdrawal from segment 22", "m^3/s", ["QWD"], [5.0])
+    write_gate_file(out("qgt.npt"))
 
 
 if __name__ == "__main__":

@@ -616,6 +616,11 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
         gate_file_ = open({"GATE_VALUE_FILE", 1}, run.GATE_VALUE_FILE.trimmed(), "gate file", {d.NGATES, false, 1},
                           names("GATE_VALUE", d.NGATES));
         GATE_VALUE_UNIT = gate_file_->unit();
+        // An opening is a gap: a negative one is refused (a sill elevation may
+        // lie anywhere).
+        for (Integer g = 1; g <= d.NGATES; ++g)
+            if (!(s.struc.GATE_TYPE(g) == "     ZGT"))
+                gate_file_->require_at_least(g - 1, 0.0, "a gate opening cannot be negative");
         GATE_VALUE_NEXT_JDAY = gate_file_->read(v);
         for (Integer g = 1; g <= d.NGATES; ++g) GATE_VALUE_NEXT(g) = v[g - 1];
         apply_gate_values(s);

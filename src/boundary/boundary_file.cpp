@@ -34,6 +34,14 @@ BoundaryFile::BoundaryFile(const std::filesystem::path& case_dir, const std::str
     if (layout_.group < 1) layout_.group = 1;
 }
 
+void BoundaryFile::require_at_least(int k, Real minimum, const std::string& message) {
+    minima_.push_back({k, minimum, message});
+    // Check the records the run can reach now, before anything is written,
+    // then start again from the first record.
+    file_.rewind();
+    load(end_jday_);
+}
+
 std::string BoundaryFile::value_name(int k) const {
     if (k < static_cast<int>(value_names_.size())) return value_names_[static_cast<std::size_t>(k)];
     return "value " + std::to_string(k + 1);
@@ -98,6 +106,14 @@ bool BoundaryFile::parse_one() {
             }
             values_.push_back(file_.real(field, value_name(static_cast<int>(k))));
             ++field;
+        }
+    }
+    for (const Minimum& m : minima_) {
+        const std::size_t per = static_cast<std::size_t>(layout_.values);
+        for (int g = 0; g < layout_.group; ++g) {
+            const std::size_t at = static_cast<std::size_t>(g) * per + static_cast<std::size_t>(m.k);
+            if (at < values_.size() && values_[at] < m.value)
+                throw InputError(file_.name(), day_line + g, "", value_name(m.k), m.message);
         }
     }
     // A record may share the day of the one before it (a jump), not go back.

@@ -49,6 +49,11 @@ public:
     // (layout.values x layout.group of them, group by group).
     Real read(const Real*& values);
 
+    // Refuses, naming its line and field, every record whose value k
+    // (0-based within the record) lies below `minimum`: the records a run
+    // can reach are checked again at once, and each record read later too.
+    void require_at_least(int k, Real minimum, const std::string& message);
+
     const std::string& name() const { return file_.name(); }
     Integer unit() const { return unit_; }
     const RecordLayout& layout() const { return layout_; }
@@ -68,6 +73,12 @@ private:
     bool have_last_ = false;       // a record has been parsed since the start
     int cursor_ = 0;               // records handed out so far
     Real end_jday_ = 0.0;
+    struct Minimum {
+        int k;
+        Real value;
+        std::string message;
+    };
+    std::vector<Minimum> minima_;  // lower limits of single values
 };
 
 }  // namespace hs::boundary

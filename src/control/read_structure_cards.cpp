@@ -1,6 +1,8 @@
 // Control file: outlet structures, pipes, spillways, gates, pumps, internal
 // weirs, withdrawals, tributaries, distributed tributaries and the
 // reversed-outlet setting.
+#include <cmath>
+
 #include "control/read_control_support.hpp"
 
 namespace hs {
@@ -117,6 +119,14 @@ void read_pipe_cards(CardReader& r) {
         st.PIPE_POSITION(j) = r.keyword(9, "PIPE_POSITION", {DOWN_TEXT});
         r.require_branch_segment(st.PIPE_UPSTREAM_SEGMENT(j), "PIPE_UPSTREAM_SEGMENT");
         r.require_optional_branch_segment(st.PIPE_DOWNSTREAM_SEGMENT(j), "PIPE_DOWNSTREAM_SEGMENT");
+        // An open pipe needs a length, and its inverts cannot drop more than
+        // its length (the pipe's slope angle would not exist).
+        if (st.PIPE_DIAMETER(j) < 0.0) r.fail("PIPE_DIAMETER", "a pipe diameter cannot be negative");
+        if (st.PIPE_DIAMETER(j) > 0.0 && !(st.PIPE_LENGTH(j) > 0.0))
+            r.fail("PIPE_LENGTH", "an open pipe needs a positive length");
+        if (st.PIPE_DIAMETER(j) > 0.0 &&
+            std::abs(st.PIPE_UPSTREAM_INVERT(j) - st.PIPE_DOWNSTREAM_INVERT(j)) > st.PIPE_LENGTH(j))
+            r.fail("PIPE_DOWNSTREAM_INVERT", "the drop between the pipe's inverts is longer than the pipe");
     });
     r.card("PIPE UPSTREAM ENDS");
     r.records(np, [&](Integer j) {

@@ -123,6 +123,7 @@ void Graph::start_graph_set(ModelState& s) {
 }
 
 void Graph::refresh_graph_set(ModelState& s) {
+    if (GRAPH_HANDLE.empty()) return;  // the graphs were never started
     const Dimensions& d = s.dims;
     OutputSettings& o = s.out;
     for (int j = 1; j <= d.NHYDRODYNAMIC_FIELDS; ++j)

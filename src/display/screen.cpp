@@ -1,5 +1,6 @@
 #include "display/screen.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -167,6 +168,9 @@ void Screen::write_list(const std::vector<Real>& values) {
 
 void Screen::UPDATE_SCREEN(ModelState& s) {
     const int jw = s.run.IWATERBODY;
+    // Text goes to the focused window: a waterbody without a window of its
+    // own must not write into another's.
+    if (!windows_.window(jw)) return;
     windows_.focus(jw);
     const std::string now = clock_();
     const ScreenValues v = gather_screen_values(s, jw);
@@ -226,6 +230,7 @@ void Screen::UPDATE_SCREEN(ModelState& s) {
 }
 
 void Screen::FINISH_SCREEN(Integer unit, std::string_view message) {
+    if (!windows_.window(unit)) return;
     windows_.focus(unit);
     const std::string now = clock_();
     write_at(60, 4, "End     =");
@@ -244,10 +249,14 @@ ScreenValues gather_screen_values(const ModelState& s, int jw) {
     v.calendar_year = r.CALENDAR_YEAR;
     v.jday = r.JDAY;
     v.eltm = r.ELTM;
-    v.dlt_displayed = r.DLT;
+    v.dlt_displayed = r.DLT_DISPLAYED;
     v.kloc = r.KLOC;
     v.iloc = r.ILOC;
     v.mindlt = r.MINDLT;
+    v.kmin = r.KMIN;
+    v.imin = r.IMIN;
+    v.jdmin = r.JDMIN;
+    v.dltav = r.DLTAV;
     v.nit = r.NIT;
     v.nv = r.NV;
     v.kt = r.KT;
@@ -277,12 +286,13 @@ ScreenValues gather_screen_values(const ModelState& s, int jw) {
         v.tdtr.push_back(s.branch.TDTR(jb));
         v.qout.push_back(s.branch.TOTAL_OUTFLOW(jb));
     }
-    const int ntr = std::min<int>(s.dims.NTRIBUTARIES, static_cast<int>(s.rel.QTR.size()));
+    // The tributary and withdrawal lists as the last attempt of the step left them.
+    const int ntr = std::clamp<int>(r.NTRIBUTARIES_THIS_STEP, 0, static_cast<int>(s.rel.QTR.size()));
     for (int jt = 1; jt <= ntr; ++jt) {
         v.qtr.push_back(s.rel.QTR(jt));
         v.ttr.push_back(s.rel.TTR(jt));
     }
-    const int nwd = std::min<int>(s.dims.NWITHDRAWALS, static_cast<int>(s.rel.QWD.size()));
+    const int nwd = std::clamp<int>(r.NWITHDRAWALS_THIS_STEP, 0, static_cast<int>(s.rel.QWD.size()));
     for (int jw2 = 1; jw2 <= nwd; ++jw2) v.qwd.push_back(s.rel.QWD(jw2));
     return v;
 }

@@ -15,6 +15,7 @@
 #include "core/records.hpp"
 #include "hydrodynamics/hydrodynamics.hpp"
 #include "hydrodynamics/structure_releases.hpp"
+#include "output/output.hpp"
 #include "setup/setup.hpp"
 #include "step/step.hpp"
 
@@ -66,11 +67,10 @@ void set_up(Model& model) {
     HAND_OUT_OUTPUT_UNITS(s);
     READ_GRAPH_FILE(s, dir);
     DECODE_INITIAL_CONDITIONS(s);
-    if (s.run.RESTART_INPUT_ON)
-        throw InputError(model.display_name("hs_con.npt"), 0, "RESTART", "RESTART_INPUT_SWITCH",
-                         "restarting from a restart file is not available in this version");
+    READ_RESTART_FILE(model);  // a restart only
 
     OPEN_WARNING_AND_ERROR_FILES(model.run_files, dir);
+    WARN_SHORT_RESTART_FILE(model);
     RESET_STATE_AND_SET_FLAGS(s);  // also the ice season and the internal-weir cells
 
     SET_BRANCH_BOUNDARY_CLASSES(s);
@@ -91,6 +91,9 @@ void set_up(Model& model) {
     GREGORIAN_DATE(s);
     model.boundary.NEXT_FREE_UNIT = s.run.NEXT_FREE_UNIT;
     model.boundary.TIME_VARYING_DATA(s);
+    RESTORE_CARRIED_STATE(model);  // a restart only
+    OPEN_OUTPUT_FILES(model);
+    OPEN_RUN_WINDOWS(s, model.display);
 
     // Nothing that set-up computed may be carried on as NaN or infinity.
     CHECK_STATE_FINITE(s, "at the end of set-up");
@@ -112,7 +115,9 @@ void close_run_files(Model& model, bool keep_warnings) {
 }
 
 // The end of the run: hs.wrn stays only when a warning was written to it.
-void end_of_run(Model& model) { close_run_files(model, model.state.run.WARNING_WRITTEN); }
+void end_of_run(Model& model) {
+    END_OF_RUN(model, [&model](Integer jw, const std::string& message) { model.display.screen.FINISH_SCREEN(jw, message); });
+}
 
 // Input refused after set-up created hs.err and hs.wrn: both are removed, so
 // that refused input leaves nothing behind.
@@ -150,6 +155,7 @@ void TIME_STEP(Model& model) {
     END_OF_STEP_AND_CLOCK(model);               // copies, clock, RUN_FINISHED, next timestep
 
     // Outputs of the step.
+    OUTPUT_PASS(model, [&model] { model.display.screen.UPDATE_SCREEN(model.state); });
 }
 
 void HYDROSTRAT(Model& model) {
@@ -183,13 +189,17 @@ int run_main(int argc, char** argv) {
     }
 
     auto model = std::make_unique<Model>(case_dir);
+    model->display.draw_on_terminal();
     try {
         HYDROSTRAT(*model);
+        model->display.leave_terminal();
     } catch (const InputError& e) {
+        model->display.leave_terminal();
         discard_run_files(*model);
         std::cerr << "hydrostrat: error: " << e.what() << "\n";
         return 2;
     } catch (const AllocationError& e) {
+        model->display.leave_terminal();
         discard_run_files(*model);
         std::cerr << "hydrostrat: error: " << e.what() << "\n";
         return 2;
@@ -201,9 +211,12 @@ int run_main(int argc, char** argv) {
             f.error << e.what() << "\n";
             f.error.flush();
         }
+        FINISH_SCREENS_ABNORMALLY(model->state, model->display);
+        model->display.leave_terminal();
         std::cerr << "hydrostrat: error: " << e.what() << "\n";
         return 1;
     } catch (const std::exception& e) {
+        model->display.leave_terminal();
         std::cerr << "hydrostrat: error: internal error: " << e.what() << "\n";
         return 1;
     }

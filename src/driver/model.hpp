@@ -7,6 +7,7 @@
 
 #include "boundary/boundary_data.hpp"
 #include "core/case_files.hpp"
+#include "display/run_display.hpp"
 #include "hydrodynamics/hydrodynamics.hpp"
 #include "kinetics/kinetics.hpp"
 #include "state/model_state.hpp"
@@ -37,11 +38,14 @@ struct Model {
     // The output files, open from set-up to the end of the run.
     OutputFiles outputs;
 
+    // The run windows and graphs; the graph images go to the case directory.
+    RunDisplay display;
+
     // Ends the run right after set-up, without a time step: for checks of
     // the input and of set-up alone.
     bool set_up_only = false;
 
-    explicit Model(std::filesystem::path dir = ".") : case_dir(dir), boundary(dir) {}
+    explicit Model(std::filesystem::path dir = ".") : case_dir(dir), boundary(dir), pipes(dir), display(dir) {}
 
     // Path of a case file, and the name used for it in messages.
     std::filesystem::path case_file(const std::string& name) const { return case_dir / name; }

@@ -47,15 +47,9 @@ void restore_start_of_step(Model& model) {
               s.branch.DOWNSTREAM_HEAD_LAYER_FLOW.begin());
     const Integer n = r.STEP_DLT_DATE_INDEX;
     r.DLT_STABLE = s.files.DLT_MAXIMUM(n) / s.files.DLT_FRACTION(n);
-    // The pipe solver's state, saved before each attempt's pipe flows.
-    StructureArrays& st = s.struc;
-    auto put_back = [](auto& saved, auto& live) { std::copy(saved.begin(), saved.end(), live.begin()); };
-    put_back(st.PIPE_SOLUTION_SAVED, st.PIPE_SOLUTION);
-    put_back(st.PIPE_NODE_VELOCITY_SAVED, st.PIPE_NODE_VELOCITY);
-    put_back(st.PIPE_NODE_VELOCITY_PREVIOUS_SAVED, st.PIPE_NODE_VELOCITY_PREVIOUS);
-    put_back(st.PIPE_SOLUTION_PREVIOUS_SAVED, st.PIPE_SOLUTION_PREVIOUS);
-    put_back(st.PIPE_SUBSTEP_PREVIOUS_SAVED, st.PIPE_SUBSTEP_PREVIOUS);
-    put_back(st.PIPE_DISCHARGE_PREVIOUS_SAVED, st.PIPE_DISCHARGE_PREVIOUS);
+    // The whole pipe state, saved before each attempt's pipe flows: the
+    // repeated attempt starts its pipes exactly like the rejected one.
+    model.pipes.RESTORE_PIPE_STATE(s);
 }
 
 [[noreturn]] void unstable_surface_stop(Model& model, Integer jb) {

@@ -313,9 +313,22 @@ void VELOCITIES_OF_BRANCH(ModelState& s) {
     const auto& UXBR = c.BRANCH_INFLOW_MOMENTUM;
     auto A = [&](Integer k, Integer i) { return k == KT ? sg.BHRKT1(i) : c.BHR(k, i); };
 
+    // Gravity along the slope on the surface layer of face i, taken on the
+    // face that its pressure term with the new surface sees: the mean width
+    // of the two surface cells times their mean thickness.  Taken on the
+    // face area (the mean of the two cells' areas) instead, it exceeds the
+    // pressure term of a sloped branch at rest by g S (B2 - B1)(h2 - h1) / 4
+    // wherever the two columns differ in width, and drives a surface current
+    // over a return flow that nothing damps at a head boundary.
+    const Real sina = br.BRANCH_SLOPE_SINE(jb);
+    auto gravity_top = [&](Integer i) {
+        return GRAVITY * sina * 0.5 * (sg.SURFACE_LAYER_WIDTH(i) + sg.SURFACE_LAYER_WIDTH(i + 1)) * 0.5 *
+               (sg.SURFACE_LAYER_THICKNESS(i) + sg.SURFACE_LAYER_THICKNESS(i + 1));
+    };
+
     // Head-boundary faces: shear, pressure and gravity only.
     auto head_face = [&](Integer i, Integer kb) {
-        U(KT, i) = (sg.BHRKT1_OLD(i) * U(KT, i) + (ST(KT, i) - SB(KT, i) - HPG(KT, i) + GRAV(KT, i)) * dlt) / sg.BHRKT1(i);
+        U(KT, i) = (sg.BHRKT1_OLD(i) * U(KT, i) + (ST(KT, i) - SB(KT, i) - HPG(KT, i) + gravity_top(i)) * dlt) / sg.BHRKT1(i);
         for (Integer k = KT + 1; k <= kb; ++k)
             U(k, i) = (c.BHR(k, i) * U(k, i) + (ST(k, i) - SB(k, i) - HPG(k, i) + GRAV(k, i)) * dlt) / c.BHR(k, i);
     };
@@ -327,7 +340,7 @@ void VELOCITIES_OF_BRANCH(ModelState& s) {
         U(KT, i) = (sg.BHRKT1_OLD(i) * U(KT, i) +
                     (UXBR(KT, i) / sg.SURFACE_LAYER_THICKNESS_OLD(i) + ST(KT, i) - SB(KT, i) - ADZ(KT, i) +
                      c.HORIZONTAL_MOMENTUM_DIFFUSION(KT, i) - c.HORIZONTAL_MOMENTUM_ADVECTION(KT, i) - HPG(KT, i) +
-                     GRAV(KT, i)) *
+                     gravity_top(i)) *
                         dlt) /
                    sg.BHRKT1(i);
         if (c.INTERNAL_WEIR_CELL(KT, i)) U(KT, i) = 0.0;

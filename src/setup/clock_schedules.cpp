@@ -235,8 +235,9 @@ void START_CLOCK_AND_SCHEDULES(ModelState& s) {
         r.TIME_SERIES_NEXT_JDAY = f.TIME_SERIES_DATE(1);
         r.WITHDRAWAL_OUTPUT_NEXT_JDAY = f.WITHDRAWAL_OUTPUT_DATE(1);
         r.RESTART_NEXT_JDAY = f.RESTART_DATE(1);
-    } else {
-        // The restart file carries no withdrawal-output schedule.
+    } else if (r.WITHDRAWAL_OUTPUT_DATE_INDEX < 1) {
+        // A restart file without the withdrawal-output schedule: it starts
+        // from its first date.
         r.WITHDRAWAL_OUTPUT_DATE_INDEX = 1;
         r.WITHDRAWAL_OUTPUT_NEXT_JDAY = f.WITHDRAWAL_OUTPUT_DATE(1);
     }
@@ -257,7 +258,9 @@ void START_CLOCK_AND_SCHEDULES(ModelState& s) {
         set_tail(f.FLUX_DATE, jw, f.FLUX_DATE_COUNT(jw) + 1, nmax, never);
     }
 
-    r.NEXT_WHOLE_JDAY = r.DAY_OF_YEAR + 1;
+    // The next whole day follows from the day itself: after a restart
+    // DAY_OF_YEAR is already folded into the calendar year.
+    r.NEXT_WHOLE_JDAY = static_cast<Integer>(std::trunc(r.JDAY)) + 1;
     // The first loop head then finds the next input day reached and reads
     // every input file forward to the start time.
     r.NEXT_INPUT_JDAY = r.JDAY;
@@ -267,7 +270,8 @@ void START_CLOCK_AND_SCHEDULES(ModelState& s) {
         throw InputError(s.input_lines.control_file, s.input_lines.line("DLT_FRACTION", k), "TIMESTEP", "DLT_FRACTION",
                          "the timestep entry in force (" + std::to_string(k) +
                              ") needs a positive fraction of the stable timestep");
-    r.DLT_STABLE = f.DLT_MAXIMUM(k) / f.DLT_FRACTION(k);
+    // A restart continues from the stable timestep it saved.
+    if (!r.RESTART_INPUT_ON) r.DLT_STABLE = f.DLT_MAXIMUM(k) / f.DLT_FRACTION(k);
 }
 
 }  // namespace hs

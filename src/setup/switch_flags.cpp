@@ -57,7 +57,6 @@ void RESET_MODEL_STATE(ModelState& s) {
     zero(g.BOTTOM_LAYER);
     zero(o.SNAPSHOT_DEEPEST_LAYER);
     zero(o.NSELECTED_DERIVED_CONSTITUENTS);
-    zero(o.PROFILE_RECORD_COUNT);
     zero(w.WATERBODY_DEEPEST_LAYER);
     zero(o.FLUX_OUTPUT_COUNT);
     zero(b.NINFLOW_CONSTITUENTS);
@@ -115,7 +114,6 @@ void RESET_MODEL_STATE(ModelState& s) {
     zero(c.VERTICAL_DIFFUSIVITY_LIMITED);
     zero(c.TEMPERATURE_SOURCE_SINK);
     zero(c.SOURCE_SINK_FLOW);
-    zero(c.SEDIMENT);
     zero(c.LATERAL_INFLOW_MAGNITUDE);
     zero(c.BRANCH_INFLOW_MOMENTUM);
     zero(q.DERIVED_INORGANIC_SUSPENDED_SOLIDS);
@@ -203,6 +201,8 @@ void RESET_MODEL_STATE(ModelState& s) {
         zero(q.EPIPHYTON_RATES);
         zero(q.EPIPHYTON_CONCENTRATION);
         zero(q.EPIPHYTON_AREAL_DENSITY);
+        zero(c.SEDIMENT);
+        zero(o.PROFILE_RECORD_COUNT);
         o.ALGAL_LIMIT_TEXT.fill(Text<10>());
         o.EPIPHYTON_LIMIT_TEXT.fill(Text<10>());
     }

@@ -182,6 +182,19 @@ struct RunScalars {
     Real WAVE_PERIOD = 0.0;               // s, wind-wave period of the last segment handled
     Real WAVE_DECAY_RATE = 0.0;           // 1/m, depth decay of the wind-wave shear
     Real JUNCTION_ANGLE = 0.0;            // rad, angle of a joining branch to the segment
+
+    // --- run output ---
+    // Balance percentages of the snapshot; 0 where the divisor is 0
+    Real VOLUME_BALANCE_PERCENT_ERROR = 0.0;
+    Real ENERGY_BALANCE_PERCENT_ERROR = 0.0;
+    // Paging of the snapshot grid tables and of the text kinetic-flux files
+    Integer SNAPSHOT_LINE_COUNT = 0;
+    Integer FLUX_LINE_COUNT = 0;
+    Real CPU_TIME_END = 0.0;          // s of processor time at the end of the run
+    Text<12> RESTART_OUTPUT_FILE;     // "rso" day ".opt" of the last restart file written
+    // The restart file read ended after its eleventh record: the sediment and
+    // epiphyton compartments start from zero (warned about once hs.wrn is open).
+    Logical RESTART_SHORT_LAYOUT;
 };
 
 }  // namespace hs

@@ -44,6 +44,7 @@ struct OutputSettings {
     Array1<Logical> FLUX_ACCUMULATE_ON;              // kinetic fluxes summed each step
     Array1<Logical> TIMESTEP_LIMIT_COUNT_ON;         // count how often each cell limits the timestep; the snapshot prints the limiting cell
     Array1<Integer> NSELECTED_DERIVED_CONSTITUENTS;  // derived constituents selected (entries of SELECTED_DERIVED_CONSTITUENT_LIST)
+    Array1<Real> FLUX_INTERVAL_START;                // s, FLUX_INTERVAL_SECONDS at the waterbody's last kinetic-flux output
 
     // (derived constituent, waterbody): NDERIVED_CONSTITUENTS x NWATERBODIES
     Array2<Text<8>> DERIVED_OUTPUT_SWITCH;              // "      ON" = the derived constituent is written
@@ -173,6 +174,7 @@ struct OutputSettings {
         f(FLUX_ACCUMULATE_ON);
         f(TIMESTEP_LIMIT_COUNT_ON);
         f(NSELECTED_DERIVED_CONSTITUENTS);
+        f(FLUX_INTERVAL_START);
         f(DERIVED_OUTPUT_SWITCH);
         f(SELECTED_DERIVED_CONSTITUENT_LIST);
         f(DERIVED_OUTPUT);

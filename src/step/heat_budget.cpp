@@ -348,7 +348,7 @@ void branch_boundary_heat(Model& m) {
                     for (Integer k = kt; k <= g.BOTTOM_LAYER(iu - 1); ++k)
                         c.TEMPERATURE_SOURCE_SINK(k, joined) -= b.UPSTREAM_HEAD_TEMPERATURE_TRANSFER(k, jb) / dlt;
                 } else {
-                    m.links.UPSTREAM_HEAD_SOURCES(s, c.TEMPERATURE, c.TEMPERATURE_SOURCE_SINK);
+                    m.links.UPSTREAM_HEAD_SOURCES(s, &b.UPSTREAM_HEAD_TEMPERATURE_TRANSFER(1, jb), c.TEMPERATURE_SOURCE_SINK);
                 }
                 for (Integer k = kt; k <= g.BOTTOM_LAYER(iu - 1); ++k) {
                     b.ENERGY_UPSTREAM_HEAD(jj) -= b.UPSTREAM_HEAD_TEMPERATURE_TRANSFER(k, jb);
@@ -376,7 +376,7 @@ void branch_boundary_heat(Model& m) {
                     for (Integer k = kt; k <= g.BOTTOM_LAYER(id + 1); ++k)
                         c.TEMPERATURE_SOURCE_SINK(k, joined) += b.DOWNSTREAM_HEAD_TEMPERATURE_TRANSFER(k, jb) / dlt;
                 } else {
-                    m.links.DOWNSTREAM_HEAD_SOURCES(s, c.TEMPERATURE, c.TEMPERATURE_SOURCE_SINK);
+                    m.links.DOWNSTREAM_HEAD_SOURCES(s, &b.DOWNSTREAM_HEAD_TEMPERATURE_TRANSFER(1, jb), c.TEMPERATURE_SOURCE_SINK);
                 }
                 for (Integer k = kt; k <= g.BOTTOM_LAYER(id + 1); ++k) {
                     b.ENERGY_DOWNSTREAM_HEAD(jj) += b.DOWNSTREAM_HEAD_TEMPERATURE_TRANSFER(k, jb);

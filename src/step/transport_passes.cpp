@@ -81,8 +81,7 @@ void branch_constituent_sources(Model& m) {
                         for (Integer k = kt; k <= g.BOTTOM_LAYER(iu - 1); ++k)
                             S(k, joined) -= b.UPSTREAM_HEAD_CONSTITUENT_TRANSFER(k, jc, jb) / dlt;
                     } else {
-                        auto field = q.CONCENTRATION.plane(jc);
-                        m.links.UPSTREAM_HEAD_SOURCES(s, field, S);
+                        m.links.UPSTREAM_HEAD_SOURCES(s, &b.UPSTREAM_HEAD_CONSTITUENT_TRANSFER(1, jc, jb), S);
                     }
                 }
             }
@@ -103,8 +102,7 @@ void branch_constituent_sources(Model& m) {
                         for (Integer k = kt; k <= g.BOTTOM_LAYER(id + 1); ++k)
                             S(k, joined) += b.DOWNSTREAM_HEAD_CONSTITUENT_TRANSFER(k, jc, jb) / dlt;
                     } else {
-                        auto field = q.CONCENTRATION.plane(jc);
-                        m.links.DOWNSTREAM_HEAD_SOURCES(s, field, S);
+                        m.links.DOWNSTREAM_HEAD_SOURCES(s, &b.DOWNSTREAM_HEAD_CONSTITUENT_TRANSFER(1, jc, jb), S);
                     }
                 }
             }

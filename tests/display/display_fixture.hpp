@@ -41,7 +41,9 @@ struct DisplayCase {
     std::string clock_text = "12:34:56";
     Screen screen{windows, graph, [this] { return clock_text; }};
 
-    explicit DisplayCase(const CaseSpec& c) : setup(c) { windows.start(INITIALSETTINGS); }
+    explicit DisplayCase(const CaseSpec& c, void (*dims)(Dimensions&) = nullptr) : setup(c, dims) {
+        windows.start(INITIALSETTINGS);
+    }
     ModelState& s() { return setup.s(); }
 
     const TextWindow& window(int unit) const { return *windows.window(unit); }

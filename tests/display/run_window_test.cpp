@@ -135,10 +135,15 @@ TEST(RunWindowRefresh, ValuesStandInTheirFieldsOverTheLabels) {
     s.run.CALENDAR_YEAR = 2026;
     s.run.JDAY = 150.75;
     s.run.ELTM = 0.5;
-    s.run.DLT = 59.9;
+    s.run.DLT_DISPLAYED = 59.9;
+    s.run.DLT = 30.0;  // a repeated attempt does not change the displayed timestep
     s.run.KLOC = 5;
     s.run.ILOC = 12;
     s.run.MINDLT = 7.99;
+    s.run.KMIN = 4;
+    s.run.IMIN = 9;
+    s.run.JDMIN = 150.5;
+    s.run.DLTAV = 33.7;
     s.run.NIT = 4;
     s.run.NV = 1;
     s.run.KT = 3;
@@ -160,8 +165,9 @@ TEST(RunWindowRefresh, ValuesStandInTheirFieldsOverTheLabels) {
     EXPECT_EQ(d.at(1, 2, 4, 34), "[JDAY]   =   150 days 18.00  hrs  ");
     EXPECT_EQ(d.at(1, 2, 5, 34), "[ELTM]   =     0 days 12.00  hrs  ");
     EXPECT_EQ(d.at(1, 2, 6, 34), "[DLT]    =    59 sec at (5,12)    ");
-    EXPECT_EQ(d.at(1, 2, 7, 34), "[MINDLT] =     7 sec at (0,0)     ");
-    EXPECT_EQ(d.at(1, 2, 9, 22), "[DLTAV]  =     0 sec  ");
+    EXPECT_EQ(d.at(1, 2, 7, 34), "[MINDLT] =     7 sec at (4,9)     ");
+    EXPECT_EQ(d.at(1, 2, 8, 34), "   at    =   150 days 12.00  hrs  ");
+    EXPECT_EQ(d.at(1, 2, 9, 22), "[DLTAV]  =    33 sec  ");
     EXPECT_EQ(d.at(1, 2, 10, 16), "[NIT]    =     4");
     EXPECT_EQ(d.at(1, 2, 11, 30), "[NV]     =     1 = 25.0 %     ");
     EXPECT_EQ(d.at(1, 36, 3, 20), "[TAIR] =    21.50 " + DEG + "C");
@@ -188,7 +194,7 @@ TEST(RunWindowRefresh, OverflowShowsAsterisksAndLongTextsKeepTheirLength) {
     s.run.NV = 100;               // 10000 % needs 7 characters
     s.wb.ELKT(1) = 123456.0;      // too wide for F7.2
     s.wb.TAIR(1) = -1000.0;
-    s.run.DLT = 1.0e7;            // too wide for I6
+    s.run.DLT_DISPLAYED = 1.0e7;  // too wide for I6
     s.run.KLOC = 12345;
     s.run.ILOC = 678;             // 8 digits of cell: the text is cut at 24
     s.seg.CSHE(3) = -1.0e-6;      // the sign takes the place of the leading zero
@@ -258,6 +264,30 @@ TEST(RunWindowRefresh, TributaryListsWithoutEntriesAreOneBlankRowEach) {
     EXPECT_EQ(d.screen.SCREEN_LIST_ROW, 21);
 }
 
+TEST(RunWindowRefresh, ExtraReleaseRowsMoveTheLaterListsDown) {
+    DisplayCase d(branches_case(1), [](Dimensions& dims) { dims.NGATES = 13; });
+    ModelState& s = d.s();
+    s.run.TRIBUTARIES_PRESENT = true;
+    s.run.WITHDRAWALS_PRESENT = true;
+    s.dims.NTRIBUTARIES = 0;
+    d.open();
+    // Structure releases made 13 tributary entries in this step.
+    ASSERT_GE(s.rel.QTR.size(), 13u);
+    s.run.NTRIBUTARIES_THIS_STEP = 13;
+    for (int jt = 1; jt <= 13; ++jt) s.rel.QTR(jt) = jt;
+    s.run.NWITHDRAWALS_THIS_STEP = 1;
+    s.rel.QWD(1) = 0.75;
+    s.branch.TOTAL_OUTFLOW(1) = 4.25;
+    d.screen.UPDATE_SCREEN(s);
+    EXPECT_EQ(d.at(1, 11, 17, 16), "    1.00    2.00");  // QTR, two rows
+    EXPECT_EQ(d.at(1, 11, 18, 16), "   13.00        ");
+    EXPECT_EQ(d.at(1, 11, 19, 16), "    0.00    0.00");  // TTR, two rows
+    EXPECT_EQ(d.at(1, 11, 21, 8), "    4.25");          // QOUT two rows lower than its label
+    EXPECT_EQ(d.at(1, 2, 19, 8), "[QOUT] =");            // labels stay where set-up put them
+    EXPECT_EQ(d.at(1, 11, 22, 8), "    0.75");
+    EXPECT_EQ(d.screen.SCREEN_LIST_ROW, 23);
+}
+
 TEST(RunWindowFinish, BeforeAnyRefreshTheMessageStandsBelowTheSetUpRows) {
     DisplayCase d(branches_case(1));
     d.open();
@@ -287,6 +317,21 @@ TEST(RunWindowFinish, AfterARefreshOneEmptyRowSeparatesListsAndMessage) {
         EXPECT_EQ(d.at(unit, 1, 19, 21), "  Normal termination ");
         EXPECT_EQ(d.at(unit, 60, 4, 9), "End     =");
     }
+}
+
+TEST(RunWindowFinish, AWaterbodyWithoutAWindowWritesIntoNoOtherWindow) {
+    CaseSpec c = branches_case(2);
+    c.waterbodies = {{1, 1}, {2, 2}};
+    DisplayCase d(c);
+    d.open(1);
+    d.s().run.IWATERBODY = 2;
+    d.s().run.NIT = 9;
+    d.screen.UPDATE_SCREEN(d.s());
+    d.screen.FINISH_SCREEN(2, " Normal termination");
+    EXPECT_EQ(d.windows.units(), (std::vector<int>{1}));
+    EXPECT_EQ(d.at(1, 60, 4, 9), "Current =");
+    EXPECT_EQ(d.at(1, 12, 10, 6), "      ");
+    EXPECT_EQ(d.window(1).used_rows(), 17);
 }
 
 TEST(RunWindowRefresh, EachWindowShowsItsOwnWaterbodyAndTheSameLists) {

@@ -101,14 +101,19 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
     };
     auto per_segment = [&](double v, int d) { return std::vector<std::string>(NSEG, real(v, d)); };
     block("Segment lengths (m)", per_segment(1200.0, 1));
-    block("Initial water-surface elevations (m)", per_segment(c.surface, 3));
+    {
+        std::vector<std::string> z;
+        for (int i = 1; i <= NSEG; ++i) z.push_back(real(c.surface_of_segment ? c.surface_of_segment(i) : c.surface, 3));
+        block("Initial water-surface elevations (m)", z);
+    }
     block("Segment orientations (rad)", per_segment(c.orientation, 3));
     block("Bottom friction (Manning's n)", per_segment(c.manning, 3));
     block("Layer thicknesses (m)", std::vector<std::string>(NLAY, real(1.5, 2)));
     for (int i = 1; i <= NSEG; ++i) {
         std::vector<std::string> w;
         const int kb = (i >= 2 && i <= NSEG - 1) ? c.bottom_layer(i) : 0;
-        for (int k = 1; k <= NLAY; ++k) w.push_back(real(k >= 2 && k <= kb ? c.width : 0.0, 1));
+        const double width = c.width_of_segment && kb > 0 ? c.width_of_segment(i) : c.width;
+        for (int k = 1; k <= NLAY; ++k) w.push_back(real(k >= 2 && k <= kb ? width : 0.0, 1));
         block("Cell widths of segment " + std::to_string(i) + " (m)", w);
     }
     write_lines(dir / "bth_wb1.npt", b);

@@ -20,7 +20,13 @@ struct BasinCase {
     double dlt_max = 3600.0;          // s
     double dlt_floor = 1.0;           // s
     double surface = 140.0;           // m, initial water level
+    // Initial water level of segment i (1..26) where it varies along the
+    // branch; `surface` everywhere when empty.
+    std::function<double(int)> surface_of_segment;
     double width = 200.0;             // m, every active cell
+    // Width of the cells of segment i (2..25) where it varies along the
+    // branch; `width` everywhere when empty.
+    std::function<double(int)> width_of_segment;
     // Bottom layer of each computational segment 2..25 (layer 11 ends at
     // 130 m: a 10 m deep basin under the 140 m surface).
     std::function<int(int)> bottom_layer = [](int) { return 11; };

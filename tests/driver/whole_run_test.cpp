@@ -70,10 +70,26 @@ BasinCase sloped_stepped_bed() {
     return b;
 }
 
+// A sloped bed under a channel that widens and narrows every few segments:
+// where the two columns of a face differ in width, the surface layer's
+// pressure and its share of gravity along the slope must still balance.
+// The surface equation and the velocities weigh the surface layer's face
+// differently, which leaves a circulation of a few tenths of a millimetre
+// per second at the width steps (it used to grow to metres per second at a
+// frictionless head face); hence the looser limit of this case.
+BasinCase sloped_changing_width() {
+    BasinCase b;
+    b.slope = "0.0002";
+    b.manning = 0.02;
+    b.width_of_segment = [](int i) { return (i / 3) % 2 == 0 ? 100.0 : 250.0; };
+    return b;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Basins, LakeAtRest,
     ::testing::Values(RestCase{"level", BasinCase{}, 1e-12}, RestCase{"stepped", stepped_bed(), 1e-9},
-                      RestCase{"sloped_stepped", sloped_stepped_bed(), 1e-9}),
+                      RestCase{"sloped_stepped", sloped_stepped_bed(), 1e-9},
+                      RestCase{"sloped_changing_width", sloped_changing_width(), 1e-3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A surface tilted by a steady wind, released at once: the basin swings at

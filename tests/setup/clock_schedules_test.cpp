@@ -215,6 +215,7 @@ TEST(ClockAndSchedules, RestartKeepsTheRestoredClockAndSchedules) {
     r.DLT_DATE_INDEX = 2;
     r.WITHDRAWAL_OUTPUT_DATE_INDEX = 4;
     r.WITHDRAWAL_OUTPUT_NEXT_JDAY = 133.0;
+    r.DLT_STABLE = 77.0;
     s.files.SNAPSHOT_DATE_INDEX(1) = 2;
     s.files.SNAPSHOT_NEXT_JDAY(1) = 141.0;
     START_CLOCK_AND_SCHEDULES(s);
@@ -225,11 +226,28 @@ TEST(ClockAndSchedules, RestartKeepsTheRestoredClockAndSchedules) {
     EXPECT_EQ(s.files.SNAPSHOT_DATE_INDEX(1), 2);
     EXPECT_DOUBLE_EQ(s.files.SNAPSHOT_NEXT_JDAY(1), 141.0);
     EXPECT_DOUBLE_EQ(s.files.SNAPSHOT_DATE(1, 1), 90.0);  // not raised again
-    EXPECT_EQ(r.WITHDRAWAL_OUTPUT_DATE_INDEX, 1);
-    EXPECT_DOUBLE_EQ(r.WITHDRAWAL_OUTPUT_NEXT_JDAY, 90.0);
-    EXPECT_DOUBLE_EQ(r.DLT_STABLE, 60.0 / 0.5);  // from the restored timestep entry
+    // The restart file carries the withdrawal-output schedule and the stable timestep.
+    EXPECT_EQ(r.WITHDRAWAL_OUTPUT_DATE_INDEX, 4);
+    EXPECT_DOUBLE_EQ(r.WITHDRAWAL_OUTPUT_NEXT_JDAY, 133.0);
+    EXPECT_DOUBLE_EQ(r.DLT_STABLE, 77.0);
     EXPECT_DOUBLE_EQ(r.NEXT_INPUT_JDAY, 140.5);
     EXPECT_EQ(r.NEXT_WHOLE_JDAY, 141);
+}
+
+TEST(ClockAndSchedules, RestartAfterAYearEndTakesTheNextWholeDayFromTheDay) {
+    SetupCase c = schedule_case();
+    auto& s = c.s();
+    auto& r = s.run;
+    r.RESTART_INPUT_ON = true;
+    r.JDAY = 370.25;
+    r.DAY_OF_YEAR = 5;  // already folded into the next calendar year
+    r.DLT = 45.0;
+    r.DLT_DATE_INDEX = 1;
+    r.WITHDRAWAL_OUTPUT_DATE_INDEX = 0;  // an older restart file without the schedule
+    START_CLOCK_AND_SCHEDULES(s);
+    EXPECT_EQ(r.NEXT_WHOLE_JDAY, 371);
+    EXPECT_EQ(r.WITHDRAWAL_OUTPUT_DATE_INDEX, 1);
+    EXPECT_DOUBLE_EQ(r.WITHDRAWAL_OUTPUT_NEXT_JDAY, s.files.WITHDRAWAL_OUTPUT_DATE(1));
 }
 
 TEST(ClockAndSchedules, RunWithoutATimestepEntryIsRefused) {

@@ -129,7 +129,7 @@ TEST(ExampleCases, RiverReservoirGoesThroughSetUp) {
     // Surface layers of both grids; the river's layer tops follow its slope.
     EXPECT_EQ(s.wb.KTWB(1), 4);
     EXPECT_EQ(s.wb.KTWB(2), 5);
-    const Real sina = std::sin(std::atan(0.0005));
+    const Real sina = std::sin(std::atan(0.0001));
     EXPECT_NEAR(s.cell.LAYER_TOP_ELEVATION(22, 2) - s.cell.LAYER_TOP_ELEVATION(22, 11), 9 * sina * 1000.0, 1e-9);
     EXPECT_DOUBLE_EQ(s.cell.LAYER_TOP_ELEVATION(5, 18), 134.0);
     EXPECT_NEAR(s.wb.ELKT(2), 135.0, 1e-9);
@@ -139,17 +139,24 @@ TEST(ExampleCases, RiverReservoirGoesThroughSetUp) {
     // The boundary cells of the link take their widths from the other grid.
     EXPECT_GT(s.cell.CELL_WIDTH(5, 13), 0.0);
     EXPECT_GT(s.cell.CELL_WIDTH(4, 12), 0.0);
-    // By hand, from the two bathymetry files: layer 5 of the reservoir's
-    // boundary cell (132 .. 134 m) overlaps the river's layers 4, 5 and 6 at
-    // the downstream face of segment 11, half a segment down the slope, by
-    // 0.7500021, 0.9999999 and 0.2499980 m (widths 29.8, 27.8, 25.8 m); layer
-    // 4 of the river's boundary cell, half a segment below segment 11's
-    // centre (134.25 .. 133.25 m), overlaps the reservoir's layers 4 and 5 by
-    // 0.2499978 and 0.7500021 m (widths 240.5 and 212.1 m).
-    EXPECT_NEAR(s.cell.CELL_WIDTH(5, 13), 28.300004062499216, 1e-9);
-    EXPECT_NEAR(s.cell.CELL_WIDTH(4, 12), 219.19991047501486, 1e-9);
-    EXPECT_NEAR(s.cell.CELL_WIDTH(6, 13), 21.576272288276645, 1e-9);  // the river's sliver of 0.01 m below its bed
-    EXPECT_NEAR(s.cell.CELL_WIDTH(5, 12), 212.1, 1e-12);              // wholly inside the reservoir's layer 5
+    // By hand, from the two bathymetry files (river slope 0.0001, so half a
+    // segment down the slope is 0.05 m): at the downstream face of segment
+    // 11 the river's layers 4, 5 and 6 span 133.45 .. 134.45, 132.45 ..
+    // 133.45 and 131.45 .. 132.45 m (widths 29.8, 27.8, 25.8 m, layer 8 below
+    // the bed a sliver of 0.01 m).  Layer 5 of the reservoir's boundary cell
+    // (132 .. 134 m) overlaps them by 0.55, 1 and 0.45 m:
+    //   (0.55 * 29.8 + 1 * 27.8 + 0.45 * 25.8) / 2 = 55.8 / 2 = 27.9;
+    // its layer 6 (130 .. 132 m) overlaps the river's layers 6, 7 (23.8 m)
+    // and 8 by 0.55, 1 and 0.45 m:
+    //   (0.55 * 25.8 + 1 * 23.8 + 0.45 * 0.01) / 2 = 37.9945 / 2 = 18.99725.
+    // Layer 4 of the river's boundary cell (133.45 .. 134.45 m) overlaps the
+    // reservoir's layers 4 (240.5 m) and 5 (212.1 m) by 0.45 and 0.55 m:
+    //   0.45 * 240.5 + 0.55 * 212.1 = 108.225 + 116.655 = 224.88.
+    // The cosine of the slope moves the layer tops by under 1e-6 m.
+    EXPECT_NEAR(s.cell.CELL_WIDTH(5, 13), 27.9, 1e-6);
+    EXPECT_NEAR(s.cell.CELL_WIDTH(4, 12), 224.88, 1e-5);
+    EXPECT_NEAR(s.cell.CELL_WIDTH(6, 13), 18.99725, 2e-6);  // the river's sliver of 0.01 m below its bed
+    EXPECT_NEAR(s.cell.CELL_WIDTH(5, 12), 212.1, 1e-12);   // wholly inside the reservoir's layer 5
     // Weir, tributary and withdrawal.
     EXPECT_TRUE(s.cell.INTERNAL_WEIR_CELL(13, 19));
     EXPECT_FALSE(s.cell.INTERNAL_WEIR_CELL(12, 19));
@@ -189,15 +196,9 @@ ProgramRun run_program(const std::filesystem::path& dir) {
 TEST(ExampleCases, TheProgramSetsUpBothCases) {
     for (const char* name : {"reservoir", "river_reservoir"}) {
         CaseCopy c(name);
-        // A month of the run: the whole year is the benchmark's business.
-        if (std::string(name) == "reservoir") c.edit("hs_con.npt", "TIME       1.000", "TIME       1.000  31.000    2021");
+        // Ten days of the run: the whole year is the benchmark's business.
+        if (std::string(name) == "reservoir") c.edit("hs_con.npt", "TIME       1.000", "TIME       1.000  11.000    2021");
         const ProgramRun r = run_program(c.dir.path);
-        // The river case joins branches across waterbodies; until the links
-        // between waterbodies are built, it may stop at its first step with
-        // the message that says so.
-        if (std::string(name) == "river_reservoir" && r.status == 1 &&
-            r.output.find("not available in this version") != std::string::npos)
-            continue;
         EXPECT_EQ(r.status, 0) << name << ": " << r.output;
     }
 }
@@ -221,7 +222,7 @@ TEST(ExampleCases, BadGeometryInputsAreRefused) {
         {"tributary in no branch", "hs_con.npt", "TRIB SEG      20", "TRIB SEG      24", "24"},
         {"head segment in no branch", "hs_con.npt", "BRANCH        14",
          "BRANCH        14      23      12       0       0       0       2   0.000", "12"},
-        {"water surface below the grid", "bth_wb1.npt", " 139.500 139.500", low_surface, "bth_wb1.npt"},
+        {"water surface below the grid", "bth_wb1.npt", " 135.900 135.900", low_surface, "bth_wb1.npt"},
     };
     for (const auto& t : cases) {
         CaseCopy c("river_reservoir");

@@ -225,7 +225,7 @@ TEST(SwitchFlags, LeapYearByDivisibilityByFourAndExtinctionFromFile) {
     EXPECT_DOUBLE_EQ(s.wbset.INORGANIC_EXTINCTION(1), 0.0);
 }
 
-TEST(StateReset, ARestartKeepsTheRestoredStateAndSedimentStartsAtZero) {
+TEST(StateReset, ARestartKeepsTheRestoredStateSedimentIncluded) {
     for (const bool restart : {false, true}) {
         SetupCase c(CaseSpec{});
         auto& s = c.s();
@@ -244,7 +244,7 @@ TEST(StateReset, ARestartKeepsTheRestoredStateAndSedimentStartsAtZero) {
         EXPECT_EQ(bool(s.seg.ICE_COVERED(3)), restart);
         EXPECT_DOUBLE_EQ(s.cell.TEMPERATURE(4, 3), restart ? 12.0 : 0.0);
         EXPECT_DOUBLE_EQ(s.branch.VOLUME_INFLOW(1), restart ? 3.0e6 : 0.0);
-        EXPECT_DOUBLE_EQ(s.cell.SEDIMENT(4, 3), 0.0);
+        EXPECT_DOUBLE_EQ(s.cell.SEDIMENT(4, 3), restart ? 7.0 : 0.0);
         EXPECT_EQ(s.seg.BOTTOM_LAYER(3), 0);
         EXPECT_EQ(s.param.CONSTITUENT_NAME(1).str(), "     TDS");
         EXPECT_DOUBLE_EQ(s.seg.WIND_STRESS_FACTOR(3), 1.0);

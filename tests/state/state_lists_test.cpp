@@ -218,7 +218,7 @@ TEST(StateLists, EveryArrayHasItsOwnNameExceptThoseSizedLater) {
     // Eight outlet arrays, two unit tables, three location lists and four
     // withdrawal-output results.
     EXPECT_EQ(unnamed, 8 + 2 + 3 + 4);
-    EXPECT_EQ(total, 78 + 51 + 124 + 80 + 83);
+    EXPECT_EQ(total, 78 + 51 + 124 + 80 + 84);
     EXPECT_TRUE(s.rel.QSTR.empty());
     EXPECT_TRUE(s.files.TIME_SERIES_UNIT.empty());
     EXPECT_TRUE(s.out.TIME_SERIES_SEGMENT.empty());

@@ -32,7 +32,8 @@ struct StepCase {
         model->run_files.warning.open(model->run_files.warning_path);
         model->outputs.snapshot.resize(static_cast<std::size_t>(st.dims.NWATERBODIES));
         for (Integer jw = 1; jw <= st.dims.NWATERBODIES; ++jw) {
-            model->outputs.snapshot[static_cast<std::size_t>(jw - 1)].open(dir.path / ("snp" + std::to_string(jw) + ".opt"));
+            const std::string name = "snp" + std::to_string(jw) + ".opt";
+            model->outputs.snapshot[static_cast<std::size_t>(jw - 1)].create(dir.path / name, name);
             st.out.SNAPSHOT_ON(jw) = true;
         }
         for (Integer k = 1; k <= st.dims.NLAYERS; ++k)
@@ -45,7 +46,7 @@ struct StepCase {
 
     std::string read(const std::string& name) {
         model->run_files.warning.flush();
-        for (auto& f : model->outputs.snapshot) f.flush();
+        for (auto& f : model->outputs.snapshot) f.stream().flush();
         std::ifstream in(dir.path / name);
         std::stringstream ss;
         ss << in.rdbuf();

@@ -1,0 +1,435 @@
+// The restart file: the running state of the model as free-format text, from
+// which a later run continues as if it had never stopped.
+//
+// Records 1 to 11 hold the clock, the schedules, the balance sums, the water
+// surface, ice, velocities, temperatures, concentrations and flux sums.
+// Five records follow them:
+//   12  SEDIMENT, EPIPHYTON_CONCENTRATION, EPIPHYTON_AREAL_DENSITY (cells);
+//   13  DLT_LAST_UNCUT, the withdrawal-output schedule (index, next day), the
+//       profile record counts and the starts of the kinetic-flux intervals
+//       (per waterbody);
+//   14  the work arrays the step carries into the next step (for_each_carried),
+//       which set-up would otherwise derive anew from the water surface;
+//   15  whether the coming step is a kinetics step, the surface pressure
+//       ratio and the kinetic rate state of the last kinetics step
+//       (for_each_kinetic_rate): the sources, flux planes, process and algal
+//       rates and temperature multipliers that the steps between kinetics
+//       steps reuse, and the derived constituents (the pH search of the
+//       next step starts from the last pH);
+//   16  the unsteady solution inside every pipe (for_each_pipe_value): its
+//       depths and velocities at the last two sub-steps, the last flow and
+//       sub-step, and whether the solution has started or starts afresh.
+// A file that ends after record 11 (written by an earlier version) is read
+// with a warning: the sediment and epiphyton then start from zero, and the
+// run continues from the geometry that set-up derives.  A file that ends
+// after record 13 or 14 makes the first step a kinetics step, which computes
+// the rates anew; one that ends before record 16 starts every pipe afresh.
+
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <sstream>
+#include <string>
+
+#include "core/errors.hpp"
+#include "core/free_format.hpp"
+#include "output/output.hpp"
+#include "output/output_text.hpp"
+
+namespace hs {
+
+namespace {
+
+// The work arrays the step carries from one step into the next beyond the
+// eleven records, in the order of record 14.
+template <class F>
+void for_each_carried(ModelState& s, F&& f) {
+    auto& c = s.cell;
+    auto& g = s.seg;
+    f(c.HYDRODYNAMIC_FIELDS);
+    f(c.VERTICAL_DIFFUSIVITY);
+    f(c.VERTICAL_DIFFUSIVITY_LIMITED);
+    f(c.WIND_SHEAR_DECAY);
+    f(c.HYDROSTATIC_PRESSURE);
+    f(c.LONGITUDINAL_DISPERSION);
+    f(c.VERTICAL_EDDY_VISCOSITY_OLD);
+    f(g.Q);
+    f(g.MOMENTUM_FLOW);
+    f(g.SURFACE_CELL_AREA);
+    f(g.SURFACE_CELL_AREA_OLD);
+    f(g.BHRKT1);
+    f(g.BHRKT1_OLD);
+    f(g.SURFACE_LAYER_WIDTH);
+    f(g.SURFACE_LAYER_WIDTH_OLD);
+    f(g.SURFACE_CELL_VOLUME);
+    f(g.SURFACE_LAYER_THICKNESS);
+    f(g.SURFACE_LAYER_THICKNESS_OLD);
+    f(g.SURFACE_LAYER_CENTRE_DISTANCE);
+    f(g.SURFACE_LAYER_CENTRE_DISTANCE_OLD);
+    f(g.SURFACE_LAYER_THICKNESS_RIGHT_FACE);
+    f(g.SURFACE_LAYER_THICKNESS_RIGHT_FACE_OLD);
+}
+
+// The kinetic rate state that the steps up to the next kinetics step reuse,
+// in the order of record 15.
+template <class F>
+void for_each_kinetic_rate(Model& model, F&& f) {
+    auto& c = model.state.cell;
+    auto& q = model.state.conc;
+    auto& k = model.kinetics;
+    f(q.CONSTITUENT_KINETIC_SOURCE_SINK);
+    f(q.KINETIC_FLUX_RATE);
+    f(q.DERIVED_CONCENTRATION);
+    f(q.ALGAL_LIGHT_LIMIT);
+    f(q.ALGAL_PHOSPHORUS_LIMIT);
+    f(q.ALGAL_NITROGEN_LIMIT);
+    f(q.ALGAL_SILICA_LIMIT);
+    f(q.ALGAL_RATES);
+    f(q.CBOD_DECAY_RATE);
+    f(c.AEROBIC_FACTOR);
+    f(c.ANOXIC_FACTOR);
+    f(c.OXYGEN_PRESENT_FACTOR);
+    f(c.PO4_SOLIDS_SORBED_FRACTION);
+    f(c.PO4_IRON_SORBED_FRACTION);
+    f(model.state.seg.REAERATION_RATE);
+    f(k.ORGANIC_MATTER_TEMPERATURE_MULTIPLIER);
+    f(k.SEDIMENT_TEMPERATURE_MULTIPLIER);
+    f(k.NITRIFICATION_TEMPERATURE_MULTIPLIER);
+    f(k.DENITRIFICATION_TEMPERATURE_MULTIPLIER);
+    f(k.ALGAE_TEMPERATURE_MULTIPLIER);
+    f(k.ALGAE_RISING_LIMB);
+    f(k.ALGAE_FALLING_LIMB);
+    f(k.EPIPHYTON_TEMPERATURE_MULTIPLIER);
+    f(k.EPIPHYTON_RISING_LIMB);
+    f(k.EPIPHYTON_FALLING_LIMB);
+}
+
+// The state of the pipes that their next solution starts from, in the order
+// of record 16.
+template <class F>
+void for_each_pipe_value(Model& model, F&& f) {
+    auto& p = model.pipes.flags;
+    auto& st = model.state.struc;
+    f(p.PIPE_FIRST_CALL);
+    f(p.PIPE_RESTART);
+    f(p.PIPE_MAX_VELOCITY);
+    f(st.PIPE_SOLUTION);
+    f(st.PIPE_NODE_VELOCITY);
+    f(st.PIPE_SOLUTION_PREVIOUS);
+    f(st.PIPE_NODE_VELOCITY_PREVIOUS);
+    f(st.PIPE_DISCHARGE_PREVIOUS);
+    f(st.PIPE_SUBSTEP_PREVIOUS);
+    f(st.PIPE_DISCHARGE);
+}
+
+template <class A>
+void put_back(A& a, const std::vector<Real>& v) {
+    for (std::size_t m = 0; m < a.size() && m < v.size(); ++m) a.data()[m] = v[m];
+}
+
+}  // namespace
+
+void RESTORE_CARRIED_STATE(Model& model) {
+    if (!model.state.run.RESTART_INPUT_ON) return;
+    auto& held = model.outputs.restart_carried;
+    if (!held.empty()) {
+        std::size_t n = 0;
+        for_each_carried(model.state, [&](auto& a) { put_back(a, held[n++]); });
+        held.clear();
+    }
+    auto& rates = model.outputs.restart_kinetics;
+    if (!rates.empty()) {
+        std::size_t n = 0;
+        for_each_kinetic_rate(model, [&](auto& a) { put_back(a, rates[n++]); });
+        rates.clear();
+        auto& r = model.state.run;
+        // Only a run that computes constituents has kinetics steps.
+        if (r.CONSTITUENT_COMPUTATION_ON) r.KINETICS_THIS_STEP = model.outputs.restart_kinetics_this_step;
+        r.BAROMETRIC_PRESSURE_RATIO = model.outputs.restart_pressure_ratio;
+    }
+}
+
+void WRITE_RESTART_FILE(Model& model) {
+    ModelState& s = model.state;
+    auto& r = s.run;
+    auto& f = s.files;
+    auto& b = s.branch;
+    auto& c = s.cell;
+
+    const std::string name = "rso" + out_text::I0(out_text::whole(r.JDAY)) + ".opt";
+    r.RESTART_OUTPUT_FILE = Text<12>(name);
+    OutputFile file;
+    file.create(model.case_file(name), model.display_name(name));
+    FreeFormatWriter w(file.stream());
+
+    w.write(r.NIT, r.NV, r.KMIN, r.IMIN);
+    w.write(r.DLT_DATE_INDEX, f.SNAPSHOT_DATE_INDEX, r.TIME_SERIES_DATE_INDEX, f.VECTOR_PLOT_DATE_INDEX,
+            f.PROFILE_DATE_INDEX, f.CONTOUR_DATE_INDEX, f.TABLE_DATE_INDEX, r.RESTART_DATE_INDEX, f.SCREEN_DATE_INDEX,
+            f.FLUX_DATE_INDEX);
+    w.write(r.JDAY, r.DAY_OF_YEAR, r.CALENDAR_YEAR, r.CLOCK_SECONDS, r.FLUX_INTERVAL_SECONDS, r.DLT, r.DLTAV, r.MINDLT,
+            r.JDMIN, r.DLT_STABLE);
+    w.write(f.SNAPSHOT_NEXT_JDAY, r.TIME_SERIES_NEXT_JDAY, f.PROFILE_NEXT_JDAY, f.CONTOUR_NEXT_JDAY,
+            f.VECTOR_PLOT_NEXT_JDAY, r.RESTART_NEXT_JDAY, f.SCREEN_NEXT_JDAY, f.TABLE_NEXT_JDAY, f.FLUX_NEXT_JDAY);
+    w.write(b.VOLUME_INFLOW, b.VOLUME_OUTFLOW, b.VOLUME_UPSTREAM_HEAD, b.VOLUME_DOWNSTREAM_HEAD, b.VOLUME_PRECIPITATION,
+            b.VOLUME_TRIBUTARY, b.VOLUME_DISTRIBUTED_TRIBUTARY, b.VOLUME_WITHDRAWAL, b.VOLEV, b.VOLSBR, b.CMBRT,
+            s.wb.VOLTR, s.wb.VOLSR);
+    w.write(b.ENERGY_EVAPORATION, b.ENERGY_PRECIPITATION, b.ENERGY_TRIBUTARY, b.ENERGY_DISTRIBUTED_TRIBUTARY,
+            b.ENERGY_WITHDRAWAL, b.ENERGY_UPSTREAM_HEAD, b.ENERGY_DOWNSTREAM_HEAD, b.ENERGY_INFLOW, b.ENERGY_OUTFLOW,
+            b.ENERGY_SURFACE, b.ENERGY_SEDIMENT, b.ENERGY_ICE, b.ESBR, b.ETBR, b.ENERGY_INITIAL);
+    w.write(b.UPSTREAM_HEAD_TEMPERATURE_TRANSFER, b.DOWNSTREAM_HEAD_TEMPERATURE_TRANSFER,
+            b.UPSTREAM_HEAD_CONSTITUENT_TRANSFER, b.DOWNSTREAM_HEAD_CONSTITUENT_TRANSFER, b.UPSTREAM_HEAD_LAYER_VOLUME,
+            b.DOWNSTREAM_HEAD_LAYER_VOLUME);
+    w.write(s.seg.Z, s.seg.Z_OLD, s.seg.ELWS);
+    w.write(s.wb.KTWB, s.seg.SURFACE_LAYER_OF_SEGMENT, s.seg.SURFACE_LAYER_OF_SEGMENT_OLD);
+    w.write(s.seg.ICE_COVERED, s.seg.ICETH);
+    w.write(c.U, c.VERTICAL_VELOCITY, c.U_OLD, c.VERTICAL_VELOCITY_OLD, c.VERTICAL_EDDY_VISCOSITY, c.T2, c.TEMPERATURE,
+            s.conc.CONCENTRATION_NEW, s.conc.CONCENTRATION, s.conc.KINETIC_FLUX_SUM);
+    w.write(c.SEDIMENT, s.conc.EPIPHYTON_CONCENTRATION, s.conc.EPIPHYTON_AREAL_DENSITY);
+    w.write(r.DLT_LAST_UNCUT, r.WITHDRAWAL_OUTPUT_DATE_INDEX, r.WITHDRAWAL_OUTPUT_NEXT_JDAY, s.out.PROFILE_RECORD_COUNT,
+            s.out.FLUX_INTERVAL_START);
+    w.begin_record();
+    for_each_carried(s, [&](auto& a) { w.put(a); });
+    w.end_record();
+    w.begin_record();
+    w.put(r.KINETICS_THIS_STEP);
+    w.put(r.BAROMETRIC_PRESSURE_RATIO);
+    for_each_kinetic_rate(model, [&](auto& a) { w.put(a); });
+    w.end_record();
+    w.begin_record();
+    for_each_pipe_value(model, [&](auto& a) { w.put(a); });
+    w.end_record();
+    file.close();
+}
+
+namespace {
+
+bool only_blanks_left(std::istream& in) {
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find_first_not_of(" \t\r,") != std::string::npos) return false;
+    return true;
+}
+
+template <class A>
+void check_range(const std::string& file, int line, const std::string& record, const char* item, const A& a,
+                 Integer lo, Integer hi) {
+    std::size_t n = 0;
+    for (const Integer v : a) {
+        ++n;
+        if (v < lo || v > hi)
+            throw InputError(file, line, "restart record " + record, std::string(item) + "(" + std::to_string(n) + ")",
+                             "the value " + std::to_string(v) + " lies outside " + std::to_string(lo) + " .. " +
+                                 std::to_string(hi) + ": the file was written by a run with other dimensions");
+    }
+}
+
+}  // namespace
+
+void READ_RESTART_FILE(Model& model) {
+    ModelState& s = model.state;
+    auto& r = s.run;
+    if (!r.RESTART_INPUT_ON) return;
+    auto& f = s.files;
+    auto& b = s.branch;
+    auto& c = s.cell;
+
+    const std::string name = r.RESTART_INPUT_FILE.trimmed();
+    const std::string shown = model.display_name(name);
+    std::ifstream in(model.case_file(name));
+    if (name.empty() || !in)
+        throw InputError(shown, 0, "", "RESTART_INPUT_FILE", "the restart file cannot be opened");
+    FreeFormatReader rd(in, shown);
+
+    rd.read_record("restart record 1", {{"NIT", r.NIT}, {"NV", r.NV}, {"KMIN", r.KMIN}, {"IMIN", r.IMIN}});
+    rd.read_record("restart record 2", {{"DLT_DATE_INDEX", r.DLT_DATE_INDEX},
+                         {"SNAPSHOT_DATE_INDEX", f.SNAPSHOT_DATE_INDEX},
+                         {"TIME_SERIES_DATE_INDEX", r.TIME_SERIES_DATE_INDEX},
+                         {"VECTOR_PLOT_DATE_INDEX", f.VECTOR_PLOT_DATE_INDEX},
+                         {"PROFILE_DATE_INDEX", f.PROFILE_DATE_INDEX},
+                         {"CONTOUR_DATE_INDEX", f.CONTOUR_DATE_INDEX},
+                         {"TABLE_DATE_INDEX", f.TABLE_DATE_INDEX},
+                         {"RESTART_DATE_INDEX", r.RESTART_DATE_INDEX},
+                         {"SCREEN_DATE_INDEX", f.SCREEN_DATE_INDEX},
+                         {"FLUX_DATE_INDEX", f.FLUX_DATE_INDEX}});
+    const int line2 = rd.line();
+    rd.read_record("restart record 3", {{"JDAY", r.JDAY},
+                         {"DAY_OF_YEAR", r.DAY_OF_YEAR},
+                         {"CALENDAR_YEAR", r.CALENDAR_YEAR},
+                         {"CLOCK_SECONDS", r.CLOCK_SECONDS},
+                         {"FLUX_INTERVAL_SECONDS", r.FLUX_INTERVAL_SECONDS},
+                         {"DLT", r.DLT},
+                         {"DLTAV", r.DLTAV},
+                         {"MINDLT", r.MINDLT},
+                         {"JDMIN", r.JDMIN},
+                         {"DLT_STABLE", r.DLT_STABLE}});
+    rd.read_record("restart record 4", {{"SNAPSHOT_NEXT_JDAY", f.SNAPSHOT_NEXT_JDAY},
+                         {"TIME_SERIES_NEXT_JDAY", r.TIME_SERIES_NEXT_JDAY},
+                         {"PROFILE_NEXT_JDAY", f.PROFILE_NEXT_JDAY},
+                         {"CONTOUR_NEXT_JDAY", f.CONTOUR_NEXT_JDAY},
+                         {"VECTOR_PLOT_NEXT_JDAY", f.VECTOR_PLOT_NEXT_JDAY},
+                         {"RESTART_NEXT_JDAY", r.RESTART_NEXT_JDAY},
+                         {"SCREEN_NEXT_JDAY", f.SCREEN_NEXT_JDAY},
+                         {"TABLE_NEXT_JDAY", f.TABLE_NEXT_JDAY},
+                         {"FLUX_NEXT_JDAY", f.FLUX_NEXT_JDAY}});
+    rd.read_record("restart record 5", {{"VOLUME_INFLOW", b.VOLUME_INFLOW},
+                         {"VOLUME_OUTFLOW", b.VOLUME_OUTFLOW},
+                         {"VOLUME_UPSTREAM_HEAD", b.VOLUME_UPSTREAM_HEAD},
+                         {"VOLUME_DOWNSTREAM_HEAD", b.VOLUME_DOWNSTREAM_HEAD},
+                         {"VOLUME_PRECIPITATION", b.VOLUME_PRECIPITATION},
+                         {"VOLUME_TRIBUTARY", b.VOLUME_TRIBUTARY},
+                         {"VOLUME_DISTRIBUTED_TRIBUTARY", b.VOLUME_DISTRIBUTED_TRIBUTARY},
+                         {"VOLUME_WITHDRAWAL", b.VOLUME_WITHDRAWAL},
+                         {"VOLEV", b.VOLEV},
+                         {"VOLSBR", b.VOLSBR},
+                         {"CMBRT", b.CMBRT},
+                         {"VOLTR", s.wb.VOLTR},
+                         {"VOLSR", s.wb.VOLSR}});
+    rd.read_record("restart record 6", {{"ENERGY_EVAPORATION", b.ENERGY_EVAPORATION},
+                         {"ENERGY_PRECIPITATION", b.ENERGY_PRECIPITATION},
+                         {"ENERGY_TRIBUTARY", b.ENERGY_TRIBUTARY},
+                         {"ENERGY_DISTRIBUTED_TRIBUTARY", b.ENERGY_DISTRIBUTED_TRIBUTARY},
+                         {"ENERGY_WITHDRAWAL", b.ENERGY_WITHDRAWAL},
+                         {"ENERGY_UPSTREAM_HEAD", b.ENERGY_UPSTREAM_HEAD},
+                         {"ENERGY_DOWNSTREAM_HEAD", b.ENERGY_DOWNSTREAM_HEAD},
+                         {"ENERGY_INFLOW", b.ENERGY_INFLOW},
+                         {"ENERGY_OUTFLOW", b.ENERGY_OUTFLOW},
+                         {"ENERGY_SURFACE", b.ENERGY_SURFACE},
+                         {"ENERGY_SEDIMENT", b.ENERGY_SEDIMENT},
+                         {"ENERGY_ICE", b.ENERGY_ICE},
+                         {"ESBR", b.ESBR},
+                         {"ETBR", b.ETBR},
+                         {"ENERGY_INITIAL", b.ENERGY_INITIAL}});
+    rd.read_record("restart record 7", {{"UPSTREAM_HEAD_TEMPERATURE_TRANSFER", b.UPSTREAM_HEAD_TEMPERATURE_TRANSFER},
+                         {"DOWNSTREAM_HEAD_TEMPERATURE_TRANSFER", b.DOWNSTREAM_HEAD_TEMPERATURE_TRANSFER},
+                         {"UPSTREAM_HEAD_CONSTITUENT_TRANSFER", b.UPSTREAM_HEAD_CONSTITUENT_TRANSFER},
+                         {"DOWNSTREAM_HEAD_CONSTITUENT_TRANSFER", b.DOWNSTREAM_HEAD_CONSTITUENT_TRANSFER},
+                         {"UPSTREAM_HEAD_LAYER_VOLUME", b.UPSTREAM_HEAD_LAYER_VOLUME},
+                         {"DOWNSTREAM_HEAD_LAYER_VOLUME", b.DOWNSTREAM_HEAD_LAYER_VOLUME}});
+    rd.read_record("restart record 8", {{"Z", s.seg.Z}, {"Z_OLD", s.seg.Z_OLD}, {"ELWS", s.seg.ELWS}});
+    rd.read_record("restart record 9", {{"KTWB", s.wb.KTWB},
+                         {"SURFACE_LAYER_OF_SEGMENT", s.seg.SURFACE_LAYER_OF_SEGMENT},
+                         {"SURFACE_LAYER_OF_SEGMENT_OLD", s.seg.SURFACE_LAYER_OF_SEGMENT_OLD}});
+    const int line9 = rd.line();
+    rd.read_record("restart record 10", {{"ICE_COVERED", s.seg.ICE_COVERED}, {"ICETH", s.seg.ICETH}});
+    rd.read_record("restart record 11", {{"U", c.U},
+                          {"VERTICAL_VELOCITY", c.VERTICAL_VELOCITY},
+                          {"U_OLD", c.U_OLD},
+                          {"VERTICAL_VELOCITY_OLD", c.VERTICAL_VELOCITY_OLD},
+                          {"VERTICAL_EDDY_VISCOSITY", c.VERTICAL_EDDY_VISCOSITY},
+                          {"T2", c.T2},
+                          {"TEMPERATURE", c.TEMPERATURE},
+                          {"CONCENTRATION_NEW", s.conc.CONCENTRATION_NEW},
+                          {"CONCENTRATION", s.conc.CONCENTRATION},
+                          {"KINETIC_FLUX_SUM", s.conc.KINETIC_FLUX_SUM}});
+
+    // The records that follow the eleven, or the end of an older file.
+    const auto after_11 = in.tellg();
+    if (only_blanks_left(in)) {
+        r.RESTART_SHORT_LAYOUT = true;
+        c.SEDIMENT.fill(0.0);
+        s.conc.EPIPHYTON_CONCENTRATION.fill(0.0);
+        s.conc.EPIPHYTON_AREAL_DENSITY.fill(0.0);
+        r.DLT_LAST_UNCUT = r.DLT;
+        r.WITHDRAWAL_OUTPUT_DATE_INDEX = 0;  // set-up starts the schedule afresh
+        s.out.PROFILE_RECORD_COUNT.fill(0);
+        s.out.FLUX_INTERVAL_START.fill(0.0);
+    } else {
+        in.clear();
+        in.seekg(after_11);
+        rd.read_record("restart record 12", {{"SEDIMENT", c.SEDIMENT},
+                              {"EPIPHYTON_CONCENTRATION", s.conc.EPIPHYTON_CONCENTRATION},
+                              {"EPIPHYTON_AREAL_DENSITY", s.conc.EPIPHYTON_AREAL_DENSITY}});
+        rd.read_record("restart record 13", {{"DLT_LAST_UNCUT", r.DLT_LAST_UNCUT},
+                              {"WITHDRAWAL_OUTPUT_DATE_INDEX", r.WITHDRAWAL_OUTPUT_DATE_INDEX},
+                              {"WITHDRAWAL_OUTPUT_NEXT_JDAY", r.WITHDRAWAL_OUTPUT_NEXT_JDAY},
+                              {"PROFILE_RECORD_COUNT", s.out.PROFILE_RECORD_COUNT},
+                              {"FLUX_INTERVAL_START", s.out.FLUX_INTERVAL_START}});
+        auto& held = model.outputs.restart_carried;
+        held.clear();
+        const auto after_13 = in.tellg();
+        if (!only_blanks_left(in)) {
+            in.clear();
+            in.seekg(after_13);
+            rd.begin_record("restart record 14");
+            for_each_carried(s, [&](auto& a) {
+                held.emplace_back(a.size());
+                for (std::size_t m = 0; m < a.size(); ++m) rd.read(a.name(), held.back()[m]);
+            });
+            rd.end_record();
+        }
+        auto& rates = model.outputs.restart_kinetics;
+        rates.clear();
+        const auto after_14 = in.tellg();
+        const char* last = "restart record 14";
+        if (!held.empty() && !only_blanks_left(in)) {
+            in.clear();
+            in.seekg(after_14);
+            last = "restart record 15";
+            rd.begin_record(last);
+            rd.read("KINETICS_THIS_STEP", model.outputs.restart_kinetics_this_step);
+            rd.read("BAROMETRIC_PRESSURE_RATIO", model.outputs.restart_pressure_ratio);
+            for_each_kinetic_rate(model, [&](auto& a) {
+                rates.emplace_back(a.size());
+                for (std::size_t m = 0; m < a.size(); ++m) rd.read(a.name(), rates.back()[m]);
+            });
+            rd.end_record();
+        }
+        // The pipes: read in place, as nothing in set-up derives them.
+        const auto after_15 = in.tellg();
+        if (!rates.empty() && s.dims.NPIPES > 0 && !only_blanks_left(in)) {
+            in.clear();
+            in.seekg(after_15);
+            last = "restart record 16";
+            rd.begin_record(last);
+            for_each_pipe_value(model, [&](auto& a) {
+                for (std::size_t m = 0; m < a.size(); ++m) rd.read(a.name(), a.data()[m]);
+            });
+            rd.end_record();
+        }
+        if (!only_blanks_left(in))
+            throw InputError(shown, rd.line() + 1, last, "",
+                             "values follow the last record: the file was written by a run with other dimensions");
+    }
+
+    // Values that index the grid or the date lists must fit this case.
+    const Integer nmax = s.dims.NLIST_ENTRIES_MAX, nl = s.dims.NLAYERS;
+    auto one = [](Integer& v) { return std::span<const Integer>(&v, 1); };
+    check_range(shown, line2, "2", "DLT_DATE_INDEX", one(r.DLT_DATE_INDEX), 1, nmax);
+    check_range(shown, line2, "2", "SNAPSHOT_DATE_INDEX", f.SNAPSHOT_DATE_INDEX, 1, nmax);
+    check_range(shown, line2, "2", "TIME_SERIES_DATE_INDEX", one(r.TIME_SERIES_DATE_INDEX), 1, nmax);
+    check_range(shown, line2, "2", "VECTOR_PLOT_DATE_INDEX", f.VECTOR_PLOT_DATE_INDEX, 1, nmax);
+    check_range(shown, line2, "2", "PROFILE_DATE_INDEX", f.PROFILE_DATE_INDEX, 1, nmax);
+    check_range(shown, line2, "2", "CONTOUR_DATE_INDEX", f.CONTOUR_DATE_INDEX, 1, nmax);
+    check_range(shown, line2, "2", "TABLE_DATE_INDEX", f.TABLE_DATE_INDEX, 1, nmax);
+    check_range(shown, line2, "2", "RESTART_DATE_INDEX", one(r.RESTART_DATE_INDEX), 1, nmax);
+    check_range(shown, line2, "2", "SCREEN_DATE_INDEX", f.SCREEN_DATE_INDEX, 1, nmax);
+    check_range(shown, line2, "2", "FLUX_DATE_INDEX", f.FLUX_DATE_INDEX, 1, nmax);
+    check_range(shown, line9, "9", "KTWB", s.wb.KTWB, 2, nl);
+    check_range(shown, line9, "9", "SURFACE_LAYER_OF_SEGMENT", s.seg.SURFACE_LAYER_OF_SEGMENT, 0, nl);
+    check_range(shown, line9, "9", "SURFACE_LAYER_OF_SEGMENT_OLD", s.seg.SURFACE_LAYER_OF_SEGMENT_OLD, 0, nl);
+    if (!(r.DLT > 0.0))
+        throw InputError(shown, line2 + 1, "restart record 3", "DLT",
+                         "the timestep must be positive: the file is damaged");
+    if (r.WITHDRAWAL_OUTPUT_DATE_INDEX != 0)
+        check_range(shown, rd.line(), "13", "WITHDRAWAL_OUTPUT_DATE_INDEX", one(r.WITHDRAWAL_OUTPUT_DATE_INDEX), 1, nmax);
+
+    // Transport starts the first step from the restored new level, as the
+    // end of every step leaves it.
+    auto& q = s.conc;
+    for (std::size_t n = 0; n < q.CONCENTRATION_OLD.size(); ++n) q.CONCENTRATION_OLD.data()[n] = q.CONCENTRATION_NEW.data()[n];
+    // A first step that is cut to an input time still grows from a true step.
+    if (!(r.DLT_LAST_UNCUT > 0.0)) r.DLT_LAST_UNCUT = r.DLT;
+}
+
+void WARN_SHORT_RESTART_FILE(Model& model) {
+    auto& r = model.state.run;
+    if (!r.RESTART_INPUT_ON || !r.RESTART_SHORT_LAYOUT) return;
+    auto& w = model.run_files.warning;
+    if (!w.is_open()) return;
+    w << "Restart file " << model.display_name(r.RESTART_INPUT_FILE.trimmed())
+      << " ends after record 11: the sediment and epiphyton compartments start from zero\n";
+    w.flush();
+    r.WARNING_WRITTEN = true;
+}
+
+}  // namespace hs

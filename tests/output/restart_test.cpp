@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/errors.hpp"
+#include "output_fixture.hpp"
+
+namespace hs {
+namespace {
+
+using namespace output_testing;
+
+void one_epiphyton(Dimensions& d) { d.NEPIPHYTON = 1; }
+
+// A state with distinct values in the restored arrays.
+void fill_running_state(ModelState& s) {
+    auto& r = s.run;
+    r.NIT = 77, r.NV = 2, r.KMIN = 3, r.IMIN = 5;
+    r.JDAY = 245.99, r.DAY_OF_YEAR = 245, r.CALENDAR_YEAR = 2021;
+    r.CLOCK_SECONDS = 245.99 * 86400.0;
+    r.FLUX_INTERVAL_SECONDS = 1234.5;
+    r.DLT = 1483.2, r.DLTAV = 939.14, r.MINDLT = 60.0, r.JDMIN = 200.1, r.DLT_STABLE = 1700.0;
+    r.DLT_LAST_UNCUT = 1500.0;
+    r.WITHDRAWAL_OUTPUT_DATE_INDEX = 2, r.WITHDRAWAL_OUTPUT_NEXT_JDAY = 246.5;
+    r.RESTART_DATE_INDEX = 1, r.TIME_SERIES_DATE_INDEX = 1, r.DLT_DATE_INDEX = 1;
+    for (auto* a : {&s.files.SNAPSHOT_DATE_INDEX, &s.files.SCREEN_DATE_INDEX, &s.files.PROFILE_DATE_INDEX,
+                    &s.files.TABLE_DATE_INDEX, &s.files.CONTOUR_DATE_INDEX, &s.files.VECTOR_PLOT_DATE_INDEX,
+                    &s.files.FLUX_DATE_INDEX})
+        a->fill(1);
+    s.files.SNAPSHOT_DATE_INDEX(1) = 2;
+    s.files.SNAPSHOT_NEXT_JDAY(1) = 250.0;
+    s.out.PROFILE_RECORD_COUNT(1) = 9;
+    s.out.FLUX_INTERVAL_START(1) = 1000.0;
+    s.wb.KTWB(1) = 3;
+    for (int i = 1; i <= s.dims.NSEGMENTS; ++i) {
+        s.seg.Z(i) = 0.1 * i + 1.0 / 3.0;
+        s.seg.ELWS(i) = 105.0 + 0.01 * i;
+        s.seg.SURFACE_LAYER_OF_SEGMENT(i) = 3;
+        s.seg.ICE_COVERED(i) = i % 2 == 0;
+        s.seg.Q(i) = 2.5 * i;
+        for (int k = 1; k <= s.dims.NLAYERS; ++k) {
+            s.cell.T2(k, i) = 10.0 + k + i / 7.0;
+            s.cell.U(k, i) = 0.01 * k - 0.003 * i;
+            s.cell.SEDIMENT(k, i) = 0.5 * k;
+            s.conc.CONCENTRATION_NEW(k, i, 1) = 100.0 + k - i;
+            s.conc.CONCENTRATION(k, i, 1) = 100.0 + k - i;
+            s.conc.EPIPHYTON_AREAL_DENSITY(k, i, 1) = 0.25 * i;
+            s.conc.KINETIC_FLUX_SUM(k, i, 9) = 1.0e-7 * k * i;
+        }
+    }
+}
+
+template <class A>
+bool same_bits(const A& a, const A& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(*a.data())) == 0;
+}
+
+struct Pair {
+    OutputCase writer{CaseSpec{}, one_epiphyton};
+    OutputCase reader{CaseSpec{}, one_epiphyton};
+    std::filesystem::path written;
+
+    Pair() {
+        fill_running_state(writer.s());
+        WRITE_RESTART_FILE(*writer.model);
+        written = writer.dir.path / "rso245.opt";
+        reader.s().run.RESTART_INPUT_ON = true;
+        reader.s().run.RESTART_INPUT_FILE = Text<72>("rso245.opt");
+    }
+    // Puts `text` into the reader's case as its restart file.
+    void give(const std::string& text) { std::ofstream(reader.dir.path / "rso245.opt", std::ios::binary) << text; }
+    std::string text() const { return OutputCase::read(written); }
+};
+
+TEST(RestartFile, IsNamedAfterTheWholeDayAndReadsBackBitForBit) {
+    Pair p;
+    // JDAY 245.99 is named after day 245.
+    ASSERT_TRUE(std::filesystem::exists(p.written));
+    p.give(p.text());
+    READ_RESTART_FILE(*p.reader.model);
+    const ModelState& a = p.writer.s();
+    ModelState& b = p.reader.s();
+    EXPECT_EQ(b.run.NIT, 77);
+    EXPECT_EQ(b.run.KMIN, 3);
+    EXPECT_EQ(b.run.JDAY, a.run.JDAY);
+    EXPECT_EQ(b.run.DAY_OF_YEAR, 245);
+    EXPECT_EQ(b.run.FLUX_INTERVAL_SECONDS, 1234.5);
+    EXPECT_EQ(b.run.DLT_STABLE, 1700.0);
+    EXPECT_EQ(b.run.DLT_LAST_UNCUT, 1500.0);
+    EXPECT_EQ(b.run.WITHDRAWAL_OUTPUT_DATE_INDEX, 2);
+    EXPECT_EQ(b.run.WITHDRAWAL_OUTPUT_NEXT_JDAY, 246.5);
+    EXPECT_EQ(b.files.SNAPSHOT_DATE_INDEX(1), 2);
+    EXPECT_EQ(b.files.SNAPSHOT_NEXT_JDAY(1), 250.0);
+    EXPECT_EQ(b.out.PROFILE_RECORD_COUNT(1), 9);
+    EXPECT_EQ(b.out.FLUX_INTERVAL_START(1), 1000.0);
+    EXPECT_EQ(b.wb.KTWB(1), 3);
+    EXPECT_TRUE(same_bits(a.seg.Z, b.seg.Z));
+    EXPECT_TRUE(same_bits(a.seg.ICE_COVERED, b.seg.ICE_COVERED));
+    EXPECT_TRUE(same_bits(a.cell.T2, b.cell.T2));
+    EXPECT_TRUE(same_bits(a.cell.U, b.cell.U));
+    EXPECT_TRUE(same_bits(a.cell.SEDIMENT, b.cell.SEDIMENT));
+    EXPECT_TRUE(same_bits(a.conc.EPIPHYTON_AREAL_DENSITY, b.conc.EPIPHYTON_AREAL_DENSITY));
+    EXPECT_TRUE(same_bits(a.conc.KINETIC_FLUX_SUM, b.conc.KINETIC_FLUX_SUM));
+    // Transport starts from the restored concentrations, not from zero.
+    EXPECT_TRUE(same_bits(b.conc.CONCENTRATION_OLD, a.conc.CONCENTRATION_NEW));
+    EXPECT_FALSE(b.run.RESTART_SHORT_LAYOUT);
+    // The step's carried work arrays wait for the end of set-up.
+    b.seg.Q.fill(0.0);
+    RESTORE_CARRIED_STATE(*p.reader.model);
+    EXPECT_TRUE(same_bits(a.seg.Q, b.seg.Q));
+}
+
+// The text of the first `records` records of a restart file (each record
+// starts on a new line: the records are found by their first values).
+std::string first_records(Pair& p, int records) {
+    // Write a file of records 1..records by cutting the full one at the start
+    // of record records + 1, found by rewriting the state with a marker.
+    const std::string full = p.text();
+    ModelState& s = p.writer.s();
+    const Real keep = s.cell.SEDIMENT(1, 1);
+    s.cell.SEDIMENT(1, 1) = 123456.75;  // first value of record 12
+    WRITE_RESTART_FILE(*p.writer.model);
+    const std::string marked = p.text();
+    s.cell.SEDIMENT(1, 1) = keep;
+    const auto at = marked.find("\n123456.75 ");
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(records, 11);
+    return full.substr(0, at + 1);
+}
+
+TEST(RestartFile, AnOlderFileWithoutTheLastRecordsIsReadWithAWarning) {
+    Pair p;
+    p.give(first_records(p, 11));
+    ModelState& b = p.reader.s();
+    b.cell.SEDIMENT.fill(9.0);
+    READ_RESTART_FILE(*p.reader.model);
+    EXPECT_TRUE(b.run.RESTART_SHORT_LAYOUT);
+    EXPECT_DOUBLE_EQ(b.cell.SEDIMENT(4, 4), 0.0);
+    EXPECT_DOUBLE_EQ(b.run.DLT_LAST_UNCUT, b.run.DLT);  // a true step to grow from
+    EXPECT_EQ(b.run.WITHDRAWAL_OUTPUT_DATE_INDEX, 0);  // set-up starts it afresh
+    OPEN_WARNING_AND_ERROR_FILES(p.reader.model->run_files, p.reader.dir.path);
+    WARN_SHORT_RESTART_FILE(*p.reader.model);
+    p.reader.model->run_files.warning.close();
+    const std::string w = OutputCase::read(p.reader.dir.path / "hs.wrn");
+    EXPECT_EQ(lines_of(w).size(), 1u);
+    EXPECT_NE(w.find("rso245.opt"), std::string::npos);
+    EXPECT_TRUE(b.run.WARNING_WRITTEN);
+}
+
+// A refused restart file: the message names the file and the record.
+void expect_refused(Pair& p, const std::string& text, const std::string& record) {
+    p.give(text);
+    try {
+        READ_RESTART_FILE(*p.reader.model);
+        ADD_FAILURE() << "accepted";
+    } catch (const InputError& e) {
+        EXPECT_NE(std::string(e.what()).find("rso245.opt"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(record), std::string::npos) << e.what();
+    }
+}
+
+TEST(RestartFile, AFileCutShortOrFromOtherDimensionsIsRefused) {
+    Pair p;
+    const std::string full = p.text();
+    // Cut short inside record 7.
+    const auto lines = lines_of(full);
+    std::string cut;
+    for (std::size_t n = 0; n < 12; ++n) cut += lines[n] + "\n";
+    expect_refused(p, cut, "restart record 7");
+    // Written by a grid of 9 layers: every array one layer longer.
+    CaseSpec nine;
+    nine.nlayers = 9;
+    OutputCase bigger(nine, one_epiphyton);
+    fill_running_state(bigger.s());
+    WRITE_RESTART_FILE(*bigger.model);
+    expect_refused(p, OutputCase::read(bigger.dir.path / "rso245.opt"), "restart record");
+    // A missing file.
+    Pair q;
+    q.reader.s().run.RESTART_INPUT_FILE = Text<72>("none.opt");
+    EXPECT_THROW(READ_RESTART_FILE(*q.reader.model), InputError);
+}
+
+// The kinetic rate state of the last kinetics step, which the steps up to the
+// next one reuse, comes back with the flag that says whether the coming step
+// is a kinetics step; a file written before it was carried makes the first
+// step a kinetics step; a file cut inside it is refused.
+TEST(RestartFile, TheRatesOfTheLastKineticsStepComeBackWithTheKineticsStepFlag) {
+    Pair p;
+    ModelState& a = p.writer.s();
+    p.writer.model->kinetics.KINETICS(a);
+    a.run.KINETICS_THIS_STEP = false;
+    a.run.BAROMETRIC_PRESSURE_RATIO = 0.987654321;
+    a.conc.CONSTITUENT_KINETIC_SOURCE_SINK(3, 4, 1) = 1.25e-6;
+    a.conc.KINETIC_FLUX_RATE(3, 4, 51) = -2.5e-7;
+    a.conc.DERIVED_CONCENTRATION.data()[7] = 7.8125;
+    a.cell.AEROBIC_FACTOR(3, 4) = 1.0;
+    p.writer.model->kinetics.EPIPHYTON_TEMPERATURE_MULTIPLIER(3, 4, 1) = 0.625;
+    WRITE_RESTART_FILE(*p.writer.model);
+    const std::string full = p.text();
+
+    const auto read_into_set_up = [&](const std::string& text) {
+        p.give(text);
+        ModelState& b = p.reader.s();
+        p.reader.model->kinetics = Kinetics{};
+        p.reader.model->kinetics.KINETICS(b);
+        b.conc.CONSTITUENT_KINETIC_SOURCE_SINK.fill(0.0);
+        b.run.BAROMETRIC_PRESSURE_RATIO = 0.0;
+        READ_RESTART_FILE(*p.reader.model);
+        b.run.CONSTITUENT_COMPUTATION_ON = true;
+        b.run.KINETICS_THIS_STEP = true;  // as set-up starts every run
+        RESTORE_CARRIED_STATE(*p.reader.model);
+        return &b;
+    };
+
+    ModelState* b = read_into_set_up(full);
+    EXPECT_FALSE(b->run.KINETICS_THIS_STEP);
+    EXPECT_EQ(b->run.BAROMETRIC_PRESSURE_RATIO, 0.987654321);
+    EXPECT_TRUE(same_bits(a.conc.CONSTITUENT_KINETIC_SOURCE_SINK, b->conc.CONSTITUENT_KINETIC_SOURCE_SINK));
+    EXPECT_TRUE(same_bits(a.conc.KINETIC_FLUX_RATE, b->conc.KINETIC_FLUX_RATE));
+    EXPECT_TRUE(same_bits(a.conc.DERIVED_CONCENTRATION, b->conc.DERIVED_CONCENTRATION));
+    EXPECT_TRUE(same_bits(a.cell.AEROBIC_FACTOR, b->cell.AEROBIC_FACTOR));
+    EXPECT_EQ(p.reader.model->kinetics.EPIPHYTON_TEMPERATURE_MULTIPLIER(3, 4, 1), 0.625);
+
+    // The same file without its last record: the rates are computed anew.
+    const auto at = full.find("\nF 0.987654321");
+    ASSERT_NE(at, std::string::npos);
+    b = read_into_set_up(full.substr(0, at + 1));
+    EXPECT_TRUE(b->run.KINETICS_THIS_STEP);
+    EXPECT_FALSE(b->run.RESTART_SHORT_LAYOUT);
+    EXPECT_EQ(b->conc.CONSTITUENT_KINETIC_SOURCE_SINK(3, 4, 1), 0.0);
+
+    // Cut inside the record: its last line dropped.
+    auto lines = lines_of(full);
+    while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();
+    ASSERT_GT(lines.size() - lines_of(full.substr(0, at + 1)).size(), 1u);
+    std::string cut;
+    for (std::size_t n = 0; n + 1 < lines.size(); ++n) cut += lines[n] + "\n";
+    expect_refused(p, cut, "restart record 15");
+}
+
+void one_pipe(Dimensions& d) {
+    d.NEPIPHYTON = 1;
+    d.NPIPES = 1;
+}
+
+// The unsteady solution inside a pipe goes on from where it stood; a file
+// without it starts the pipe afresh.
+TEST(RestartFile, APipeGoesOnFromItsLastSolution) {
+    OutputCase writer{CaseSpec{}, one_pipe}, reader{CaseSpec{}, one_pipe};
+    fill_running_state(writer.s());
+    for (auto* c : {&writer, &reader}) {
+        c->model->pipes.PIPE_FLOW_INITIALIZE(c->s());
+        c->model->kinetics.KINETICS(c->s());
+    }
+    auto& wp = writer.model->pipes.flags;
+    auto& ws = writer.s().struc;
+    ASSERT_EQ(ws.PIPE_SOLUTION.extent(2), 1);
+    wp.PIPE_FIRST_CALL(1) = false;
+    wp.PIPE_RESTART(1) = false;
+    wp.PIPE_MAX_VELOCITY(1) = 1.0 / 3.0;
+    ws.PIPE_SOLUTION(4, 1) = 0.4375;
+    ws.PIPE_NODE_VELOCITY_PREVIOUS(3, 1) = -0.2;
+    ws.PIPE_DISCHARGE_PREVIOUS(1) = 2.0 / 7.0;
+    ws.PIPE_SUBSTEP_PREVIOUS(1) = 12.5;
+    ws.PIPE_DISCHARGE(1) = 2.0 / 7.0;
+    WRITE_RESTART_FILE(*writer.model);
+    const std::string full = OutputCase::read(writer.dir.path / "rso245.opt");
+    reader.s().run.RESTART_INPUT_ON = true;
+    reader.s().run.RESTART_INPUT_FILE = Text<72>("rso245.opt");
+
+    std::ofstream(reader.dir.path / "rso245.opt", std::ios::binary) << full;
+    READ_RESTART_FILE(*reader.model);
+    RESTORE_CARRIED_STATE(*reader.model);
+    auto& rp = reader.model->pipes.flags;
+    auto& rs = reader.s().struc;
+    EXPECT_FALSE(rp.PIPE_FIRST_CALL(1));
+    EXPECT_FALSE(rp.PIPE_RESTART(1));
+    EXPECT_EQ(rp.PIPE_MAX_VELOCITY(1), 1.0 / 3.0);
+    EXPECT_TRUE(same_bits(ws.PIPE_SOLUTION, rs.PIPE_SOLUTION));
+    EXPECT_TRUE(same_bits(ws.PIPE_NODE_VELOCITY_PREVIOUS, rs.PIPE_NODE_VELOCITY_PREVIOUS));
+    EXPECT_EQ(rs.PIPE_DISCHARGE_PREVIOUS(1), 2.0 / 7.0);
+    EXPECT_EQ(rs.PIPE_SUBSTEP_PREVIOUS(1), 12.5);
+
+    // Without its last record (which starts with the two flags) the file is
+    // an older one: the pipe starts afresh.
+    const auto at = full.rfind("\nF F ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string older = full.substr(0, at + 1);
+    OutputCase fresh{CaseSpec{}, one_pipe};
+    fresh.model->pipes.PIPE_FLOW_INITIALIZE(fresh.s());
+    fresh.model->kinetics.KINETICS(fresh.s());
+    fresh.s().run.RESTART_INPUT_ON = true;
+    fresh.s().run.RESTART_INPUT_FILE = Text<72>("rso245.opt");
+    std::ofstream(fresh.dir.path / "rso245.opt", std::ios::binary) << older;
+    READ_RESTART_FILE(*fresh.model);
+    EXPECT_TRUE(fresh.model->pipes.flags.PIPE_FIRST_CALL(1));
+    EXPECT_EQ(fresh.s().struc.PIPE_SUBSTEP_PREVIOUS(1), 0.0);
+}
+
+TEST(RestartFile, ASurfaceLayerOutsideTheGridIsRefused) {
+    Pair p;
+    p.writer.s().wb.KTWB(1) = 12;  // a grid of 8 layers has no layer 12
+    WRITE_RESTART_FILE(*p.writer.model);
+    expect_refused(p, p.text(), "record 9");
+}
+
+}  // namespace
+}  // namespace hs
