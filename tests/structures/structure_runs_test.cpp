@@ -114,7 +114,7 @@ TEST(StructureRuns, SideHeadKeepsTheJoinedSegmentsWater) {
         ASSERT_GT(n, 0u) << from;
         std::ofstream(p, std::ios::trunc) << t;
     };
-    ExampleRun run("side_head", [&](const fs::path& dir) {
+    ExampleRun run("side_head_level", [&](const fs::path& dir) {
         replace_in(dir / "hs_con.npt", "BRANCH         2      11       0      14",
                    "BRANCH         2      11       0       0");
         replace_in(dir / "hs_con.npt", "BRANCH        14      23      11       0",
