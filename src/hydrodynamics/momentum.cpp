@@ -6,6 +6,7 @@
 
 #include "driver/model.hpp"
 #include "hydrodynamics/hydrodynamics.hpp"
+#include "state/current_indices.hpp"
 
 namespace hs {
 
@@ -436,21 +437,13 @@ void SURFACE_EQUATION_SUMS(ModelState& s) {
 
 void MOMENTUM_TERMS(Model& model) {
     ModelState& s = model.state;
-    RunScalars& r = s.run;
-    for (r.IWATERBODY = 1; r.IWATERBODY <= s.dims.NWATERBODIES; ++r.IWATERBODY) {
-        const Integer jw = r.IWATERBODY;
-        for (r.IBRANCH = s.wbset.WATERBODY_FIRST_BRANCH(jw); r.IBRANCH <= s.wbset.WATERBODY_LAST_BRANCH(jw);
-             ++r.IBRANCH) {
-            r.KT = s.wb.KTWB(jw);
-            r.IUPSTREAM_SEGMENT = s.branch.CUS(r.IBRANCH);
-            r.IDOWNSTREAM_SEGMENT = s.branch.BRANCH_DOWNSTREAM_SEGMENT(r.IBRANCH);
-            BOUNDARY_COLUMNS_AND_PRESSURE(model);
-            WIND_AND_JUNCTION_MOMENTUM(model);
-            VERTICAL_EDDY_VISCOSITY_OF_BRANCH(model);
-            MOMENTUM_TERMS_OF_BRANCH(s);
-            SURFACE_EQUATION_SUMS(s);
-        }
-    }
+    for_each_branch(s, [&] {
+        BOUNDARY_COLUMNS_AND_PRESSURE(model);
+        WIND_AND_JUNCTION_MOMENTUM(model);
+        VERTICAL_EDDY_VISCOSITY_OF_BRANCH(model);
+        MOMENTUM_TERMS_OF_BRANCH(s);
+        SURFACE_EQUATION_SUMS(s);
+    });
 }
 
 }  // namespace hs

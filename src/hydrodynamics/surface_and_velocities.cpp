@@ -9,6 +9,7 @@
 #include "core/number_format.hpp"
 #include "driver/model.hpp"
 #include "hydrodynamics/hydrodynamics.hpp"
+#include "state/current_indices.hpp"
 #include "state/grid_lookup.hpp"
 
 namespace hs {
@@ -471,19 +472,11 @@ void VELOCITIES_OF_BRANCH(ModelState& s) {
 
 void WATER_SURFACE_AND_VELOCITIES(Model& model) {
     ModelState& s = model.state;
-    RunScalars& r = s.run;
-    for (r.IWATERBODY = 1; r.IWATERBODY <= s.dims.NWATERBODIES; ++r.IWATERBODY) {
-        const Integer jw = r.IWATERBODY;
-        for (r.IBRANCH = s.wbset.WATERBODY_FIRST_BRANCH(jw); r.IBRANCH <= s.wbset.WATERBODY_LAST_BRANCH(jw);
-             ++r.IBRANCH) {
-            r.KT = s.wb.KTWB(jw);
-            r.IUPSTREAM_SEGMENT = s.branch.CUS(r.IBRANCH);
-            r.IDOWNSTREAM_SEGMENT = s.branch.BRANCH_DOWNSTREAM_SEGMENT(r.IBRANCH);
-            WATER_SURFACE_OF_BRANCH(model);
-            INFLOW_PLACEMENT(model);
-            VELOCITIES_OF_BRANCH(s);
-        }
-    }
+    for_each_branch(s, [&] {
+        WATER_SURFACE_OF_BRANCH(model);
+        INFLOW_PLACEMENT(model);
+        VELOCITIES_OF_BRANCH(s);
+    });
 }
 
 }  // namespace hs
