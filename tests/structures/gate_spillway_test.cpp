@@ -121,6 +121,71 @@ TEST(SpillwayFlow, TextbookWeirLaws) {
     }
 }
 
+// Free and submerged laws that give different numbers, so that each case can
+// only pass on the branch of the law it names.  Gate: free 2 h^0.5 o^1.0,
+// submerged 3 dh^0.7 o^1.2, free weir 4 h^1.5, submerged weir 5 dh^0.6.
+GateLaw distinct_gate(double opening) {
+    GateLaw law;
+    law.sill = 6.0;
+    law.opening = opening;
+    law.free_coefficient = 2.0;
+    law.free_head_exponent = 0.5;
+    law.free_opening_exponent = 1.0;
+    law.submerged_coefficient = 3.0;
+    law.submerged_head_exponent = 0.7;
+    law.submerged_opening_exponent = 1.2;
+    law.weir_free_coefficient = 4.0;
+    law.weir_free_exponent = 1.5;
+    law.weir_submerged_coefficient = 5.0;
+    law.weir_submerged_exponent = 0.6;
+    return law;
+}
+
+struct DistinctCase {
+    const char* name;
+    double opening, u, d, bottom, v, expected;
+};
+
+TEST(GateFlow, FreeSubmergedAndWeirLawsAreToldApart) {
+    const double o = 0.5;
+    const double free_2 = 2.0 * std::sqrt(2.0) * o;                     // free, head 2 over the sill
+    const double free_half = 2.0 * std::sqrt(0.5) * o;                  // free, head u - d = 0.5
+    const double sub_half = 3.0 * std::pow(0.5, 0.7) * std::pow(o, 1.2);  // submerged, u - d = 0.5
+    const DistinctCase cases[] = {
+        {"free orifice below the sill", o, 8.0, 5.0, 6.0, 0.0, free_2},
+        {"free orifice, tail above the sill: head u - d", o, 8.0, 7.0, 6.0, 0.0, 2.0 * 1.0 * o},
+        {"ratio 0.75: submerged law", o, 8.0, 7.5, 6.0, 0.0, sub_half},
+        {"slow approach (v = 1): ratio 0.73, still submerged", o, 8.0, 7.5, 6.0, 1.0, sub_half},
+        {"fast approach (v = 3): the velocity head frees it", o, 8.0, 7.5, 6.0, 3.0, free_half},
+        {"velocity head counts with either sign", o, 8.0, 7.5, 6.0, -3.0, free_half},
+        {"a higher bottom frees it: ratio 0.5 above 7 m", o, 8.0, 7.5, 7.0, 0.0, free_half},
+        {"tail at the bottom is free", o, 8.0, 7.5, 7.5, 0.0, free_half},
+        {"reversed and submerged", o, 7.5, 8.0, 6.0, 0.0, -sub_half},
+        {"opening exactly 0.8 of the head: free weir", 1.6, 8.0, 5.0, 6.0, 0.0, 4.0 * std::pow(2.0, 1.5)},
+        {"opening just under 0.8 of the head: orifice", 1.59, 8.0, 5.0, 6.0, 0.0, 2.0 * std::sqrt(2.0) * 1.59},
+        {"weir, submerged", 3.0, 8.0, 7.5, 6.0, 0.0, 5.0 * std::pow(0.5, 0.6)},
+        {"weir, fast approach frees it", 3.0, 8.0, 7.5, 6.0, 3.0, 4.0 * std::pow(0.5, 1.5)},
+    };
+    for (const DistinctCase& c : cases) {
+        const double q = gate_law_flow(distinct_gate(c.opening), c.u, c.d, true, c.bottom, c.v);
+        EXPECT_NEAR(q, c.expected, 1e-12 * (1.0 + std::abs(c.expected))) << c.name;
+    }
+}
+
+TEST(SpillwayFlow, VelocityHeadAndBottomDecideSubmergence) {
+    const WeirLaw law = textbook_spillway(6.0);  // free 17 h^1.5, submerged 25 dh^0.5
+    const DistinctCase cases[] = {
+        {"submerged at rest", 0.0, 8.0, 7.5, 6.0, 0.0, 25.0 * std::sqrt(0.5)},
+        {"fast approach frees it", 0.0, 8.0, 7.5, 6.0, 3.0, weir(0.5)},
+        {"a higher bottom frees it", 0.0, 8.0, 7.5, 7.0, 0.0, weir(0.5)},
+        {"reversed, submerged", 0.0, 7.5, 8.0, 6.0, 0.0, -25.0 * std::sqrt(0.5)},
+    };
+    for (const DistinctCase& c : cases) {
+        const double q = spillway_law_flow(law, c.u, c.d, true, c.bottom, c.v);
+        EXPECT_NEAR(q, c.expected, 1e-12 * (1.0 + std::abs(c.expected))) << c.name;
+    }
+}
+
 TEST(StructureFlows, LevelsFromTheStateAndFreeOutfalls) {
     ModelState s;
     test::build_structure_state(s);
@@ -168,6 +233,29 @@ TEST(StructureFlows, LevelsFromTheStateAndFreeOutfalls) {
     st.SPILLWAY_CREST_ELEVATION(1) = 4.0;
     SPILLWAY_FLOW(s);
     EXPECT_NEAR(st.SPILLWAY_DISCHARGE(1), weir(6.0 - 4.0 - 0.5), 1e-9);
+}
+
+TEST(StructureFlows, ReceivingLevelAtTheUpstreamFaceOfASlopedBranch) {
+    // A lateral spillway from segment 3 into segment 6, the first segment of a
+    // sloping branch: the receiving level is read half a segment upstream of
+    // the centre, 0.5 m higher at a slope of 0.001 over 1000 m.  Crest 6 m,
+    // upstream level 8 m, the centre of segment 6 at 6.5 m, so the tail level
+    // 7 m stands above the crest and the free head is u - d = 1 m.
+    ModelState s;
+    test::build_structure_state(s);
+    StructureArrays& st = s.struc;
+    st.SPILLWAY_CREST_ELEVATION(1) = 6.0;
+    st.SPILLWAY_FREE_COEFFICIENT(1) = cw * weir_width;
+    st.SPILLWAY_FREE_EXPONENT(1) = 1.5;
+    s.branch.BRANCH_SLOPE_SINE(2) = 0.001;
+    test::set_level(s, 3, 8.0);
+    test::set_level(s, 6, 6.5);
+    SPILLWAY_FLOW(s);
+    EXPECT_NEAR(st.SPILLWAY_DISCHARGE(1), weir(1.0), 1e-9);
+    // The same segment inside its branch (not its first) reads the centre.
+    s.branch.BRANCH_UPSTREAM_SEGMENT(2) = 5;
+    SPILLWAY_FLOW(s);
+    EXPECT_NEAR(st.SPILLWAY_DISCHARGE(1), weir(1.5), 1e-9);
 }
 
 }  // namespace
