@@ -84,6 +84,39 @@ TEST(HeatBudget, ShortWaveDownTheColumnAndHeatFromTheBedOfALevelBranch) {
     }
 }
 
+// A column that narrows with depth (12, 10, 8, .. 2 m): the short wave per
+// unit width at depth z is I0 exp(-eta z), so a layer of width B between
+// depths z1 and z2 absorbs B L I0 (exp(-eta z1) - exp(-eta z2)), and the bed
+// exposed by the narrowing below it, (B - B_below) L, takes its share of the
+// light that reaches its depth.  No recursion: each layer by its own depths.
+TEST(HeatBudget, ShortWaveInANarrowingColumnFollowsBeerLambertTimesTheWidth) {
+    setup_testing::CaseSpec spec;
+    spec.width = [](int k, int) { return k >= 2 && k <= 7 ? 16.0 - 2.0 * k : 0.0; };
+    StepCase c(spec);
+    ModelState& s = c.s();
+    open_water_case(s);
+    const Real sron = 400.0, eta = 0.5, fsed = 0.3;
+    s.wb.SRON(1) = sron;
+    s.wbset.SEDIMENT_HEAT_COEFFICIENT(1) = 0.0;
+    step::depth_tables(s);
+    step::set_branch(s, 1, 1);
+    step::branch_surface_heat(*c.model);
+
+    const Integer i = 4, kt = s.wb.KTWB(1), kb = s.seg.BOTTOM_LAYER(i);
+    ASSERT_GE(kb - kt, 3);
+    const Real L = 1000.0;
+    const Real i0 = 0.55 * sron / C;  // what the surface absorption lets through, per unit area
+    auto light = [&](Real z) { return i0 * std::exp(-eta * z); };
+    auto width = [&](Integer k) { return k <= kb ? s.cell.CELL_WIDTH(k, i) : 0.0; };
+    Real z = s.seg.SURFACE_LAYER_THICKNESS(i);
+    for (Integer k = kt + 1; k <= kb; ++k) {
+        const Real z2 = z + s.wb.LAYER_THICKNESS(k, 1);
+        const Real expected = width(k) * L * (light(z) - light(z2)) + fsed * (width(k) - width(k + 1)) * L * light(z2);
+        EXPECT_NEAR(s.cell.TEMPERATURE_SOURCE_SINK(k, i), expected, 1e-13 * std::fabs(expected)) << "layer " << k;
+        z = z2;
+    }
+}
+
 TEST(HeatBudget, SingleLayerSegmentTakesTheWholeFootprintForTheBed) {
     StepCase c;
     ModelState& s = c.s();
