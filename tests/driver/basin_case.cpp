@@ -86,6 +86,7 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
     set_field(con, "INITIAL ", 1, real(c.temperature, 3));
     set_field(con, "ESTR    ", 1, real(c.outlet_elevation, 2));
     set_field(con, "CST COMP", 1, c.constituents ? ON : OFF);
+    set_field(con, "EDDYVISC", 2, c.implicit_viscosity ? "IMP" : "EXPL");
     write_lines(dir / "hs_con.npt", con);
 
     // Bathymetry.

@@ -39,6 +39,7 @@ struct BasinCase {
     double temperature = 4.0;         // deg C, initial and inflow
     bool heat_exchange = false;
     bool constituents = true;
+    bool implicit_viscosity = true;   // vertical viscosity solved implicitly
 };
 
 // Writes the case into `dir`: the bundled reservoir's files with the control

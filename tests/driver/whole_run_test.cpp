@@ -146,19 +146,33 @@ TEST(Seiche, PeriodOfTheFirstModeAndAConstantMeanLevel) {
 
 // A steady wind over a closed basin: the surface slope balances the wind
 // stress over the depth, d(eta)/dx = tau / (g H), and the water returns
-// upwind at depth.
-TEST(WindSetUp, TiltBalancesTheStressWithAReturnFlowAtDepth) {
+// upwind at depth.  The drag coefficient is 0.0026 from 15 m/s and
+// 0.0005 sqrt(W) below; the vertical viscosity solved implicitly or
+// explicitly.
+struct WindCase {
+    const char* name;
+    double wind, drag;
+    bool implicit_viscosity;
+    double dlt_max;  // s
+    friend void PrintTo(const WindCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WindSetUp : public ::testing::TestWithParam<WindCase> {};
+
+TEST_P(WindSetUp, TiltBalancesTheStressWithAReturnFlowAtDepth) {
+    const WindCase& c = GetParam();
     BasinCase b;
     b.end_day = 3.0;
-    b.dlt_max = 120.0;
-    b.wind = 15.0;
+    b.dlt_max = c.dlt_max;
+    b.wind = c.wind;
+    b.implicit_viscosity = c.implicit_viscosity;
     b.constituents = false;
-    BasinRun run(b, "wind");
+    BasinRun run(b, std::string("wind_") + c.name);
     run.set_up();
     ModelState& s = run.state();
     while (!s.run.RUN_FINISHED) take_step(*run.model);
 
-    const double tau = 15.0 * 15.0 * 0.0026 * 1.25 / 1000.0;  // m^2/s^2, drag 0.0026 at 15 m/s
+    const double tau = c.wind * c.wind * c.drag * 1.25 / 1000.0;  // m^2/s^2
     const double H = 10.0;
     const double expected = tau / (9.81 * H);
     // Least-squares slope of the surface over the inner segments.
@@ -174,6 +188,13 @@ TEST(WindSetUp, TiltBalancesTheStressWithAReturnFlowAtDepth) {
     EXPECT_GT(s.cell.U(kt, mid), 0.0);
     EXPECT_LT(s.cell.U(kb, mid), 0.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Winds, WindSetUp,
+    ::testing::Values(WindCase{"strong", 15.0, 0.0026, true, 120.0},
+                      WindCase{"moderate", 8.0, 0.0005 * std::sqrt(8.0), true, 120.0},
+                      WindCase{"strong_explicit_viscosity", 15.0, 0.0026, false, 120.0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A steady inflow and equal outflow: after the spin-up the flow through every
 // face of the branch is the inflow.
