@@ -74,6 +74,32 @@ TEST(LockExchange, FirstStepShearIsTheBaroclinicPressureGradient) {
         EXPECT_NEAR((s.cell.U(k, LOCK) - s.cell.U(k - 1, LOCK)) / expected, 1.0, 1e-3) << "layer " << k;
 }
 
+// The surface solution and the velocities it leads to agree: each segment's
+// change of level over the first step is what the new face flows bring in.
+TEST(LockExchange, LevelChangesMatchTheFaceFlowsOfTheFirstStep) {
+    Lock lock("lock_continuity");
+    ModelState& s = lock.run.state();
+    std::vector<double> z0(s.dims.NSEGMENTS + 1);
+    for (int i = 1; i <= s.dims.NSEGMENTS; ++i) z0[i] = s.seg.Z(i);
+    take_step(*lock.run.model);
+    const double dlt = s.run.CLOCK_SECONDS - 86400.0;
+    const int kt = s.wb.KTWB(1);
+    auto face_flow = [&](int i) {
+        if (i < IU || i >= ID) return 0.0;
+        double q = s.cell.U(kt, i) * s.seg.BHRKT1(i);
+        for (int k = kt + 1; k <= s.seg.BOTTOM_LAYER_RIGHT_FACE(i); ++k) q += s.cell.U(k, i) * s.cell.BHR(k, i);
+        return q;
+    };
+    double largest = 0.0;
+    for (int i = IU; i <= ID; ++i) largest = std::max(largest, std::fabs(face_flow(i)) * dlt);
+    ASSERT_GT(largest, 100.0);  // m^3: the lock moves water
+    for (int i = IU; i <= ID; ++i) {
+        const double rise = (z0[i] - s.seg.Z(i)) * 200.0 * 1200.0;  // m^3
+        const double brought = (face_flow(i - 1) - face_flow(i)) * dlt;
+        EXPECT_NEAR(rise, brought, 1e-10 * largest) << "segment " << i;
+    }
+}
+
 TEST(LockExchange, DenseWaterRunsUpstreamUnderTheLightAndTheMeanLevelStays) {
     Lock lock("lock_exchange");
     ModelState& s = lock.run.state();
