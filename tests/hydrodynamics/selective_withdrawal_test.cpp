@@ -105,3 +105,104 @@ TEST_F(SelectiveWithdrawal, OneActiveLayerTakesTheWholeFlow) {
 
 }  // namespace
 }  // namespace hs::testing
+
+namespace hs::testing {
+namespace {
+
+// A deep column (20 layers of 1.5 m) with a linear density gradient G: the
+// buoyancy frequency N = sqrt(g G / rho) is the same everywhere, so a point
+// sink draws from (c Q / N)^(1/3) above and below the outlet and a line sink
+// of width W from sqrt(2 c Q / (N W)), c being 2 within a tenth of the
+// column's height from its top or bottom and 1 between.  The zone's top is the
+// layer that holds its upper edge, its bottom the first layer whose top lies
+// below its lower edge.
+struct ZoneCase {
+    const char* name;
+    int layer;   // the outlet at the centre of layer KT + layer
+    double q;    // m^3/s
+    bool point;
+};
+
+class WithdrawalZone : public ::testing::TestWithParam<ZoneCase> {};
+
+TEST_P(WithdrawalZone, ExtentFollowsTheSinkLaw) {
+    const ZoneCase& zc = GetParam();
+    BasinCase b;
+    b.bottom_layer = [](int) { return 25; };
+    BasinRun run(b, std::string("withdrawal_zone_") + zc.name);
+    run.set_up();
+    ModelState& s = run.state();
+    const int KT = s.wb.KTWB(1), KB = s.seg.BOTTOM_LAYER(ID);
+    s.run.IWATERBODY = 1;
+    s.run.IBRANCH = 1;
+    s.run.IDOWNSTREAM_SEGMENT = ID;
+    s.run.KT = KT;
+    const double G = 0.05 / 1.5, rho0 = 999.0;  // kg/m^3 per m
+    for (int k = 1; k <= s.dims.NLAYERS; ++k) s.cell.WATER_DENSITY(k, ID) = rho0 + 0.05 * (k - KT);
+    auto top = [&](int k) { return s.cell.LAYER_TOP_ELEVATION(k, ID); };
+    const int k0 = KT + zc.layer;
+    const double e = 0.5 * (top(k0) + top(k0 + 1));
+    const double width = 30.0;
+    s.rel.QSTR(1, 1) = zc.q;
+    s.rel.STRUCTURE_ELEVATION(1, 1) = e;
+    s.rel.STRUCTURE_POINT_SINK(1, 1) = zc.point;
+    s.rel.STRUCTURE_WIDTH(1, 1) = width;
+    s.rel.STRUCTURE_TOP_LAYER_LIMIT(1, 1) = 2;
+    s.rel.STRUCTURE_BOTTOM_LAYER_LIMIT(1, 1) = s.dims.NLAYERS - 1;
+    for (int k = 1; k <= s.dims.NLAYERS; ++k) s.branch.QOUT(k, 1) = 0.0;
+    OUTLET_LAYER_FLOWS(s, 1);
+
+    const double surface = top(KT) - s.seg.Z(ID);
+    const double r = (e - top(KB)) / (surface - top(KB));
+    const double c = r < 0.1 || r > 0.9 ? 2.0 : 1.0;
+    const double n = std::sqrt(9.81 * G / rho0);
+    const double d = zc.point ? std::pow(c * zc.q / n, 1.0 / 3.0) : std::sqrt(2.0 * c * zc.q / (n * width));
+    // The layer that holds an elevation, and the case's margin to its faces
+    // (the law's buoyancy frequency is taken between layer centres, a few per
+    // cent off the analytic one).
+    auto layer_of = [&](double z) {
+        int k = KT;
+        while (k < KB && top(k + 1) > z) ++k;
+        return k;
+    };
+    const double upper = e + d, lower = e - d;
+    int kt = upper >= surface ? KT : layer_of(upper);
+    int kb = lower <= top(KB + 1) ? KB : std::min(layer_of(lower) + 1, KB);
+    for (double z : {upper, lower})
+        if (z < surface && z > top(KB + 1))
+            ASSERT_GT(std::min(top(layer_of(z)) - z, z - top(layer_of(z) + 1)), 0.15) << zc.name << ": edge at a face";
+
+    // The layers share the flow by 1 - x^2, x their density difference from
+    // the outlet's over the larger of the differences at the zone's two
+    // edges (an edge beyond the surface or the bed extrapolated to it): the
+    // edge layer with the larger difference draws nothing.
+    auto rho = [&](int k) { return s.cell.WATER_DENSITY(k, ID); };
+    const double drt = upper >= surface ? (rho(k0) - rho(KT)) * d / (surface - e) : rho(k0) - rho(kt);
+    const double drb = lower <= top(KB + 1) ? (rho(kb) - rho(k0)) * d / (e - top(KB + 1)) : rho(kb) - rho(k0);
+    const int first = drt >= drb ? kt + 1 : kt, last = drb >= drt ? kb - 1 : kb;
+
+    int drawn_first = 0, drawn_last = 0;
+    for (int k = 1; k <= s.dims.NLAYERS; ++k)
+        if (s.rel.STRUCTURE_LAYER_FLOW(k) > 0.0) {
+            if (!drawn_first) drawn_first = k;
+            drawn_last = k;
+        }
+    EXPECT_EQ(drawn_first, first) << zc.name << ", zone height " << d << " m";
+    EXPECT_EQ(drawn_last, last) << zc.name << ", zone height " << d << " m";
+    // Per unit face area the outlet's own layer draws the most.
+    auto per_area = [&](int k) {
+        return s.rel.STRUCTURE_LAYER_FLOW(k) / (k == KT ? s.seg.BHRKT1_OLD(ID) : s.cell.BHR(k, ID));
+    };
+    for (int k = first; k <= last; ++k) EXPECT_LE(per_area(k), per_area(k0)) << zc.name << ", layer " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outlets, WithdrawalZone,
+    ::testing::Values(ZoneCase{"point_middle_small", 9, 0.3, true}, ZoneCase{"point_middle_large", 9, 12.0, true},
+                      ZoneCase{"point_near_top", 1, 2.0, true}, ZoneCase{"point_near_bottom", 18, 2.0, true},
+                      ZoneCase{"line_middle", 9, 3.0, false}, ZoneCase{"line_middle_large", 9, 30.0, false},
+                      ZoneCase{"line_near_bottom", 18, 3.0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace hs::testing
