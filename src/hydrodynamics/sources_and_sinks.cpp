@@ -116,7 +116,10 @@ void tributary(ModelState& s, Integer jt, Integer iu, Integer KT) {
             bottom = s.dims.NLAYERS - 1;
             while (bottom > 2 && EL(bottom, is) < rel.TRIBUTARY_BOTTOM_ELEVATION(jt)) --bottom;
         }
-        top = std::max(top, KT);
+        // A band wholly below the bed enters the bottom layer, one wholly
+        // above the surface the surface layer: never a cell outside the
+        // column.
+        top = std::min(std::max(top, KT), kb);
         bottom = std::min(bottom, kb);
         if (bottom < top) bottom = top;
         rel.TRIBUTARY_TOP_LAYER(jt) = top;

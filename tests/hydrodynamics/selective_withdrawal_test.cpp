@@ -121,6 +121,7 @@ struct ZoneCase {
     int layer;   // the outlet at the centre of layer KT + layer
     double q;    // m^3/s
     bool point;
+    friend void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WithdrawalZone : public ::testing::TestWithParam<ZoneCase> {};
