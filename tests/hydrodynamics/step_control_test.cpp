@@ -89,6 +89,27 @@ TEST_F(StepControl, NegativeSurfaceThicknessRejectsAndRestores) {
     EXPECT_TRUE(s->run.WARNING_WRITTEN);
 }
 
+// Only the bottom cell of one segment moves fast: the scan finds that cell
+// and cuts the timestep to the share of its advective limit,
+// 1 / (|U| B h / 2 / (B h) / dx + 2 max(Ax, Dx) / dx^2), in whole seconds.
+TEST_F(StepControl, AFastBottomCellAloneLimitsTheTimestep) {
+    LOOP_HEAD(*run.model);
+    s->run.DLT = 3600.0;
+    attempt();
+    const int i = 12, kb = s->seg.BOTTOM_LAYER(i);
+    ASSERT_EQ(kb, s->seg.BOTTOM_LAYER(i + 1));
+    // The basin is at rest; one bottom face carries 2 m/s.
+    s->cell.U(kb, i) = 2.0;
+    const double dx = s->seg.SEGMENT_LENGTH(i);
+    const double viscous = 2.0 * std::max(s->wbset.HORIZONTAL_EDDY_VISCOSITY(1), s->wbset.HORIZONTAL_DIFFUSIVITY(1)) / (dx * dx);
+    const double limit = 1.0 / (2.0 * 0.5 * s->cell.BHR(kb, i) / s->cell.CELL_AREA(kb, i) / dx + viscous + 1e-20);
+    ASSERT_LT(limit, 3600.0);
+    ASSERT_EQ(STABILITY_SCAN(*run.model), AttemptOutcome::REJECTED);
+    EXPECT_EQ(s->run.KLOC, kb);
+    EXPECT_EQ(s->run.ILOC, i);
+    EXPECT_EQ(s->run.DLT, std::trunc(std::trunc(limit) * s->files.DLT_FRACTION(1)));
+}
+
 TEST_F(StepControl, CutBelowTheFloorTakesTheFloorAndWarns) {
     LOOP_HEAD(*run.model);
     s->run.DLT = 600.0;
