@@ -307,3 +307,43 @@ TEST(WaterbodyLinks, BranchMomentumAddsMagnitudesByJunctionAngle) {
 
 }  // namespace
 }  // namespace hs
+
+namespace hs {
+namespace {
+
+// A flow through one layer of the head face lands in the joined segment's
+// layers that lie at its elevations, each taking the share of the source
+// layer that it overlaps: a layer at 12-13 m on one grid reaches the layers
+// between 12 and 13 m on the other, nowhere else.
+TEST(WaterbodyLinks, ALayerFlowLandsAtItsOwnElevation) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> thick(0.3, 2.5);
+    int checked = 0;
+    for (int trial = 0; trial < 30; ++trial) {
+        std::vector<double> t1(30), t2(30);
+        for (auto& t : t1) t = thick(rng);
+        for (auto& t : t2) t = thick(rng);
+        LinkCase c(t1, t2, 17.5, 8.0);
+        const int kt1 = c.kt(1), kb1 = c.kb(2), kt2 = c.kt(2), kb2 = c.kb(8);
+        const auto& el = c.s.cell.LAYER_TOP_ELEVATION;
+        for (int m = kt1 + 1; m < kb1; ++m) {
+            // The source layer must lie within the joined column.
+            const double top = el(m, 1), bottom = el(m + 1, 1);
+            if (top > el(kt2 + 1, 8) || bottom < el(kb2 + 1, 8)) continue;
+            std::vector<double> q(LinkCase::NL + 1, 0.0);
+            q[m] = 2.0;
+            const std::vector<double> r = upstream_head_flows(c, 1, 8, q);
+            for (int k = 1; k <= LinkCase::NL; ++k) {
+                const double overlap =
+                    k < kt2 || k > kb2 ? 0.0 : std::max(0.0, std::min(top, el(k, 8)) - std::max(bottom, el(k + 1, 8)));
+                EXPECT_NEAR(r[k], 2.0 * overlap / (top - bottom), 1e-12)
+                    << "trial " << trial << ", source layer " << m << " (" << bottom << " - " << top << " m), layer " << k;
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 100);
+}
+
+}  // namespace
+}  // namespace hs
