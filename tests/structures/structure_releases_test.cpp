@@ -5,6 +5,7 @@
 
 #include "core/errors.hpp"
 #include "structure_fixture.hpp"
+#include "structures/selective_withdrawal.hpp"
 #include "structures/structure_releases.hpp"
 
 namespace hs {
@@ -115,6 +116,36 @@ TEST(StructureReleases, ExitsAndArrivals) {
         const double expected_taken = c.q == 0.0 || (c.q < 0.0 && c.ids == 0) ? 0.0 : std::abs(c.q);
         EXPECT_NEAR(rc.taken(), expected_taken, 1e-12) << c.name;
         EXPECT_NEAR(rc.delivered(), c.ids == 0 ? 0.0 : expected_taken, 1e-12) << c.name;
+    }
+}
+
+// A pipe with its inverts at different levels in a stratified pool draws
+// from around the invert of the end the water leaves: the upstream invert
+// (7.5 m, layer 3) when it runs forward, the downstream one (5.5 m, layer 5)
+// when it runs back.
+TEST(StructureReleases, PipeDrawsAroundTheInvertOfTheEndTheWaterLeaves) {
+    for (const double q : {0.7, -0.7}) {
+        RoutingCase rc;
+        ModelState& s = rc.s;
+        s.struc.PIPE_UPSTREAM_INVERT(1) = 7.5;
+        s.struc.PIPE_DOWNSTREAM_INVERT(1) = 5.5;
+        s.struc.PIPE_DISCHARGE(1) = q;
+        s.struc.PIPE_UPSTREAM_TOP_LAYER_LIMIT(1) = s.struc.PIPE_DOWNSTREAM_TOP_LAYER_LIMIT(1) = 2;
+        s.struc.PIPE_UPSTREAM_BOTTOM_LAYER_LIMIT(1) = s.struc.PIPE_DOWNSTREAM_BOTTOM_LAYER_LIMIT(1) = 5;
+        for (int i = 1; i <= 8; ++i)
+            for (int k = 1; k <= 6; ++k) s.cell.WATER_DENSITY(k, i) = 999.0 + 0.5 * k;
+        ReleaseServices sv = even_split();
+        sv.withdrawal_layer_flows = [](ModelState& st, Integer j) { WITHDRAWAL_LAYER_FLOWS(st, j); };
+        rc.routing.ROUTE_RELEASE(s, StructureReleases::pipe_release(s, 1), sv, rc.counters);
+        ASSERT_EQ(rc.nwd, 1);
+        const int from = q > 0.0 ? 3 : 6, invert_layer = q > 0.0 ? 3 : 5;
+        EXPECT_EQ(s.rel.IWD(1), from) << q;
+        int peak = 0;
+        for (int k = 2; k <= 5; ++k)
+            if (peak == 0 || s.rel.QSW(k, 1) > s.rel.QSW(peak, 1)) peak = k;
+        EXPECT_EQ(peak, invert_layer) << q;
+        EXPECT_LE(s.rel.WITHDRAWAL_ZONE_TOP_LAYER(1), invert_layer);
+        EXPECT_GE(s.rel.WITHDRAWAL_ZONE_BOTTOM_LAYER(1), invert_layer);
     }
 }
 
