@@ -218,3 +218,36 @@ TEST(PipeFlow, RepeatedAttemptStartsLikeTheFirst) {
 
 }  // namespace
 }  // namespace hs
+
+namespace hs {
+namespace {
+
+// A steep pipe (inverts 7.5 m and 5.0 m, 1.5 m across) whose tail stands 1.0
+// to 1.2 m deep at the downstream end, above the critical depth of its flow
+// (about 0.93 m): the tail level itself is the pipe's downstream boundary, so
+// each tail level gives a flow of its own.  Measured from the other end's
+// invert the tail would look dry, and critical depth would fix the boundary
+// (and the flow) whatever the tail level.
+TEST(PipeFlow, TailDepthIsMeasuredAtTheTailsOwnInvert) {
+    std::vector<double> flows;
+    for (double tail : {6.0, 6.1, 6.2}) {
+        ModelState s;
+        test::build_structure_state(s);
+        PipeFlows pipes(test::scratch_dir("pipe_tail"));
+        pipes.OPEN_CHANNEL_INITIALIZE(s);
+        pipes.PIPE_FLOW_INITIALIZE(s);
+        s.struc.PIPE_DIAMETER(1) = 1.5;
+        s.struc.PIPE_UPSTREAM_INVERT(1) = 7.5;
+        s.struc.PIPE_DOWNSTREAM_INVERT(1) = 5.0;
+        test::set_level(s, 3, 8.5);
+        test::set_level(s, 6, tail);
+        for (int n = 1; n <= 100; ++n) pipes.PIPE_FLOW(s, n, 100.0);
+        flows.push_back(s.struc.PIPE_DISCHARGE(1));
+    }
+    EXPECT_GT(flows[0], 0.0);
+    EXPECT_GT(std::fabs(flows[0] - flows[1]), 1e-3 * flows[0]);
+    EXPECT_GT(std::fabs(flows[1] - flows[2]), 1e-3 * flows[1]);
+}
+
+}  // namespace
+}  // namespace hs
