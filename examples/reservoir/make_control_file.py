@@ -350,10 +350,10 @@ def write_control_file(path):
     mapped = ("PO4AG", "NH4NITR", "DOAP", "DOREAR", "DOSOD", "SEDDK")
     for n in flux_names:
         c.list(n, [ON if n in mapped else OFF])
-    # A well-mixed winter start: cold, saturated with oxygen, nutrients of a
-    # moderately enriched reservoir.
-    # Inorganic carbon in equilibrium with the air at 4 deg C.
-    initial = {"TDS": 300.0, "SS": 2.0, "PO4": 0.03, "NH4": 0.05, "NO3": 0.8, "DSI": 0.0, "PBSI": 0.0,
+    # A well-mixed winter start: cold, clear (the runoff brings the solids),
+    # saturated with oxygen, nutrients of a moderately enriched reservoir,
+    # inorganic carbon in equilibrium with the air at 4 deg C.
+    initial = {"TDS": 300.0, "SS": 0.0, "PO4": 0.03, "NH4": 0.05, "NO3": 0.8, "DSI": 0.0, "PBSI": 0.0,
                "FE": 0.0, "LDOM": 0.5, "RDOM": 2.0, "LPOM": 0.3, "RPOM": 0.5, "CBOD": 0.0, "DIATOMS": 0.05,
                "GREENS": 0.02, "DO": 12.5, "TIC": round(inorganic_carbon_at_air(60.0, 4.0, 300.0), 3),
                "ALK": 60.0}
