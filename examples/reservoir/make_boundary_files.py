@@ -13,7 +13,10 @@ run of that year (day 1 to day 366) never reads past their ends.
     cin_br1.npt   daily inflow concentrations (g/m^3) of the constituents
                   listed in INFLOW_CONSTITUENTS, in that order
     qot_br1.npt   daily outflow of the dam outlet (m^3/s)
-    ext_wb1.npt   weekly light extinction coefficient of the water (1/m)
+
+The light extinction is not a file: the model builds it from the water,
+the suspended solids, the particulate organic matter and the algae
+(make_control_file.py gives the coefficients).
 
 The wind-sheltering and shade files, which depend on the grid, are written
 with the control file by make_control_file.py.
@@ -41,7 +44,7 @@ SEED = 19970101
 # Inflow constituents, in ascending slot order: every constituent the
 # control file computes.  Its inflow constituent switches must be on for
 # exactly these.
-INFLOW_CONSTITUENTS = ("TDS", "PO4", "NH4", "NO3", "LDOM", "RDOM", "LPOM", "RPOM", "DIATOMS", "GREENS", "DO",
+INFLOW_CONSTITUENTS = ("TDS", "SS", "PO4", "NH4", "NO3", "LDOM", "RDOM", "LPOM", "RPOM", "DIATOMS", "GREENS", "DO",
                        "TIC", "ALK")
 
 TWO_PI = 2.0 * math.pi
@@ -84,6 +87,53 @@ class RedNoise:
 def season(day, peak_day):
     """Cosine of the annual cycle, 1 on `peak_day`."""
     return math.cos(TWO_PI * (day - peak_day) / 365.0)
+
+
+# The carbonate equilibrium of the model's pH computation (fresh water):
+# activity coefficients from the ionic strength of the dissolved solids, and
+# the dissociation constants of water and carbonic acid.
+def carbonate_constants(t, tds):
+    tk = t + 273.15
+    s = 0.000025 * tds
+    r = math.sqrt(s)
+    g1 = 10.0 ** (0.004745694 - 0.5085 * r / (1.0 + 1.3124 * r) + 0.04160762 * s - 0.009284843 * s * s)
+    g2 = 10.0 ** (0.01205665 - 2.034 * r / (1.0 + 1.4765 * r) + 0.09715745 * s - 0.02067746 * s * s)
+    g0 = 10.0 ** (0.0755 * s)
+    kw = 10.0 ** (35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * math.log10(tk)) / g1
+    k1 = 10.0 ** (14.8435 - 3404.71 / tk - 0.032786 * tk) * g0 / g1
+    k2 = 10.0 ** (6.498 - 2902.39 / tk - 0.02379 * tk) * g1 / g2
+    return g1, kw, k1, k2
+
+
+# Air pressure over the reservoir (water surface near 140 m) relative to sea level.
+PRESSURE_RATIO = (1.0 - 140.0 / 1000.0 / 44.3) ** 5.25
+
+
+def inorganic_carbon_at_air(alkalinity, t, tds):
+    """Total inorganic carbon (g/m^3 as C) of water of the given alkalinity
+    (g/m^3 as CaCO3), temperature and dissolved solids whose carbon dioxide
+    equals the model's air saturation, 0.286 exp(-0.0314 T P) g/m^3 as C:
+    water in equilibrium with the atmosphere."""
+    g1, kw, k1, k2 = carbonate_constants(t, tds)
+    co2 = 0.286 * math.exp(-0.0314 * t * PRESSURE_RATIO) / 12000.0    # mol/L
+    alk = alkalinity / 50000.0                                         # eq/L
+
+    def carbon_and_excess(x):
+        """At hydrogen-ion activity 10^x: total carbon and the charge balance."""
+        h = 10.0 ** x
+        ct = co2 * (1.0 + k1 / h + k1 * k2 / (h * h))
+        hco3 = ct / (1.0 + h / k1 + k2 / h)
+        co3 = ct / (1.0 + h / k2 + h * h / (k1 * k2))
+        return ct, hco3 + 2.0 * co3 + kw / h - h / g1 - alk
+
+    low, high = -12.0, -4.0          # the balance falls as x rises
+    for _ in range(100):
+        mid = 0.5 * (low + high)
+        if carbon_and_excess(mid)[1] > 0.0:
+            low = mid
+        else:
+            high = mid
+    return carbon_and_excess(0.5 * (low + high))[0] * 12000.0
 
 
 def meteorology(rng):
@@ -189,18 +239,23 @@ def main():
         # particulate matter and phosphorus at high flow, nitrate highest in
         # winter.
         flow = (q / 48.0) ** 0.5
-        values = {"TDS": tds, "DO": oxygen,
-                  "PO4": 0.02 + 0.015 * flow,
+        # Suspended solids of the runoff: a few g/m^3 at base flow, turbid in spates.
+        solids = 1.5 + 6.0 * (q / 48.0) ** 1.5
+        # A hard-water river with its carbon dioxide in equilibrium with the air.
+        alkalinity = 60.0
+        carbon = inorganic_carbon_at_air(alkalinity, t, tds)
+        values = {"TDS": tds, "SS": solids, "DO": oxygen,
+                  "PO4": 0.012 + 0.008 * flow,
                   "NH4": 0.04,
                   "NO3": 0.9 + 0.4 * season(d, 30.0),
                   "LDOM": 0.6, "RDOM": 2.5,
                   "LPOM": 0.3 * flow, "RPOM": 0.5 * flow,
                   "DIATOMS": 0.02, "GREENS": 0.01,
-                  "TIC": 14.0, "ALK": 60.0}
+                  "TIC": carbon, "ALK": alkalinity}
         cin.append(day_field(d) + "".join(field(values[c], 3) for c in INFLOW_CONSTITUENTS))
     write(os.path.join(out_dir, "cin_br1.npt"),
           ["Example reservoir branch 1 inflow concentrations",
-           "Daily mean, g/m^3: dissolved solids, nutrients, organic matter, algae, oxygen, carbon, alkalinity",
+           "Daily mean, g/m^3: dissolved and suspended solids, nutrients, organic matter, algae, oxygen, carbon, alkalinity",
            "    JDAY" + "".join(c[:7].rjust(8) for c in INFLOW_CONSTITUENTS)],
           cin)
 
@@ -209,22 +264,6 @@ def main():
            "Daily release through the dam outlet, m^3/s",
            "    JDAY    QSTR"],
           [day_field(d) + field(q, 2) for d, q in zip(days, qot)])
-
-    ext = []
-    day = FIRST_DAY
-    while True:
-        # Clearer in winter, turbid with spring runoff and the summer bloom.
-        k = 0.55 + 0.12 * season(day, 110.0) + 0.10 * max(0.0, season(day, 220.0)) \
-            + 0.03 * rng.uniform(-1.0, 1.0)
-        ext.append(day_field(day) + field(k, 3))
-        if day >= LAST_DAY:
-            break
-        day = min(day + 7.0, LAST_DAY)
-    write(os.path.join(out_dir, "ext_wb1.npt"),
-          ["Example reservoir light extinction",
-           "Weekly light extinction coefficient of the water, 1/m",
-           "    JDAY     EXT"],
-          ext)
 
 
 if __name__ == "__main__":

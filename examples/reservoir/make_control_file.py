@@ -11,11 +11,14 @@ sections narrow with depth and with distance from the dam.  One outlet
 structure draws from the dam face.  The run covers one year from Julian day 1.
 
 The time-varying boundary files (met.npt, qin_br1.npt, tin_br1.npt,
-cin_br1.npt, qot_br1.npt, ext_wb1.npt) are written by make_boundary_files.py.
-The water quality: dissolved solids, phosphate, ammonium, nitrate, the four
-organic-matter pools, two algal groups (a spring diatom-like group and a
-warm-water group), dissolved oxygen, inorganic carbon and alkalinity, with
-the sediment compartment on.  The inflow concentration file carries every
+cin_br1.npt, qot_br1.npt) are written by make_boundary_files.py.
+The water quality: dissolved solids, one group of suspended solids,
+phosphate, ammonium, nitrate, the four organic-matter pools, two algal
+groups (a spring diatom-like group and a warm-water group), dissolved
+oxygen, inorganic carbon and alkalinity, with the sediment compartment on.
+Ice forms in winter.  The light extinction is built from the water, the
+suspended solids, the particulate organic matter and the algae, so that a
+bloom shades itself.  The inflow concentration file carries every
 computed constituent, in slot order.
 
 Every record is written in 8-column fields: columns 1-8 hold a label and
@@ -25,6 +28,8 @@ without a label.  Run:  python3 make_control_file.py   (in this directory).
 
 import math
 import os
+
+from make_boundary_files import inorganic_carbon_at_air
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -38,6 +43,11 @@ GRID_BOTTOM = 100.0                        # m, elevation of the top of layer NL
 WATER_SURFACE = 140.0                      # m, initial water level
 BED_RISE = 1.45                            # m of bed rise per segment upstream of the dam
 NCONSTITUENTS = 18                         # 14 + 1 suspended solids + 1 CBOD + 2 algal groups
+# Light extinction coefficients
+EXTINCTION_WATER = 0.35                    # 1/m, water with its dissolved colour
+EXTINCTION_SOLIDS = 0.1                    # m^2/g of inorganic suspended solids
+EXTINCTION_ORGANIC = 0.1                   # m^2/g of particulate organic matter
+EXTINCTION_ALGAE = 0.25                    # m^2/g of algae (about 0.016 m^2/mg of chlorophyll a)
 
 
 def field(value):
@@ -170,7 +180,7 @@ def write_control_file(path):
              "HEATEXCH SLHTC   SROC    RHEVC   METIC   FETCHC     AFW     BFW     CFW   WINDH")
     c.record("HEATEXCH", ["    TERM", OFF, ON, ON, OFF, real(9.2), real(0.46), real(2.0), real(10.0)])
     c.header("Ice cover", "ICE      ICEC    SLICEC   ALBEDO   HWICE    BICE    GICE  ICEMIN     ICET2")
-    c.record("ICE", [OFF, "  DETAIL", real(0.25), real(10.0), real(0.6), real(0.07), real(0.05), real(3.0)])
+    c.record("ICE", [ON, "  DETAIL", real(0.25), real(10.0), real(0.6), real(0.07), real(0.05), real(3.0)])
     c.header("Transport scheme", "TRANSPRT SLTRC   THETA")
     c.record("TRANSPRT", ["ULTIMATE", real(0.55)])
     c.header("Friction and sediment heat", "HYDCOEF       AX      DX    CBHE    TSED      FI   TSEDF FRICC")
@@ -312,7 +322,7 @@ def write_control_file(path):
     # Constituent cards.
     names = ["TDS", "SS", "PO4", "NH4", "NO3", "DSI", "PBSI", "FE", "LDOM", "RDOM", "LPOM", "RPOM",
              "CBOD", "DIATOMS", "GREENS", "DO", "TIC", "ALK"]
-    active = {"TDS", "PO4", "NH4", "NO3", "LDOM", "RDOM", "LPOM", "RPOM", "DIATOMS", "GREENS", "DO", "TIC",
+    active = {"TDS", "SS", "PO4", "NH4", "NO3", "LDOM", "RDOM", "LPOM", "RPOM", "DIATOMS", "GREENS", "DO", "TIC",
               "ALK"}
     # Kinetic rates every step.
     c.header("Constituent computation", "CST COMP CCC     LIMC     CUF")
@@ -340,11 +350,13 @@ def write_control_file(path):
     mapped = ("PO4AG", "NH4NITR", "DOAP", "DOREAR", "DOSOD", "SEDDK")
     for n in flux_names:
         c.list(n, [ON if n in mapped else OFF])
-    # A well-mixed winter start: cold, saturated with oxygen, nutrients of a
-    # moderately enriched reservoir.
+    # A well-mixed winter start: cold, clear (the runoff brings the solids),
+    # saturated with oxygen, nutrients of a moderately enriched reservoir,
+    # inorganic carbon in equilibrium with the air at 4 deg C.
     initial = {"TDS": 300.0, "SS": 0.0, "PO4": 0.03, "NH4": 0.05, "NO3": 0.8, "DSI": 0.0, "PBSI": 0.0,
                "FE": 0.0, "LDOM": 0.5, "RDOM": 2.0, "LPOM": 0.3, "RPOM": 0.5, "CBOD": 0.0, "DIATOMS": 0.05,
-               "GREENS": 0.02, "DO": 12.5, "TIC": 14.0, "ALK": 60.0}
+               "GREENS": 0.02, "DO": 12.5, "TIC": round(inorganic_carbon_at_air(60.0, 4.0, 300.0), 3),
+               "ALK": 60.0}
     c.header("Initial concentrations (g/m^3), one row per constituent", "C2I      WB 1")
     for n in names:
         c.list(n, [real(initial[n])])
@@ -365,10 +377,13 @@ def write_control_file(path):
         c.list(n, [OFF])
 
     # Kinetic coefficient cards.
+    # Light extinction: the water with its dissolved colour, plus the
+    # suspended solids, the particulate organic matter and the algae.
     c.header("Light extinction", "EXTINCT   EXH2O    EXSS    EXOM    BETA    EXC     EXIC")
-    c.record("EXTINCT", [real(0.45), real(0.01), real(0.01), real(0.45), ON, ON])
+    c.record("EXTINCT", [real(EXTINCTION_WATER), real(EXTINCTION_SOLIDS), real(EXTINCTION_ORGANIC), real(0.45),
+                         OFF, OFF])
     c.header("Algal light extinction (1/m per g/m^3)", "ALG EX   per group")
-    c.list("ALG EX", [real(0.1), real(0.1)])
+    c.list("ALG EX", [real(EXTINCTION_ALGAE), real(EXTINCTION_ALGAE)])
     c.header("Generic constituents (none)", "GENERIC   CGQ10  CG0DK   CG1DK     CGS")
     c.record("GENERIC")
     c.header("Suspended solids settling (m/day)", "S SOLIDS per group")
@@ -385,10 +400,13 @@ def write_control_file(path):
                           real(0.1)])
     c.record("ALGAL TM", [real(8.0), real(20.0), real(26.0), real(32.0), real(0.1), real(0.99), real(0.99),
                           real(0.1)])
+    # Near the Redfield ratio: 1 % phosphorus, 8 % nitrogen and 45 % carbon
+    # of the dry mass, in the algae and in the organic matter they become;
+    # chlorophyll a is 1.5 % of the algal mass.
     c.header("Algal stoichiometry", "ALG STOI     AP      AN      AC     ASI   ACHLA   APOM  ANEQN   ANPR")
-    c.record("ALG STOI", [real(0.005), real(0.08), real(0.45), real(0.18), real(0.065), real(0.8), 2,
+    c.record("ALG STOI", [real(0.01), real(0.08), real(0.45), real(0.18), real(0.065), real(0.8), 2,
                           real(0.001)])
-    c.record("ALG STOI", [real(0.005), real(0.08), real(0.45), real(0.0), real(0.065), real(0.8), 1,
+    c.record("ALG STOI", [real(0.01), real(0.08), real(0.45), real(0.0), real(0.065), real(0.8), 1,
                           real(0.001)])
     c.header("Epiphyton switches, one row per group", "EPIPHYTN WB 1")
     c.list("EPIPHYTN", [OFF])
@@ -410,7 +428,7 @@ def write_control_file(path):
     c.header("Particulate organic matter (per day, m/day)", "POM       LPOMDK  RPOMDK   LRPDK    POMS")
     c.record("POM", [real(0.08), real(0.001), real(0.01), real(0.1)])
     c.header("Organic matter stoichiometry", "OM STOIC   ORGP    ORGN    ORGC   ORGSI")
-    c.record("OM STOIC", [real(0.005), real(0.08), real(0.45), real(0.18)])
+    c.record("OM STOIC", [real(0.01), real(0.08), real(0.45), real(0.18)])
     c.header("Organic matter temperature rate multiplier", "OM RATE    OMT1    OMT2    OMK1    OMK2")
     c.record("OM RATE", [real(4.0), real(25.0), real(0.1), real(0.99)])
     c.header("CBOD decay", "CBOD        KBOD    TBOD    RBOD")
@@ -472,7 +490,7 @@ def write_control_file(path):
     names_card("Shade file", "SHD FILE", ["shd.npt"])
     names_card("Bathymetry file per waterbody", "BTH FILE", ["bth_wb1.npt"])
     names_card("Meteorology file per waterbody", "MET FILE", ["met.npt"])
-    names_card("Light extinction file per waterbody", "EXT FILE", ["ext_wb1.npt"])
+    names_card("Light extinction file per waterbody (not used)", "EXT FILE", [""])
     names_card("Vertical profile file per waterbody (not used)", "VPR FILE", [""])
     names_card("Longitudinal profile file per waterbody (not used)", "LPR FILE", [""])
     names_card("Branch inflow file", "QIN FILE", ["qin_br1.npt"])

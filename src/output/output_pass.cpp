@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/records.hpp"
+#include "kinetics/kinetics.hpp"
 #include "output/output.hpp"
 #include "output/output_text.hpp"
 #include "setup/active_lists.hpp"
@@ -212,7 +213,12 @@ void OUTPUT_PASS(Model& model, const std::function<void()>& update_screen) {
         output_due(jday, f.WITHDRAWAL_OUTPUT_DATE, f.WITHDRAWAL_OUTPUT_FREQUENCY, nmax, r.WITHDRAWAL_OUTPUT_DATE_INDEX,
                    r.WITHDRAWAL_OUTPUT_NEXT_JDAY))
         for (Integer j = 1; j <= r.NWITHDRAWAL_OUTPUT_SEGMENTS; ++j) {
-            WRITE_WITHDRAWAL_OUTPUT_RECORDS(s, out.withdrawal[idx(j)], j);
+            // A spillway or gate release carries the oxygen below its structure,
+            // at the air pressure the records set for the withdrawal.
+            WRITE_WITHDRAWAL_OUTPUT_RECORDS(s, out.withdrawal[idx(j)], j,
+                                            [&s](Integer kind, Integer structure, Real temperature, Real& oxygen) {
+                                                TOTAL_DISSOLVED_GAS(s, kind, structure, temperature, oxygen);
+                                            });
             for (auto& x : out.withdrawal[idx(j)]) x.check();
         }
     if (r.RESTART_OUTPUT_ON &&

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -916,7 +917,6 @@ TEST(BundledExampleBoundary, FilesCoverTheYear) {
     s.run.WIND_SHELTERING_FILE = "wsc.npt";
     s.run.SHADE_FILE = "shd.npt";
     s.files.METEOROLOGY_FILE(1) = "met.npt";
-    s.files.WATER_EXTINCTION_FILE(1) = "ext_wb1.npt";
     s.files.QIN_FILE(1) = "qin_br1.npt";
     s.files.TIN_FILE(1) = "tin_br1.npt";
     s.files.CIN_FILE(1) = "cin_br1.npt";
@@ -931,15 +931,15 @@ TEST(BundledExampleBoundary, FilesCoverTheYear) {
     s.rel.OUTLET_COUNT(1) = 1;
     s.rel.STRUCTURE_INTERPOLATION_ON(1, 1) = true;
     s.wb.METEOROLOGY_INTERPOLATION_ON(1) = true;
-    s.wb.EXTINCTION_FROM_FILE(1) = true;
-    s.wb.EXTINCTION_INTERPOLATION_ON(1) = true;
+    // The light extinction is built from the water's constituents: no file.
     // Inflow constituents: every computed one, in slot order.
-    const Integer inflow[] = {1,           d.PO4_INDEX,  d.NH4_INDEX,         d.NO3_INDEX,
-                              d.LDOM_INDEX, d.RDOM_INDEX, d.LPOM_INDEX,        d.RPOM_INDEX,
+    const Integer inflow[] = {1,           d.SUSPENDED_SOLIDS_FIRST_INDEX, d.PO4_INDEX,  d.NH4_INDEX,
+                              d.NO3_INDEX, d.LDOM_INDEX,  d.RDOM_INDEX,  d.LPOM_INDEX,  d.RPOM_INDEX,
                               d.ALGAE_FIRST_INDEX, d.ALGAE_LAST_INDEX, d.DO_INDEX, d.TIC_INDEX,
                               d.ALKALINITY_INDEX};
-    s.branch.NINFLOW_CONSTITUENTS(1) = 13;
-    for (Integer n = 1; n <= 13; ++n) s.param.INFLOW_CONSTITUENT_LIST(n, 1) = inflow[n - 1];
+    const Integer ninflow = static_cast<Integer>(std::size(inflow));
+    s.branch.NINFLOW_CONSTITUENTS(1) = ninflow;
+    for (Integer n = 1; n <= ninflow; ++n) s.param.INFLOW_CONSTITUENT_LIST(n, 1) = inflow[n - 1];
 
     BoundaryData data(fs::path(HS_SOURCE_DIR) / "examples" / "reservoir");
     data.TIME_VARYING_DATA(s);
@@ -956,7 +956,11 @@ TEST(BundledExampleBoundary, FilesCoverTheYear) {
         ASSERT_GE(s.wb.WIND(1), 0.0);
         ASSERT_GE(s.wb.CLOUD(1), 0.0);
         ASSERT_LE(s.wb.CLOUD(1), 10.0 + 1e-12);
-        ASSERT_GT(s.wbset.WATER_EXTINCTION(1), 0.2);
+        // Turbid runoff, and hard water near its equilibrium with the air.
+        ASSERT_GT(s.branch.CIN_FILE_VALUE(d.SUSPENDED_SOLIDS_FIRST_INDEX, 1), 1.0);
+        ASSERT_LT(s.branch.CIN_FILE_VALUE(d.SUSPENDED_SOLIDS_FIRST_INDEX, 1), 50.0);
+        ASSERT_GT(s.branch.CIN_FILE_VALUE(d.TIC_INDEX, 1), 14.0);
+        ASSERT_LT(s.branch.CIN_FILE_VALUE(d.TIC_INDEX, 1), 15.0);
         ASSERT_GT(s.branch.QIN_FILE_VALUE(1), 10.0);
         ASSERT_GT(s.branch.CIN_FILE_VALUE(d.DO_INDEX, 1), 5.0);
         const Real dlt = std::min(3600.0, (s.run.NEXT_INPUT_JDAY - s.run.JDAY) * 86400.0 + 1.0);

@@ -104,7 +104,7 @@ TEST(ExampleCases, ReservoirGoesThroughSetUp) {
     EXPECT_DOUBLE_EQ(s.cell.TEMPERATURE(10, 20), 4.0);
     EXPECT_GT(s.cell.WATER_DENSITY(10, 20), 999.9);  // fresh water near 4 deg C
     EXPECT_LT(s.cell.WATER_DENSITY(10, 20), 1000.5);
-    EXPECT_EQ(s.param.NACTIVE_CONSTITUENTS, 13);  // every kind but the solids, silica, iron and CBOD
+    EXPECT_EQ(s.param.NACTIVE_CONSTITUENTS, 14);  // every kind but the generic constituents, silica, iron and CBOD
     EXPECT_TRUE(s.branch.UPSTREAM_FLOW_BOUNDARY(1));
     EXPECT_TRUE(s.branch.DOWNSTREAM_FLOW_BOUNDARY(1));
     EXPECT_EQ(s.dims.NOUTLETS_MAX, 1);
