@@ -169,9 +169,11 @@ TEST_P(WithdrawalZone, ExtentFollowsTheSinkLaw) {
     const double upper = e + d, lower = e - d;
     int kt = upper >= surface ? KT : layer_of(upper);
     int kb = lower <= top(KB + 1) ? KB : std::min(layer_of(lower) + 1, KB);
-    for (double z : {upper, lower})
-        if (z < surface && z > top(KB + 1))
+    for (double z : {upper, lower}) {
+        if (z < surface && z > top(KB + 1)) {
             ASSERT_GT(std::min(top(layer_of(z)) - z, z - top(layer_of(z) + 1)), 0.15) << zc.name << ": edge at a face";
+        }
+    }
 
     // The layers share the flow by 1 - x^2, x their density difference from
     // the outlet's over the larger of the differences at the zone's two
