@@ -270,8 +270,9 @@ void MOMENTUM_TERMS_OF_BRANCH(ModelState& s) {
     const bool implicit = s.wb.IMPLICIT_VISCOSITY(jw);
     const bool manning = s.wb.MANNING_FRICTION(jw);
 
+    auto& CF = c.BED_FRICTION_COEFFICIENT;
     for (Integer i = iu; i <= id; ++i)
-        for (Integer k = 1; k <= s.dims.NLAYERS; ++k) SB(k, i) = 0.0;
+        for (Integer k = 1; k <= s.dims.NLAYERS; ++k) SB(k, i) = CF(k, i) = 0.0;
 
     for (Integer i = iu; i <= id - 1; ++i) {
         const Integer kti = sg.SURFACE_LAYER_OF_SEGMENT(i);
@@ -294,28 +295,37 @@ void MOMENTUM_TERMS_OF_BRANCH(ModelState& s) {
             }
         }
 
-        // Bed friction on each layer's share of the wetted perimeter.
+        // Bed friction on each layer's share of the wetted perimeter: the
+        // sides of the layer and the bed the layer below leaves uncovered.
+        // A layer over a wider one has water below it, not bed: its share
+        // of the bed is never negative.  The coefficient F P |U| is kept for
+        // the velocity update, which takes the friction implicitly.
         const Real n = sg.BOTTOM_FRICTION(i);
         auto friction = [&](Real radius, bool surface) {
             if (manning) return GRAVITY * n * n / std::pow(radius, surface ? 0.33333333 : 0.3333333);
             return n == 0.0 ? 0.0 : GRAVITY / (n * n);
         };
+        auto bed_below = [&](Integer k, Integer k_below) { return std::max(BR(k, i) - BR(k_below, i), 0.0); };
+        auto bed_shear = [&](Integer k, Real f, Real p) {
+            CF(k, i) = f * p * std::fabs(U(k, i));
+            SB(k, i) = CF(k, i) * U(k, i);
+        };
         const Real hktr = sg.SURFACE_LAYER_THICKNESS_RIGHT_FACE(i);
         {
-            const Real rad = sg.BHRKT1_OLD(i) / (2.0 * hktr + BR(kti, i) - BR(KT + 1, i));
-            const Real p = single ? 2.0 * hktr + BR(kti, i) : 2.0 * hktr + BR(kti, i) - BR(KT + 1, i);
-            SB(KT, i) = std::fabs(U(KT, i)) * friction(rad, true) * p * U(KT, i);
+            const Real rad = sg.BHRKT1_OLD(i) / (2.0 * hktr + bed_below(kti, KT + 1));
+            const Real p = single ? 2.0 * hktr + BR(kti, i) : 2.0 * hktr + bed_below(kti, KT + 1);
+            bed_shear(KT, friction(rad, true), p);
         }
         if (!single) {
             for (Integer k = KT + 1; k <= kbr - 1; ++k) {
-                const Real p = 2.0 * H(k, jw) + BR(k, i) - BR(k + 1, i);
-                SB(k, i) = std::fabs(U(k, i)) * friction(c.BHR(k, i) / p, false) * p * U(k, i);
+                const Real p = 2.0 * H(k, jw) + bed_below(k, k + 1);
+                bed_shear(k, friction(c.BHR(k, i) / p, false), p);
             }
             if (kbr != KT) {
                 const Integer k = kbr;
                 const Real rad = c.BHR(k, i) / (2.0 * H(k, jw) + BR(k, i));
-                const Real p = kbr != kb ? 2.0 * H(k, jw) + BR(k, i) - BR(k + 1, i) : 2.0 * H(k, jw) + BR(k, i);
-                SB(k, i) = std::fabs(U(k, i)) * friction(rad, false) * p * U(k, i);
+                const Real p = kbr != kb ? 2.0 * H(k, jw) + bed_below(k, k + 1) : 2.0 * H(k, jw) + BR(k, i);
+                bed_shear(k, friction(rad, false), p);
             }
             SB(KT, i) += ST(KT + 1, i);
             for (Integer k = KT + 1; k <= kbr - 1; ++k) SB(k, i) += ST(k + 1, i);
@@ -374,11 +384,28 @@ void SURFACE_EQUATION_SUMS(ModelState& s) {
     const auto& UXBR = c.BRANCH_INFLOW_MOMENTUM;
     const auto& QSS = c.SOURCE_SINK_FLOW;
     auto face_area = [&](Integer k, Integer i) { return k == KT ? sg.BHRKT1_OLD(i) : c.BHR(k, i); };
+    // The velocity update takes the bed friction implicitly, dividing each
+    // layer's explicit change by 1 + DLT F P |U| / A.  The surface equation
+    // sees the face's momentum and surface slope through the same factor
+    // for the face as a whole (its friction over its area: the eddy
+    // viscosity couples the layers of a face far more closely than one
+    // step), so that the flow it predicts stays stable at any timestep,
+    // and a steady flow, whose momentum sum is 0, stays as it is.  The
+    // head-boundary faces carry no friction of their own.
+    auto friction_factor = [&](Integer i, bool interior) {
+        if (!interior) return 1.0;
+        Real cf = 0.0, a = 0.0;
+        for (Integer k = KT; k <= sg.BOTTOM_LAYER_RIGHT_FACE(i); ++k) {
+            cf += c.BED_FRICTION_COEFFICIENT(k, i);
+            a += face_area(k, i);
+        }
+        return 1.0 / (1.0 + dlt * cf / a);
+    };
     // Area over density of the face between i and i + 1, down to layer kz.
-    auto area_sum = [&](Integer i, Integer kz) {
+    auto area_sum = [&](Integer i, Integer kz, bool interior) {
         Real a = sg.SURFACE_CELL_AREA_OLD(i + 1) / rho(KT, i + 1) + sg.SURFACE_CELL_AREA_OLD(i) / rho(KT, i);
         for (Integer k = KT + 1; k <= kz; ++k) a += c.CELL_AREA(k, i + 1) / rho(k, i + 1) + c.CELL_AREA(k, i) / rho(k, i);
-        return a;
+        return a * friction_factor(i, interior);
     };
     // Explicit momentum of the face's own layers.  Below the face's bottom
     // layer no velocity carries momentum, so nothing there may enter the
@@ -390,7 +417,7 @@ void SURFACE_EQUATION_SUMS(ModelState& s) {
                  c.GRAVITY_SLOPE_TERM(k, i);
             if (interior) m += c.HORIZONTAL_MOMENTUM_DIFFUSION(k, i) - c.HORIZONTAL_MOMENTUM_ADVECTION(k, i);
         }
-        return m;
+        return m * friction_factor(i, interior);
     };
     // Net outflow of column i (its sources over the whole column).
     auto flow_sum = [&](Integer i) {
@@ -402,7 +429,7 @@ void SURFACE_EQUATION_SUMS(ModelState& s) {
     };
 
     for (Integer i = iu; i <= id - 1; ++i) {
-        sg.SURFACE_EQUATION_AREA_SUM(i) = area_sum(i, sg.BOTTOM_LAYER_RIGHT_FACE(i));
+        sg.SURFACE_EQUATION_AREA_SUM(i) = area_sum(i, sg.BOTTOM_LAYER_RIGHT_FACE(i), true);
         sg.SURFACE_EQUATION_FLOW_SUM(i) = flow_sum(i);
         sg.SURFACE_EQUATION_MOMENTUM_SUM(i) = momentum_sum(i, sg.BOTTOM_LAYER_RIGHT_FACE(i), true);
     }
@@ -422,14 +449,14 @@ void SURFACE_EQUATION_SUMS(ModelState& s) {
         sg.SURFACE_EQUATION_FLOW_SUM(id) = f;
     }
     if (br.UPSTREAM_HEAD_BOUNDARY(jb)) {
-        sg.SURFACE_EQUATION_AREA_SUM(iu - 1) = area_sum(iu - 1, sg.BOTTOM_LAYER(iu - 1));
+        sg.SURFACE_EQUATION_AREA_SUM(iu - 1) = area_sum(iu - 1, sg.BOTTOM_LAYER(iu - 1), false);
         Real f = 0.0;
         for (Integer k = KT; k <= sg.BOTTOM_LAYER(iu); ++k) f += U(k, iu - 1) * face_area(k, iu - 1);
         sg.SURFACE_EQUATION_FLOW_SUM(iu) -= f;
         sg.SURFACE_EQUATION_MOMENTUM_SUM(iu - 1) = momentum_sum(iu - 1, sg.BOTTOM_LAYER(iu), false);
     }
     if (br.DOWNSTREAM_HEAD_BOUNDARY(jb)) {
-        sg.SURFACE_EQUATION_AREA_SUM(id) = area_sum(id, sg.BOTTOM_LAYER(id + 1));
+        sg.SURFACE_EQUATION_AREA_SUM(id) = area_sum(id, sg.BOTTOM_LAYER(id + 1), false);
         sg.SURFACE_EQUATION_FLOW_SUM(id) = flow_sum(id);
         sg.SURFACE_EQUATION_MOMENTUM_SUM(id) = momentum_sum(id, sg.BOTTOM_LAYER(id), false);
     }

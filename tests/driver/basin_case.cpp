@@ -15,7 +15,7 @@ namespace hs::testing {
 
 namespace {
 
-constexpr int NSEG = 26, NLAY = 32;
+constexpr int NSEG = 26;
 
 std::string field(const std::string& t) { return t.size() >= 8 ? t : std::string(8 - t.size(), ' ') + t; }
 
@@ -86,6 +86,9 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
     set_field(con, "INITIAL ", 1, real(c.temperature, 3));
     set_field(con, "ESTR    ", 1, real(c.outlet_elevation, 2));
     set_field(con, "CST COMP", 1, c.constituents ? ON : OFF);
+    set_field(con, "GRID    ", 4, std::to_string(c.nlayers));
+    set_field(con, "WATERBOD", 3, real(c.bottom_elevation, 2));
+    set_field(con, "KBSTR   ", 1, std::to_string(c.nlayers - 1));
     write_lines(dir / "hs_con.npt", con);
 
     // Bathymetry.
@@ -108,12 +111,13 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
     }
     block("Segment orientations (rad)", per_segment(c.orientation, 3));
     block("Bottom friction (Manning's n)", per_segment(c.manning, 3));
-    block("Layer thicknesses (m)", std::vector<std::string>(NLAY, real(1.5, 2)));
+    block("Layer thicknesses (m)", std::vector<std::string>(c.nlayers, real(c.layer_thickness, 3)));
     for (int i = 1; i <= NSEG; ++i) {
         std::vector<std::string> w;
         const int kb = (i >= 2 && i <= NSEG - 1) ? c.bottom_layer(i) : 0;
         const double width = c.width_of_segment && kb > 0 ? c.width_of_segment(i) : c.width;
-        for (int k = 1; k <= NLAY; ++k) w.push_back(real(k >= 2 && k <= kb ? width : 0.0, 1));
+        for (int k = 1; k <= c.nlayers; ++k)
+            w.push_back(real(k >= 2 && k <= kb ? (c.width_of_cell ? c.width_of_cell(k, i) : width) : 0.0, 1));
         block("Cell widths of segment " + std::to_string(i) + " (m)", w);
     }
     write_lines(dir / "bth_wb1.npt", b);

@@ -27,9 +27,17 @@ struct BasinCase {
     // Width of the cells of segment i (2..25) where it varies along the
     // branch; `width` everywhere when empty.
     std::function<double(int)> width_of_segment;
+    // Width of cell (layer k, segment i) where it varies with depth too;
+    // overrides the two above.
+    std::function<double(int, int)> width_of_cell;
     // Bottom layer of each computational segment 2..25 (layer 11 ends at
     // 130 m: a 10 m deep basin under the 140 m surface).
     std::function<int(int)> bottom_layer = [](int) { return 11; };
+    // The layer grid: layers of equal thickness above the grid bottom (the
+    // top of the last layer at the downstream end).
+    int nlayers = 32;
+    double layer_thickness = 1.5;     // m
+    double bottom_elevation = 100.0;  // m
     std::string slope = "0.000";      // branch slope field
     double manning = 0.035;
     double orientation = 0.0;         // rad, every segment

@@ -72,16 +72,24 @@ BasinCase sloped_stepped_bed() {
 
 // A sloped bed under a channel that widens and narrows every few segments:
 // where the two columns of a face differ in width, the surface layer's
-// pressure and its share of gravity along the slope must still balance.
-// The surface equation and the velocities weigh the surface layer's face
-// differently, which leaves a circulation of a few tenths of a millimetre
-// per second at the width steps (it used to grow to metres per second at a
-// frictionless head face); hence the looser limit of this case.
+// pressure and its share of gravity along the slope must still balance, and
+// gravity must carry the water's density as the pressure does (at 1000.2
+// kg/m^3 an unweighted gravity drives 2e-5 m/s in the first step).  Five days.
 BasinCase sloped_changing_width() {
     BasinCase b;
+    b.end_day = 6.0;
     b.slope = "0.0002";
     b.manning = 0.02;
     b.width_of_segment = [](int i) { return (i / 3) % 2 == 0 ? 100.0 : 250.0; };
+    return b;
+}
+
+// A basin 150 m wide over 225 m: a layer over a wider one has water, not
+// bed, beneath its overhang, so its share of the bed perimeter is 0, not
+// negative (a negative perimeter made the friction NaN at the first step).
+BasinCase widening_with_depth() {
+    BasinCase b;
+    b.width_of_cell = [](int k, int) { return k <= 5 ? 150.0 : 225.0; };
     return b;
 }
 
@@ -89,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
     Basins, LakeAtRest,
     ::testing::Values(RestCase{"level", BasinCase{}, 1e-12}, RestCase{"stepped", stepped_bed(), 1e-9},
                       RestCase{"sloped_stepped", sloped_stepped_bed(), 1e-9},
-                      RestCase{"sloped_changing_width", sloped_changing_width(), 1e-3}),
+                      RestCase{"sloped_changing_width", sloped_changing_width(), 1e-9},
+                      RestCase{"widening_with_depth", widening_with_depth(), 1e-12}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A surface tilted by a steady wind, released at once: the basin swings at
