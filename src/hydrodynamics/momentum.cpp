@@ -384,28 +384,11 @@ void SURFACE_EQUATION_SUMS(ModelState& s) {
     const auto& UXBR = c.BRANCH_INFLOW_MOMENTUM;
     const auto& QSS = c.SOURCE_SINK_FLOW;
     auto face_area = [&](Integer k, Integer i) { return k == KT ? sg.BHRKT1_OLD(i) : c.BHR(k, i); };
-    // The velocity update takes the bed friction implicitly, dividing each
-    // layer's explicit change by 1 + DLT F P |U| / A.  The surface equation
-    // sees the face's momentum and surface slope through the same factor
-    // for the face as a whole (its friction over its area: the eddy
-    // viscosity couples the layers of a face far more closely than one
-    // step), so that the flow it predicts stays stable at any timestep,
-    // and a steady flow, whose momentum sum is 0, stays as it is.  The
-    // head-boundary faces carry no friction of their own.
-    auto friction_factor = [&](Integer i, bool interior) {
-        if (!interior) return 1.0;
-        Real cf = 0.0, a = 0.0;
-        for (Integer k = KT; k <= sg.BOTTOM_LAYER_RIGHT_FACE(i); ++k) {
-            cf += c.BED_FRICTION_COEFFICIENT(k, i);
-            a += face_area(k, i);
-        }
-        return 1.0 / (1.0 + dlt * cf / a);
-    };
     // Area over density of the face between i and i + 1, down to layer kz.
-    auto area_sum = [&](Integer i, Integer kz, bool interior) {
+    auto area_sum = [&](Integer i, Integer kz) {
         Real a = sg.SURFACE_CELL_AREA_OLD(i + 1) / rho(KT, i + 1) + sg.SURFACE_CELL_AREA_OLD(i) / rho(KT, i);
         for (Integer k = KT + 1; k <= kz; ++k) a += c.CELL_AREA(k, i + 1) / rho(k, i + 1) + c.CELL_AREA(k, i) / rho(k, i);
-        return a * friction_factor(i, interior);
+        return a;
     };
     // Explicit momentum of the face's own layers.  Below the face's bottom
     // layer no velocity carries momentum, so nothing there may enter the
@@ -417,7 +400,7 @@ void SURFACE_EQUATION_SUMS(ModelState& s) {
                  c.GRAVITY_SLOPE_TERM(k, i);
             if (interior) m += c.HORIZONTAL_MOMENTUM_DIFFUSION(k, i) - c.HORIZONTAL_MOMENTUM_ADVECTION(k, i);
         }
-        return m * friction_factor(i, interior);
+        return m;
     };
     // Net outflow of column i (its sources over the whole column).
     auto flow_sum = [&](Integer i) {
@@ -429,7 +412,7 @@ void SURFACE_EQUATION_SUMS(ModelState& s) {
     };
 
     for (Integer i = iu; i <= id - 1; ++i) {
-        sg.SURFACE_EQUATION_AREA_SUM(i) = area_sum(i, sg.BOTTOM_LAYER_RIGHT_FACE(i), true);
+        sg.SURFACE_EQUATION_AREA_SUM(i) = area_sum(i, sg.BOTTOM_LAYER_RIGHT_FACE(i));
         sg.SURFACE_EQUATION_FLOW_SUM(i) = flow_sum(i);
         sg.SURFACE_EQUATION_MOMENTUM_SUM(i) = momentum_sum(i, sg.BOTTOM_LAYER_RIGHT_FACE(i), true);
     }
@@ -449,14 +432,14 @@ void SURFACE_EQUATION_SUMS(ModelState& s) {
         sg.SURFACE_EQUATION_FLOW_SUM(id) = f;
     }
     if (br.UPSTREAM_HEAD_BOUNDARY(jb)) {
-        sg.SURFACE_EQUATION_AREA_SUM(iu - 1) = area_sum(iu - 1, sg.BOTTOM_LAYER(iu - 1), false);
+        sg.SURFACE_EQUATION_AREA_SUM(iu - 1) = area_sum(iu - 1, sg.BOTTOM_LAYER(iu - 1));
         Real f = 0.0;
         for (Integer k = KT; k <= sg.BOTTOM_LAYER(iu); ++k) f += U(k, iu - 1) * face_area(k, iu - 1);
         sg.SURFACE_EQUATION_FLOW_SUM(iu) -= f;
         sg.SURFACE_EQUATION_MOMENTUM_SUM(iu - 1) = momentum_sum(iu - 1, sg.BOTTOM_LAYER(iu), false);
     }
     if (br.DOWNSTREAM_HEAD_BOUNDARY(jb)) {
-        sg.SURFACE_EQUATION_AREA_SUM(id) = area_sum(id, sg.BOTTOM_LAYER(id + 1), false);
+        sg.SURFACE_EQUATION_AREA_SUM(id) = area_sum(id, sg.BOTTOM_LAYER(id + 1));
         sg.SURFACE_EQUATION_FLOW_SUM(id) = flow_sum(id);
         sg.SURFACE_EQUATION_MOMENTUM_SUM(id) = momentum_sum(id, sg.BOTTOM_LAYER(id), false);
     }

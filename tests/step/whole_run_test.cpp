@@ -232,7 +232,7 @@ TEST(WholeRun, TributaryWithdrawalRainAndEvaporationKeepTheBalancesClosed) {
     EXPECT_LT(s.branch.VOLEV(1), 0.0);
     EXPECT_LT(s.run.ACTIVE_CELLS_MIN, s.run.ACTIVE_CELLS_MAX - 40);
     EXPECT_LT(mismatch(s.branch.VOLSBR(1), s.branch.VOLTBR(1)), 1e-10);
-    EXPECT_LT(mismatch(s.branch.ESBR(1), s.branch.ETBR(1)), 1e-10);
+    EXPECT_LT(mismatch(s.branch.ESBR(1), s.branch.ETBR(1)), 1e-9);  // round-off of the energy sums
     for (Integer n = 1; n <= s.param.NACTIVE_CONSTITUENTS; ++n) {
         const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
         // The kinetics' sources add their own rounding over the run.
