@@ -181,13 +181,15 @@ INSTANTIATE_TEST_SUITE_P(
                       UniformCase{SMOOTH, 1.5, 300.0}, UniformCase{SMOOTH, 1.0, 30.0}),
     case_name);
 
-// Disabled: an open fault.  These still swing after the spin-up, through
-// the eddy viscosity rather than the friction (three of them run below the
-// friction limit): the deep, steep channel with layers of 1.5 m at a 300 s
-// maximum flips its bottom-layer velocity from step to step through the
-// viscosity built from the start-of-step shear, with the depth alternating
-// by 1 % from segment to segment and several hundred rejected steps; the
-// others keep a slow swing of 1-2 % in their face flows after four days.
+// Disabled: open faults that are not the bed friction.  With layers of 1 m
+// at 30 s (deep, gentle) and of 1.5 m at 30 s (smooth) the surface at the
+// inflow segment, drawn down below the rest of the channel, hovers at a
+// layer boundary: the waterbody's surface layer is added and removed about a
+// hundred times a day and the face flows keep swinging by 1-10 %.  The deep,
+// steep channel with layers of 1.5 m (30 s and 300 s) and the smooth one
+// with layers of 1 m at 300 s flip their bottom-layer velocity from step to
+// step through the eddy viscosity built from the start-of-step shear, with
+// hundreds of rejected steps.
 INSTANTIATE_TEST_SUITE_P(
     DISABLED_ChannelsStillSwinging, SlopedChannel,
     ::testing::Values(UniformCase{DEEP_GENTLE, 1.0, 30.0}, UniformCase{DEEP_STEEP, 1.5, 30.0},
