@@ -342,21 +342,25 @@ void VELOCITIES_OF_BRANCH(ModelState& s) {
     if (br.UPSTREAM_HEAD_BOUNDARY(jb)) head_face(iu - 1, sg.BOTTOM_LAYER(iu - 1));
     if (br.DOWNSTREAM_HEAD_BOUNDARY(jb)) head_face(id, sg.BOTTOM_LAYER(id + 1));
 
-    // Interior faces.  The bed friction is taken implicitly: with
-    // c = F P |U| of the step start, the explicit change of each layer keeps
-    // everything but the friction, and the new velocity carries the friction
-    // through (1 + DLT c / A), on the diagonal of the implicit viscosity solve
-    // or as a division where that solve does not run.  Explicit friction
-    // limits the timestep to about A / c, which the stability scan does not
-    // see; implicit friction damps at any timestep and leaves steady flow as
-    // it is.
+    // Interior faces.  The bed friction c |U| U, c = F P of the face, is
+    // taken implicitly (BED_FRICTION_COEFFICIENT holds c |U0|), linearised
+    // about the start-of-step velocity U0 by
+    // Newton's rule: c |U| U ~ 2 c |U0| U - c |U0| U0.  The explicit change
+    // of each layer keeps everything but the friction, and the new velocity
+    // carries it through (1 + 2 DLT c |U0| / A), on the diagonal of the
+    // implicit viscosity solve or as a division where that solve does not
+    // run.  Explicit friction limits the timestep to about A / (c |U0|),
+    // which the stability scan does not see; the implicit friction with the
+    // coefficient c |U0| alone swings between two velocities whose product is
+    // the square of the steady one once the timestep is long.  Newton's
+    // linearisation damps at any timestep and leaves steady flow as it is.
     const auto& CF = c.BED_FRICTION_COEFFICIENT;
     const bool implicit_viscosity = s.wb.IMPLICIT_VISCOSITY(jw);
-    auto friction_diagonal = [&](Integer k, Integer i) { return dlt * CF(k, i) / A(k, i); };
+    auto friction_diagonal = [&](Integer k, Integer i) { return 2.0 * dlt * CF(k, i) / A(k, i); };
     for (Integer i = iu; i <= id - 1; ++i) {
         const bool solved = implicit_viscosity && !sg.SINGLE_LAYER_SEGMENT(i);
         auto take_friction_implicitly = [&](Integer k, Real u0) {
-            U(k, i) += dlt * CF(k, i) * u0 / A(k, i);
+            U(k, i) += 2.0 * dlt * CF(k, i) * u0 / A(k, i);
             if (!solved) U(k, i) /= 1.0 + friction_diagonal(k, i);
         };
         const Real u0 = U(KT, i);

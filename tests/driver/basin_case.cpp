@@ -82,6 +82,7 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
     set_field(con, "FORCING ", 3, c.outflow != 0.0 ? ON : OFF);
     set_field(con, "FORCING ", 4, c.heat_exchange ? ON : OFF);
     set_field(con, "CALC    ", 5, OFF);  // no evaporation
+    set_field(con, "CALC    ", 4, c.inflow_density_placement ? ON : OFF);
     set_field(con, "BRANCH  ", 8, c.slope);
     set_field(con, "INITIAL ", 1, real(c.temperature, 3));
     set_field(con, "ESTR    ", 1, real(c.outlet_elevation, 2));

@@ -44,6 +44,7 @@ struct BasinCase {
     double wind = 0.0, phi = 0.0;     // m/s at 10 m, rad
     double inflow = 0.0, outflow = 0.0;  // m^3/s, constant
     double outlet_elevation = 132.0;  // m
+    bool inflow_density_placement = true;  // off: the inflow spreads over the column by area
     double temperature = 4.0;         // deg C, initial and inflow
     bool heat_exchange = false;
     bool constituents = true;
