@@ -149,7 +149,7 @@ TEST_P(SlopedChannel, SettlesToUniformFlowAtNormalDepth) {
         auto spin_up = run_channel(c, q, u.depth, 2.0, 300.0, rejected);
         return model_normal_depth(q, width, h, u.manning, u.slope, rho, profile_shape(spin_up->state()));
     }();
-    auto run = run_channel(c, q, start, 4.0, c.dlt_max, rejected);
+    auto run = run_channel(c, q, start, 3.0, c.dlt_max, rejected);
     ModelState& s = run->state();
     EXPECT_EQ(rejected, 0);
 
@@ -186,6 +186,81 @@ INSTANTIATE_TEST_SUITE_P(
                       UniformCase{SMOOTH, 1.5, 30.0}, UniformCase{SMOOTH, 1.5, 300.0}, UniformCase{SMOOTH, THIN, 30.0},
                       UniformCase{SMOOTH, THIN, 300.0}),
     case_name);
+
+// A level channel in steady through-flow: the surface falls along it at the
+// friction slope of the model's law, g (rho/1000) A dEta/dx = sum over the
+// layers of F P U^2, F = g n^2 / R^(1/3) on each layer's radius and
+// perimeter, with the layer velocities of the run.
+struct LevelCase {
+    double layer_thickness;  // m
+    double manning;          // n
+    friend void PrintTo(const LevelCase& c, std::ostream* os) {
+        *os << "layers of " << c.layer_thickness << " m, n " << c.manning;
+    }
+};
+
+class LevelChannel : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(LevelChannel, SurfaceFallsAtTheFrictionSlope) {
+    const LevelCase& c = GetParam();
+    const double width = 200.0, h = c.layer_thickness, q = 1500.0;
+    BasinCase b;
+    b.end_day = 4.0;
+    b.dlt_max = 300.0;
+    b.manning = c.manning;
+    b.width = width;
+    b.inflow = q;
+    b.outflow = q;
+    b.constituents = false;
+    b.inflow_density_placement = false;
+    const int kb = 1 + static_cast<int>(std::lround(14.0 / h));
+    b.nlayers = kb + 1 + static_cast<int>(std::lround(1.0 / h));
+    b.layer_thickness = h;
+    b.bottom_elevation = 130.0 - h * (b.nlayers - 1 - kb);
+    b.bottom_layer = [=](int) { return kb; };
+    b.outlet_elevation = 135.0;
+    BasinRun run(b, "level_channel");
+    run.set_up();
+    ModelState& s = run.state();
+    while (!s.run.RUN_FINISHED) take_step(*run.model);
+    EXPECT_NEAR(s.run.JDAY, b.end_day, 1e-4);
+    for (int i = IU - 1; i <= ID; ++i) EXPECT_NEAR(face_flow(s, i) / q, 1.0, 1e-6) << "face " << i;
+
+    // Least-squares slope of the surface over the inner segments.
+    const int kt = s.wb.KTWB(1);
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int n = 0;
+    for (int i = 6; i <= 20; ++i, ++n) {
+        const double x = (i - IU) * 1200.0, y = s.cell.LAYER_TOP_ELEVATION(kt, i) - s.seg.Z(i);
+        sx += x, sy += y, sxx += x * x, sxy += x * y;
+    }
+    const double surface_slope = -(n * sxy - sx * sy) / (n * sxx - sx * sx);
+
+    // Friction at the middle face, from its own layer velocities.
+    const int mid = 13;
+    const double d = 0.5 * (water_depth(s, mid) + water_depth(s, mid + 1));
+    const double hs = d - h * (kb - kt);  // the surface cell
+    double friction = 0.0;
+    for (int k = kt; k <= kb; ++k) {
+        const double hk = k == kt ? hs : h;
+        const double p = k == kb ? 2.0 * hk + width : 2.0 * hk;
+        const double u = s.cell.U(k, mid);
+        friction += 9.81 * c.manning * c.manning / std::cbrt(width * hk / p) * p * u * u;
+    }
+    const double rho = s.cell.WATER_DENSITY(kb, mid);
+    const double friction_slope = friction / (9.81 * rho / 1000.0 * width * d);
+    EXPECT_GT(surface_slope, 0.0);
+    EXPECT_NEAR(surface_slope / friction_slope, 1.0, 0.02)
+        << "surface slope " << surface_slope << ", friction slope " << friction_slope;
+}
+
+INSTANTIATE_TEST_SUITE_P(Channels, LevelChannel,
+                         ::testing::Values(LevelCase{1.5, 0.035}, LevelCase{0.5, 0.035}, LevelCase{1.5, 0.02}),
+                         [](const auto& info) {
+                             const LevelCase& c = info.param;
+                             return std::string(c.layer_thickness < 1.0 ? "thin" : "thick") + "_n" +
+                                    std::to_string(static_cast<int>(std::lround(c.manning * 1000)));
+                         });
 
 }  // namespace
 }  // namespace hs::testing

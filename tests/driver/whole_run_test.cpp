@@ -93,19 +93,62 @@ BasinCase widening_with_depth() {
     return b;
 }
 
+// A sloped branch between two external heads, with no flow in or out: the
+// heads hold the boundary columns at the lake's level.  The head of a branch
+// end is given at its end face and the boundary column lies half a segment
+// beyond it, on a surface parallel to the bed: for a level lake the upstream
+// head lies S DLX / 2 below the level and the downstream one as far above.
+// An eight-column head file holds those to 1e-3 m, which leaves the two
+// boundary columns 2.4e-9 m off the level: the frictionless head faces then
+// gather about 1.4e-7 m/s a day in their bottom layer, hence the limit.
+BasinCase sloped_between_heads() {
+    BasinCase b;
+    b.slope = "0.0002";
+    b.manning = 0.02;
+    const double half = std::sin(std::atan(0.0002)) * 1200.0 * 0.5;
+    b.upstream_head = b.surface - half;
+    b.downstream_head = b.surface + half;
+    b.constituents = false;  // the heads carry a temperature profile only
+    // The level lake over the sloped bed: the grid falls along the branch.
+    return b;
+}
+
+// Layers of 1 m and 2 m in turn (the bed at 130 m and the top of layer 2 at
+// 145 m, as on the equal grid): a thickness taken from the wrong layer
+// anywhere in the step shows.
+BasinCase uneven(BasinCase b) {
+    b.thickness_of_layer = [](int k) { return k % 2 == 0 ? 1.0 : 2.0; };
+    return b;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Basins, LakeAtRest,
     ::testing::Values(RestCase{"level", BasinCase{}, 1e-12}, RestCase{"stepped", stepped_bed(), 1e-9},
                       RestCase{"sloped_stepped", sloped_stepped_bed(), 1e-9},
                       RestCase{"sloped_changing_width", sloped_changing_width(), 1e-9},
-                      RestCase{"widening_with_depth", widening_with_depth(), 1e-12}),
+                      RestCase{"widening_with_depth", widening_with_depth(), 1e-12},
+                      RestCase{"sloped_between_heads", sloped_between_heads(), 1e-6},
+                      RestCase{"uneven_layers", uneven(BasinCase{}), 1e-12},
+                      RestCase{"uneven_stepped", uneven(stepped_bed()), 1e-9},
+                      RestCase{"uneven_sloped_changing_width", uneven(sloped_changing_width()), 1e-9}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A surface tilted by a steady wind, released at once: the basin swings at
 // the period of its first longitudinal mode, 2 L / sqrt(g H), while its mean
 // level stays where it was.
-TEST(Seiche, PeriodOfTheFirstModeAndAConstantMeanLevel) {
-    BasinCase b;
+struct GridCase {
+    const char* name;
+    BasinCase (*grid)(BasinCase);
+    friend void PrintTo(const GridCase& c, std::ostream* os) { *os << c.name; }
+};
+BasinCase equal(BasinCase b) { return b; }
+const auto GRIDS = ::testing::Values(GridCase{"equal_layers", equal}, GridCase{"uneven_layers", uneven});
+auto grid_name = [](const auto& info) { return std::string(info.param.name); };
+
+class Seiche : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(Seiche, PeriodOfTheFirstModeAndAConstantMeanLevel) {
+    BasinCase b = GetParam().grid(BasinCase{});
     b.end_day = 1.6;
     b.dlt_max = 40.0;
     b.manning = 0.012;
@@ -153,6 +196,8 @@ TEST(Seiche, PeriodOfTheFirstModeAndAConstantMeanLevel) {
     EXPECT_NEAR(period / expected, 1.0, 0.02) << "period " << period << " s, expected " << expected << " s";
 }
 
+INSTANTIATE_TEST_SUITE_P(Grids, Seiche, GRIDS, grid_name);
+
 // A steady wind over a closed basin: the surface slope balances the wind
 // stress over the depth, d(eta)/dx = tau / (g H), and the water returns
 // upwind at depth.
@@ -186,8 +231,10 @@ TEST(WindSetUp, TiltBalancesTheStressWithAReturnFlowAtDepth) {
 
 // A steady inflow and equal outflow: after the spin-up the flow through every
 // face of the branch is the inflow.
-TEST(ThroughFlow, EveryFaceCarriesTheInflow) {
-    BasinCase b;
+class ThroughFlow : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(ThroughFlow, EveryFaceCarriesTheInflow) {
+    BasinCase b = GetParam().grid(BasinCase{});
     b.end_day = 6.0;
     b.dlt_max = 600.0;
     b.inflow = 40.0;
@@ -196,6 +243,7 @@ TEST(ThroughFlow, EveryFaceCarriesTheInflow) {
     BasinRun run(b, "through");
     run.set_up();
     ModelState& s = run.state();
+    if (b.thickness_of_layer) ASSERT_EQ(s.wb.LAYER_THICKNESS(3, 1), 2.0);
     while (!s.run.RUN_FINISHED) take_step(*run.model);
     const int kt = s.wb.KTWB(1);
     for (int i = IU - 1; i <= ID; ++i) {
@@ -205,6 +253,8 @@ TEST(ThroughFlow, EveryFaceCarriesTheInflow) {
         EXPECT_NEAR(q / 40.0, 1.0, 1e-9) << "face " << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Grids, ThroughFlow, GRIDS, grid_name);
 
 // An attempt rejected for its timestep is thrown away whole: the step taken
 // after the cut equals the same step taken with the cut timestep at once.
