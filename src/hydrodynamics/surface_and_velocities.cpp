@@ -342,18 +342,17 @@ void VELOCITIES_OF_BRANCH(ModelState& s) {
     if (br.UPSTREAM_HEAD_BOUNDARY(jb)) head_face(iu - 1, sg.BOTTOM_LAYER(iu - 1));
     if (br.DOWNSTREAM_HEAD_BOUNDARY(jb)) head_face(id, sg.BOTTOM_LAYER(id + 1));
 
-    // Interior faces.  The bed friction c |U| U, c = F P of the face, is
-    // taken implicitly (BED_FRICTION_COEFFICIENT holds c |U0|), linearised
-    // about the start-of-step velocity U0 by
-    // Newton's rule: c |U| U ~ 2 c |U0| U - c |U0| U0.  The explicit change
-    // of each layer keeps everything but the friction, and the new velocity
-    // carries it through (1 + 2 DLT c |U0| / A), on the diagonal of the
-    // implicit viscosity solve or as a division where that solve does not
-    // run.  Explicit friction limits the timestep to about A / (c |U0|),
-    // which the stability scan does not see; the implicit friction with the
-    // coefficient c |U0| alone swings between two velocities whose product is
-    // the square of the steady one once the timestep is long.  Newton's
-    // linearisation damps at any timestep and leaves steady flow as it is.
+    // Interior faces.  The bed friction F P |U| U is taken implicitly,
+    // linearised about the start-of-step velocity U0 by Newton's rule:
+    // F P |U| U ~ 2 c U - c U0 with c = F P |U0| (BED_FRICTION_COEFFICIENT).
+    // The explicit change of each layer keeps everything but the friction,
+    // and the new velocity carries it through (1 + 2 DLT c / A): on the
+    // diagonal of the implicit viscosity solve, or as a division where that
+    // solve does not run.  Explicit friction limits the timestep to about
+    // A / c, which the stability scan does not see; friction implicit through
+    // c alone swings, once the timestep is long, between two velocities whose
+    // product is the square of the steady one.  Newton's form damps at any
+    // timestep and leaves a steady flow as it is.
     const auto& CF = c.BED_FRICTION_COEFFICIENT;
     const bool implicit_viscosity = s.wb.IMPLICIT_VISCOSITY(jw);
     auto friction_diagonal = [&](Integer k, Integer i) { return 2.0 * dlt * CF(k, i) / A(k, i); };
