@@ -270,8 +270,9 @@ void MOMENTUM_TERMS_OF_BRANCH(ModelState& s) {
     const bool implicit = s.wb.IMPLICIT_VISCOSITY(jw);
     const bool manning = s.wb.MANNING_FRICTION(jw);
 
+    auto& CF = c.BED_FRICTION_COEFFICIENT;
     for (Integer i = iu; i <= id; ++i)
-        for (Integer k = 1; k <= s.dims.NLAYERS; ++k) SB(k, i) = 0.0;
+        for (Integer k = 1; k <= s.dims.NLAYERS; ++k) SB(k, i) = CF(k, i) = 0.0;
 
     for (Integer i = iu; i <= id - 1; ++i) {
         const Integer kti = sg.SURFACE_LAYER_OF_SEGMENT(i);
@@ -294,28 +295,37 @@ void MOMENTUM_TERMS_OF_BRANCH(ModelState& s) {
             }
         }
 
-        // Bed friction on each layer's share of the wetted perimeter.
+        // Bed friction on each layer's share of the wetted perimeter: the
+        // sides of the layer and the bed the layer below leaves uncovered.
+        // A layer over a wider one has water below it, not bed: its share
+        // of the bed is never negative.  The coefficient F P |U| is kept for
+        // the velocity update, which takes the friction implicitly.
         const Real n = sg.BOTTOM_FRICTION(i);
         auto friction = [&](Real radius, bool surface) {
             if (manning) return GRAVITY * n * n / std::pow(radius, surface ? 0.33333333 : 0.3333333);
             return n == 0.0 ? 0.0 : GRAVITY / (n * n);
         };
+        auto bed_below = [&](Integer k, Integer k_below) { return std::max(BR(k, i) - BR(k_below, i), 0.0); };
+        auto bed_shear = [&](Integer k, Real f, Real p) {
+            CF(k, i) = f * p * std::fabs(U(k, i));
+            SB(k, i) = CF(k, i) * U(k, i);
+        };
         const Real hktr = sg.SURFACE_LAYER_THICKNESS_RIGHT_FACE(i);
         {
-            const Real rad = sg.BHRKT1_OLD(i) / (2.0 * hktr + BR(kti, i) - BR(KT + 1, i));
-            const Real p = single ? 2.0 * hktr + BR(kti, i) : 2.0 * hktr + BR(kti, i) - BR(KT + 1, i);
-            SB(KT, i) = std::fabs(U(KT, i)) * friction(rad, true) * p * U(KT, i);
+            const Real rad = sg.BHRKT1_OLD(i) / (2.0 * hktr + bed_below(kti, KT + 1));
+            const Real p = single ? 2.0 * hktr + BR(kti, i) : 2.0 * hktr + bed_below(kti, KT + 1);
+            bed_shear(KT, friction(rad, true), p);
         }
         if (!single) {
             for (Integer k = KT + 1; k <= kbr - 1; ++k) {
-                const Real p = 2.0 * H(k, jw) + BR(k, i) - BR(k + 1, i);
-                SB(k, i) = std::fabs(U(k, i)) * friction(c.BHR(k, i) / p, false) * p * U(k, i);
+                const Real p = 2.0 * H(k, jw) + bed_below(k, k + 1);
+                bed_shear(k, friction(c.BHR(k, i) / p, false), p);
             }
             if (kbr != KT) {
                 const Integer k = kbr;
                 const Real rad = c.BHR(k, i) / (2.0 * H(k, jw) + BR(k, i));
-                const Real p = kbr != kb ? 2.0 * H(k, jw) + BR(k, i) - BR(k + 1, i) : 2.0 * H(k, jw) + BR(k, i);
-                SB(k, i) = std::fabs(U(k, i)) * friction(rad, false) * p * U(k, i);
+                const Real p = kbr != kb ? 2.0 * H(k, jw) + bed_below(k, k + 1) : 2.0 * H(k, jw) + BR(k, i);
+                bed_shear(k, friction(rad, false), p);
             }
             SB(KT, i) += ST(KT + 1, i);
             for (Integer k = KT + 1; k <= kbr - 1; ++k) SB(k, i) += ST(k + 1, i);

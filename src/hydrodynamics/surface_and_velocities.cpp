@@ -321,35 +321,63 @@ void VELOCITIES_OF_BRANCH(ModelState& s) {
     // pressure term of a sloped branch at rest by g S (B2 - B1)(h2 - h1) / 4
     // wherever the two columns differ in width, and drives a surface current
     // over a return flow that nothing damps at a head boundary.
+    // Gravity carries the density of the face's water over 1000, the same
+    // Boussinesq weight as the pressure terms (PRESSURE_GRADIENT_FACTOR holds
+    // 1/1000): unweighted, the two differ by (rho/1000 - 1) g S A at rest.
     const Real sina = br.BRANCH_SLOPE_SINE(jb);
+    const auto& rho = c.WATER_DENSITY;
+    auto density_weight = [&](Integer k, Integer i) { return 0.5 * (rho(k, i) + rho(k, i + 1)) / 1000.0; };
     auto gravity_top = [&](Integer i) {
         return GRAVITY * sina * 0.5 * (sg.SURFACE_LAYER_WIDTH(i) + sg.SURFACE_LAYER_WIDTH(i + 1)) * 0.5 *
-               (sg.SURFACE_LAYER_THICKNESS(i) + sg.SURFACE_LAYER_THICKNESS(i + 1));
+               (sg.SURFACE_LAYER_THICKNESS(i) + sg.SURFACE_LAYER_THICKNESS(i + 1)) * density_weight(KT, i);
     };
+    auto gravity = [&](Integer k, Integer i) { return GRAV(k, i) * density_weight(k, i); };
 
     // Head-boundary faces: shear, pressure and gravity only.
     auto head_face = [&](Integer i, Integer kb) {
         U(KT, i) = (sg.BHRKT1_OLD(i) * U(KT, i) + (ST(KT, i) - SB(KT, i) - HPG(KT, i) + gravity_top(i)) * dlt) / sg.BHRKT1(i);
         for (Integer k = KT + 1; k <= kb; ++k)
-            U(k, i) = (c.BHR(k, i) * U(k, i) + (ST(k, i) - SB(k, i) - HPG(k, i) + GRAV(k, i)) * dlt) / c.BHR(k, i);
+            U(k, i) = (c.BHR(k, i) * U(k, i) + (ST(k, i) - SB(k, i) - HPG(k, i) + gravity(k, i)) * dlt) / c.BHR(k, i);
     };
     if (br.UPSTREAM_HEAD_BOUNDARY(jb)) head_face(iu - 1, sg.BOTTOM_LAYER(iu - 1));
     if (br.DOWNSTREAM_HEAD_BOUNDARY(jb)) head_face(id, sg.BOTTOM_LAYER(id + 1));
 
-    // Interior faces.
+    // Interior faces.  The bed friction F P |U| U is taken implicitly,
+    // linearised about the start-of-step velocity U0 by Newton's rule:
+    // F P |U| U ~ 2 c U - c U0 with c = F P |U0| (BED_FRICTION_COEFFICIENT).
+    // The explicit change of each layer keeps everything but the friction,
+    // and the new velocity carries it through (1 + 2 DLT c / A): on the
+    // diagonal of the implicit viscosity solve, or as a division where that
+    // solve does not run.  Explicit friction limits the timestep to about
+    // A / c, which the stability scan does not see; friction implicit through
+    // c alone swings, once the timestep is long, between two velocities whose
+    // product is the square of the steady one.  Newton's form damps at any
+    // timestep and leaves a steady flow as it is.
+    const auto& CF = c.BED_FRICTION_COEFFICIENT;
+    const bool implicit_viscosity = s.wb.IMPLICIT_VISCOSITY(jw);
+    auto friction_diagonal = [&](Integer k, Integer i) { return 2.0 * dlt * CF(k, i) / A(k, i); };
     for (Integer i = iu; i <= id - 1; ++i) {
+        const bool solved = implicit_viscosity && !sg.SINGLE_LAYER_SEGMENT(i);
+        auto take_friction_implicitly = [&](Integer k, Real u0) {
+            U(k, i) += 2.0 * dlt * CF(k, i) * u0 / A(k, i);
+            if (!solved) U(k, i) /= 1.0 + friction_diagonal(k, i);
+        };
+        const Real u0 = U(KT, i);
         U(KT, i) = (sg.BHRKT1_OLD(i) * U(KT, i) +
                     (UXBR(KT, i) / sg.SURFACE_LAYER_THICKNESS_OLD(i) + ST(KT, i) - SB(KT, i) - ADZ(KT, i) +
                      c.HORIZONTAL_MOMENTUM_DIFFUSION(KT, i) - c.HORIZONTAL_MOMENTUM_ADVECTION(KT, i) - HPG(KT, i) +
                      gravity_top(i)) *
                         dlt) /
                    sg.BHRKT1(i);
+        take_friction_implicitly(KT, u0);
         if (c.INTERNAL_WEIR_CELL(KT, i)) U(KT, i) = 0.0;
         for (Integer k = KT + 1; k <= sg.BOTTOM_LAYER_RIGHT_FACE(i); ++k) {
+            const Real uk = U(k, i);
             U(k, i) += dlt / c.BHR(k, i) *
                        (UXBR(k, i) / H(k, jw) + ST(k, i) - SB(k, i) - ADZ(k, i) + ADZ(k - 1, i) -
                         c.HORIZONTAL_MOMENTUM_ADVECTION(k, i) + c.HORIZONTAL_MOMENTUM_DIFFUSION(k, i) - HPG(k, i) +
-                        GRAV(k, i));
+                        gravity(k, i));
+            take_friction_implicitly(k, uk);
             if (c.INTERNAL_WEIR_CELL(k, i)) U(k, i) = 0.0;
         }
     }
@@ -357,7 +385,7 @@ void VELOCITIES_OF_BRANCH(ModelState& s) {
     // Implicit vertical viscosity.
     const Integer iut = br.UPSTREAM_HEAD_BOUNDARY(jb) ? iu - 1 : iu;
     const Integer idt = br.DOWNSTREAM_HEAD_BOUNDARY(jb) ? id + 1 : id;
-    if (s.wb.IMPLICIT_VISCOSITY(jw)) {
+    if (implicit_viscosity) {
         const auto& AZ = c.VERTICAL_EDDY_VISCOSITY;
         const auto& DZC = s.wb.LAYER_CENTRE_DISTANCE;
         auto& lo = c.VISCOSITY_TRIDIAGONAL_LOWER;
@@ -390,6 +418,8 @@ void VELOCITIES_OF_BRANCH(ModelState& s) {
             else
                 lo(kb, i) = -(BR(KT, i) + BR(KT + 1, i)) * dlt / c.BHR(KT + 1, i) * AZ(KT, i) / S;
             dg(kb) = 1.0 - lo(kb, i);
+            if (iu <= i && i <= id - 1)
+                for (Integer k = KT; k <= kbr; ++k) dg(k) += friction_diagonal(k, i);
             E(KT, i) = dg(KT);
             G(KT) = rhs(KT);
             for (Integer k = KT + 1; k <= kbr; ++k) {

@@ -48,6 +48,7 @@ void CellFields::allocate(const Dimensions& d) {
     VISCOSITY_TRIDIAGONAL_LOWER.allocate("VISCOSITY_TRIDIAGONAL_LOWER", L, S);
     VISCOSITY_ELIMINATION_DIAGONAL.allocate("VISCOSITY_ELIMINATION_DIAGONAL", L, S);
     INTERNAL_WEIR_CELL.allocate("INTERNAL_WEIR_CELL", L, S);
+    BED_FRICTION_COEFFICIENT.allocate("BED_FRICTION_COEFFICIENT", L, S);
 }
 
 void CellFields::bind_views(const Dimensions& d) {

@@ -74,6 +74,7 @@ struct CellFields {
     Array2<Real> VISCOSITY_TRIDIAGONAL_LOWER;     // implicit viscosity solve: sub-diagonal
     Array2<Real> VISCOSITY_ELIMINATION_DIAGONAL;  // implicit viscosity solve: diagonal after elimination
     Array2<Logical> INTERNAL_WEIR_CELL;           // cell closed by an internal weir: no flow, no transport across
+    Array2<Real> BED_FRICTION_COEFFICIENT;        // m^2/s, F x wetted perimeter x |U| of the step start at the right face
 
     // Allocates every owned array; every element starts at 0 or false.
     void allocate(const Dimensions& d);
@@ -121,6 +122,7 @@ struct CellFields {
         f(VISCOSITY_TRIDIAGONAL_LOWER);
         f(VISCOSITY_ELIMINATION_DIAGONAL);
         f(INTERNAL_WEIR_CELL);
+        f(BED_FRICTION_COEFFICIENT);
     }
 };
 

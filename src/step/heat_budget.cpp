@@ -210,6 +210,10 @@ void branch_surface_heat(Model& m) {
         // Widths down to the bed and 0 beneath it, whatever the bathymetry
         // holds under the bottom layer.
         const auto width = [&](Integer k) { return width_within_bottom(s, k, i); };
+        // Width of cell k's bottom interface that opens into water below: a
+        // cell over a wider one passes its light on whole and has no bed
+        // beneath it.
+        const auto open_below = [&](Integer k, Real upper) { return std::min(width(k + 1), upper); };
 
         if (g.DYNAMIC_SHADING(i))
             SHADING(s);
@@ -236,13 +240,13 @@ void branch_surface_heat(Model& m) {
             const Real sw = (1.0 - w.SURFACE_ABSORBED_FRACTION(jw)) * sron * g.SHADE_FACTOR(i) / C *
                             std::exp(-extinction(s, jw, kt, i) * c.DEPTH_TO_LAYER_BOTTOM(kt, i)) * bkti * dlx;
             add_heat(s, kt, i, -sw, energy_surface);
-            const Real below = width(kt + 1);
+            const Real below = open_below(kt, bkti);
             const Real bed = g.SINGLE_LAYER_SEGMENT(i) ? sw * fsed : (1.0 - below / bkti) * sw * fsed;
             add_heat(s, kt, i, bed, energy_surface);
             Real p = sw * below / bkti;
             for (Integer k = kt + 1; k <= kb; ++k) {
                 const Real bk = c.CELL_WIDTH(k, i);
-                const Real bnext = width(k + 1);
+                const Real bnext = open_below(k, bk);
                 const Real transmitted = p * std::exp(-extinction(s, jw, k, i) * s.wb.LAYER_THICKNESS(k, jw));
                 const Real absorbed = p - transmitted;
                 const Real sediment = (1.0 - bnext / bk) * transmitted * fsed;
@@ -254,9 +258,9 @@ void branch_surface_heat(Model& m) {
         // Heat exchanged with the bed, ice or not.
         const Real tsed = w.SEDIMENT_TEMPERATURE(jw);
         const Real ksed = w.SEDIMENT_HEAT_COEFFICIENT(jw);
-        add_heat(s, kt, i, (bkti - width(kt + 1)) * (tsed - c.TEMPERATURE(kt, i)) * ksed / C * dlx, energy_sediment);
+        add_heat(s, kt, i, (bkti - open_below(kt, bkti)) * (tsed - c.TEMPERATURE(kt, i)) * ksed / C * dlx, energy_sediment);
         for (Integer k = kt + 1; k <= kb; ++k)
-            add_heat(s, k, i, (c.CELL_WIDTH(k, i) - width(k + 1)) * (tsed - c.TEMPERATURE(k, i)) * ksed / C * dlx,
+            add_heat(s, k, i, (c.CELL_WIDTH(k, i) - open_below(k, c.CELL_WIDTH(k, i))) * (tsed - c.TEMPERATURE(k, i)) * ksed / C * dlx,
                      energy_sediment);
     }
 

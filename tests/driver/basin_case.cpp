@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -15,7 +16,7 @@ namespace hs::testing {
 
 namespace {
 
-constexpr int NSEG = 26, NLAY = 32;
+constexpr int NSEG = 26;
 
 std::string field(const std::string& t) { return t.size() >= 8 ? t : std::string(8 - t.size(), ' ') + t; }
 
@@ -82,11 +83,42 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
     set_field(con, "FORCING ", 3, c.outflow != 0.0 ? ON : OFF);
     set_field(con, "FORCING ", 4, c.heat_exchange ? ON : OFF);
     set_field(con, "CALC    ", 5, OFF);  // no evaporation
+    set_field(con, "CALC    ", 4, c.inflow_density_placement ? ON : OFF);
     set_field(con, "BRANCH  ", 8, c.slope);
     set_field(con, "INITIAL ", 1, real(c.temperature, 3));
     set_field(con, "ESTR    ", 1, real(c.outlet_elevation, 2));
     set_field(con, "CST COMP", 1, c.constituents ? ON : OFF);
     set_field(con, "EDDYVISC", 2, c.implicit_viscosity ? "IMP" : "EXPL");
+    set_field(con, "GRID    ", 4, std::to_string(c.nlayers));
+    set_field(con, "WATERBOD", 3, real(c.bottom_elevation, 2));
+    set_field(con, "KBSTR   ", 1, std::to_string(c.nlayers - 1));
+    // External heads: the elevation, and a temperature profile over layers
+    // 2 .. the bottom layer of the head segment, nine values a line.
+    auto head = [&](double elevation, int field, const std::string& e, const std::string& tcard, int segment,
+                    const std::string& name) {
+        if (!std::isfinite(elevation)) return;
+        set_field(con, "BRANCH  ", field, "-1");
+        // Names of eight characters fill the first field of the name columns.
+        set_field(con, e, 1, "e" + name + "1.npt");
+        set_field(con, tcard, 1, "t" + name + "1.npt");
+        write_series(dir / ("e" + name + "1.npt"), "    JDAY    ELEV", c.end_day, {{elevation, 3}});
+        std::vector<std::string> lines{"test case head profile", "constant", "    JDAY"};
+        const int n = c.bottom_layer(segment) - 1;
+        for (int day = 1; day <= static_cast<int>(c.end_day) + 2; ++day) {
+            std::string l = real(day, 4);
+            for (int k = 0; k < n; ++k) {
+                if (k > 0 && k % 9 == 0) {
+                    lines.push_back(l);
+                    l = std::string(8, ' ');
+                }
+                l += real(c.temperature, 3);
+            }
+            lines.push_back(l);
+        }
+        write_lines(dir / ("t" + name + "1.npt"), lines);
+    };
+    head(c.upstream_head, 3, "EUH FILE", "TUH FILE", 2, "uh");
+    head(c.downstream_head, 4, "EDH FILE", "TDH FILE", NSEG - 1, "dh");
     write_lines(dir / "hs_con.npt", con);
 
     // Bathymetry.
@@ -109,12 +141,17 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
     }
     block("Segment orientations (rad)", per_segment(c.orientation, 3));
     block("Bottom friction (Manning's n)", per_segment(c.manning, 3));
-    block("Layer thicknesses (m)", std::vector<std::string>(NLAY, real(1.5, 2)));
+    {
+        std::vector<std::string> h;
+        for (int k = 1; k <= c.nlayers; ++k) h.push_back(real(c.thickness_of_layer ? c.thickness_of_layer(k) : c.layer_thickness, 3));
+        block("Layer thicknesses (m)", h);
+    }
     for (int i = 1; i <= NSEG; ++i) {
         std::vector<std::string> w;
         const int kb = (i >= 2 && i <= NSEG - 1) ? c.bottom_layer(i) : 0;
         const double width = c.width_of_segment && kb > 0 ? c.width_of_segment(i) : c.width;
-        for (int k = 1; k <= NLAY; ++k) w.push_back(real(k >= 2 && k <= kb ? width : 0.0, 1));
+        for (int k = 1; k <= c.nlayers; ++k)
+            w.push_back(real(k >= 2 && k <= kb ? (c.width_of_cell ? c.width_of_cell(k, i) : width) : 0.0, 1));
         block("Cell widths of segment " + std::to_string(i) + " (m)", w);
     }
     write_lines(dir / "bth_wb1.npt", b);

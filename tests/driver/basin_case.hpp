@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -27,15 +28,31 @@ struct BasinCase {
     // Width of the cells of segment i (2..25) where it varies along the
     // branch; `width` everywhere when empty.
     std::function<double(int)> width_of_segment;
+    // Width of cell (layer k, segment i) where it varies with depth too;
+    // overrides the two above.
+    std::function<double(int, int)> width_of_cell;
     // Bottom layer of each computational segment 2..25 (layer 11 ends at
     // 130 m: a 10 m deep basin under the 140 m surface).
     std::function<int(int)> bottom_layer = [](int) { return 11; };
+    // The layer grid: layers of equal thickness above the grid bottom (the
+    // top of the last layer at the downstream end).
+    int nlayers = 32;
+    double layer_thickness = 1.5;     // m
+    // Thickness of layer k where the layers differ; `layer_thickness`
+    // everywhere when empty.
+    std::function<double(int)> thickness_of_layer;
+    double bottom_elevation = 100.0;  // m
     std::string slope = "0.000";      // branch slope field
     double manning = 0.035;
     double orientation = 0.0;         // rad, every segment
     double wind = 0.0, phi = 0.0;     // m/s at 10 m, rad
     double inflow = 0.0, outflow = 0.0;  // m^3/s, constant
+    // External heads at the branch ends, m (none where not finite), with
+    // the temperature of the water as their profile.
+    double upstream_head = std::numeric_limits<double>::quiet_NaN();
+    double downstream_head = std::numeric_limits<double>::quiet_NaN();
     double outlet_elevation = 132.0;  // m
+    bool inflow_density_placement = true;  // off: the inflow spreads over the column by area
     double temperature = 4.0;         // deg C, initial and inflow
     bool heat_exchange = false;
     bool constituents = true;

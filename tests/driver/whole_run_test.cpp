@@ -72,16 +72,52 @@ BasinCase sloped_stepped_bed() {
 
 // A sloped bed under a channel that widens and narrows every few segments:
 // where the two columns of a face differ in width, the surface layer's
-// pressure and its share of gravity along the slope must still balance.
-// The surface equation and the velocities weigh the surface layer's face
-// differently, which leaves a circulation of a few tenths of a millimetre
-// per second at the width steps (it used to grow to metres per second at a
-// frictionless head face); hence the looser limit of this case.
+// pressure and its share of gravity along the slope must still balance, and
+// gravity must carry the water's density as the pressure does (at 1000.2
+// kg/m^3 an unweighted gravity drives 2e-5 m/s in the first step).  Five days.
 BasinCase sloped_changing_width() {
     BasinCase b;
+    b.end_day = 6.0;
     b.slope = "0.0002";
     b.manning = 0.02;
     b.width_of_segment = [](int i) { return (i / 3) % 2 == 0 ? 100.0 : 250.0; };
+    return b;
+}
+
+// A basin 150 m wide over 225 m: a layer over a wider one has water, not
+// bed, beneath its overhang, so its share of the bed perimeter is 0, not
+// negative (a negative perimeter made the friction NaN at the first step).
+BasinCase widening_with_depth() {
+    BasinCase b;
+    b.width_of_cell = [](int k, int) { return k <= 5 ? 150.0 : 225.0; };
+    return b;
+}
+
+// A sloped branch between two external heads, with no flow in or out: the
+// heads hold the boundary columns at the lake's level.  The head of a branch
+// end is given at its end face and the boundary column lies half a segment
+// beyond it, on a surface parallel to the bed: for a level lake the upstream
+// head lies S DLX / 2 below the level and the downstream one as far above.
+// An eight-column head file holds those to 1e-3 m, which leaves the two
+// boundary columns 2.4e-9 m off the level: the frictionless head faces then
+// gather about 1.4e-7 m/s a day in their bottom layer, hence the limit.
+BasinCase sloped_between_heads() {
+    BasinCase b;
+    b.slope = "0.0002";
+    b.manning = 0.02;
+    const double half = std::sin(std::atan(0.0002)) * 1200.0 * 0.5;
+    b.upstream_head = b.surface - half;
+    b.downstream_head = b.surface + half;
+    b.constituents = false;  // the heads carry a temperature profile only
+    // The level lake over the sloped bed: the grid falls along the branch.
+    return b;
+}
+
+// Layers of 1 m and 2 m in turn (the bed at 130 m and the top of layer 2 at
+// 145 m, as on the equal grid): a thickness taken from the wrong layer
+// anywhere in the step shows.
+BasinCase uneven(BasinCase b) {
+    b.thickness_of_layer = [](int k) { return k % 2 == 0 ? 1.0 : 2.0; };
     return b;
 }
 
@@ -89,14 +125,30 @@ INSTANTIATE_TEST_SUITE_P(
     Basins, LakeAtRest,
     ::testing::Values(RestCase{"level", BasinCase{}, 1e-12}, RestCase{"stepped", stepped_bed(), 1e-9},
                       RestCase{"sloped_stepped", sloped_stepped_bed(), 1e-9},
-                      RestCase{"sloped_changing_width", sloped_changing_width(), 1e-3}),
+                      RestCase{"sloped_changing_width", sloped_changing_width(), 1e-9},
+                      RestCase{"widening_with_depth", widening_with_depth(), 1e-12},
+                      RestCase{"sloped_between_heads", sloped_between_heads(), 1e-6},
+                      RestCase{"uneven_layers", uneven(BasinCase{}), 1e-12},
+                      RestCase{"uneven_stepped", uneven(stepped_bed()), 1e-9},
+                      RestCase{"uneven_sloped_changing_width", uneven(sloped_changing_width()), 1e-9}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A surface tilted by a steady wind, released at once: the basin swings at
 // the period of its first longitudinal mode, 2 L / sqrt(g H), while its mean
 // level stays where it was.
-TEST(Seiche, PeriodOfTheFirstModeAndAConstantMeanLevel) {
-    BasinCase b;
+struct GridCase {
+    const char* name;
+    BasinCase (*grid)(BasinCase);
+    friend void PrintTo(const GridCase& c, std::ostream* os) { *os << c.name; }
+};
+BasinCase equal(BasinCase b) { return b; }
+const auto GRIDS = ::testing::Values(GridCase{"equal_layers", equal}, GridCase{"uneven_layers", uneven});
+auto grid_name = [](const auto& info) { return std::string(info.param.name); };
+
+class Seiche : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(Seiche, PeriodOfTheFirstModeAndAConstantMeanLevel) {
+    BasinCase b = GetParam().grid(BasinCase{});
     b.end_day = 1.6;
     b.dlt_max = 40.0;
     b.manning = 0.012;
@@ -143,6 +195,8 @@ TEST(Seiche, PeriodOfTheFirstModeAndAConstantMeanLevel) {
     const double period = 2.0 * (crossings.back() - crossings.front()) / (crossings.size() - 1);
     EXPECT_NEAR(period / expected, 1.0, 0.02) << "period " << period << " s, expected " << expected << " s";
 }
+
+INSTANTIATE_TEST_SUITE_P(Grids, Seiche, GRIDS, grid_name);
 
 // A steady wind over a closed basin: the surface slope balances the wind
 // stress over the depth, d(eta)/dx = tau / (g H), and the water returns
@@ -198,8 +252,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A steady inflow and equal outflow: after the spin-up the flow through every
 // face of the branch is the inflow.
-TEST(ThroughFlow, EveryFaceCarriesTheInflow) {
-    BasinCase b;
+class ThroughFlow : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(ThroughFlow, EveryFaceCarriesTheInflow) {
+    BasinCase b = GetParam().grid(BasinCase{});
     b.end_day = 6.0;
     b.dlt_max = 600.0;
     b.inflow = 40.0;
@@ -208,6 +264,7 @@ TEST(ThroughFlow, EveryFaceCarriesTheInflow) {
     BasinRun run(b, "through");
     run.set_up();
     ModelState& s = run.state();
+    if (b.thickness_of_layer) ASSERT_EQ(s.wb.LAYER_THICKNESS(3, 1), 2.0);
     while (!s.run.RUN_FINISHED) take_step(*run.model);
     const int kt = s.wb.KTWB(1);
     for (int i = IU - 1; i <= ID; ++i) {
@@ -217,6 +274,8 @@ TEST(ThroughFlow, EveryFaceCarriesTheInflow) {
         EXPECT_NEAR(q / 40.0, 1.0, 1e-9) << "face " << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Grids, ThroughFlow, GRIDS, grid_name);
 
 // An attempt rejected for its timestep is thrown away whole: the step taken
 // after the cut equals the same step taken with the cut timestep at once.

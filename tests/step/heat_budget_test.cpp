@@ -117,6 +117,43 @@ TEST(HeatBudget, ShortWaveInANarrowingColumnFollowsBeerLambertTimesTheWidth) {
     }
 }
 
+// A column that widens with depth (10 m over 15 m from layer 5 down): a cell
+// over a wider one has water, not bed, beneath it.  The light passes its
+// bottom whole (none is lost to a bed, none is made), and only the bed of the
+// bottom layer exchanges heat.
+TEST(HeatBudget, ColumnWideningWithDepthHasNoBedUnderItsNarrowLayers) {
+    const ColumnRow rows[] = {
+        {"short wave only", 500.0, 0.0, 0.0},
+        {"bed heat only", 0.0, 7.0, 4.0},
+    };
+    for (const ColumnRow& row : rows) {
+        StepCase c;
+        ModelState& s = c.s();
+        open_water_case(s);
+        s.wb.SRON(1) = row.sron;
+        s.wbset.SEDIMENT_HEAT_COEFFICIENT(1) = row.ksed;
+        s.wbset.SEDIMENT_TEMPERATURE(1) = row.tsed;
+        const Integer i = 4;
+        for (Integer k = 5; k <= 8; ++k) s.cell.CELL_WIDTH(k, i) = 15.0;
+        step::depth_tables(s);
+        step::set_branch(s, 1, 1);
+        step::branch_surface_heat(*c.model);
+
+        const Integer kt = s.wb.KTWB(1), kb = s.seg.BOTTOM_LAYER(i);
+        ASSERT_EQ(kt, 3);
+        ASSERT_EQ(kb, 7);
+        const Real S = s.seg.SURFACE_LAYER_THICKNESS(i);
+        Real p = 0.55 * row.sron / C * std::exp(-0.5 * S) * 10.0 * 1000.0;
+        for (Integer k = kt + 1; k <= kb; ++k) {
+            const Real r = p * std::exp(-0.5);
+            Real expected = p - r;
+            if (k == kb) expected += 0.3 * r + 15.0 * 1000.0 * (row.tsed - 10.0) * row.ksed / C;
+            EXPECT_NEAR(s.cell.TEMPERATURE_SOURCE_SINK(k, i), expected, 1e-14) << row.what << ", layer " << k;
+            p = r;
+        }
+    }
+}
+
 TEST(HeatBudget, SingleLayerSegmentTakesTheWholeFootprintForTheBed) {
     StepCase c;
     ModelState& s = c.s();
