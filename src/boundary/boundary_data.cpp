@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 #include "state/model_state.hpp"
 #include "core/case_files.hpp"
 #include "core/errors.hpp"
+#include "core/input_bounds.hpp"
 
 namespace hs {
 
@@ -64,6 +66,12 @@ Real weight(Real jday, Real next_day, Real prev_day) {
 }
 
 Real interpolate(Real r, Real prev, Real next) { return r * prev + (1.0 - r) * next; }
+
+// The series of every value of a record that holds `n` values of one quantity.
+std::vector<const boundary::InputSeries*> series_of(const char* quantity, int n) {
+    return std::vector<const boundary::InputSeries*>(static_cast<std::size_t>(std::max(n, 0)),
+                                                     &boundary::input_series(quantity));
+}
 
 // Puts the values of a concentration record, one per constituent of the
 // file's list in list order, into that column of the next values; the
@@ -205,10 +213,15 @@ RecordFile BoundaryData::open_records(const NamedBy& by, const std::string& name
 }
 
 BoundaryData::File BoundaryData::open(const NamedBy& by, const std::string& name, const std::string& what,
-                                      RecordLayout layout, std::vector<std::string> value_names) {
+                                      RecordLayout layout, std::vector<std::string> value_names,
+                                      std::vector<const boundary::InputSeries*> series,
+                                      BoundaryFile::RecordCheck check) {
     check_openable(by, name, what);
     auto f = std::make_unique<BoundaryFile>(case_dir_, name, next_unit_++, layout, std::move(value_names));
+    f->set_series(std::move(series));
+    if (check) f->set_record_check(std::move(check));
     f->load(end_jday_);
+    for (const std::string& w : f->warnings()) input_warnings_.push_back(w);
     return f;
 }
 
@@ -332,7 +345,8 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
 
     // Wind sheltering, one coefficient per segment.
     wind_sheltering_file_ = open({"WIND_SHELTERING_FILE", 1}, run.WIND_SHELTERING_FILE.trimmed(), "wind-sheltering file",
-                                 {d.NSEGMENTS, true, 1}, names("WIND_SHELTERING", d.NSEGMENTS));
+                                 {d.NSEGMENTS, true, 1}, names("WIND_SHELTERING", d.NSEGMENTS),
+                                 series_of("WIND_SHELTERING", d.NSEGMENTS));
     WIND_SHELTERING_UNIT = wind_sheltering_file_->unit();
     WIND_SHELTERING_NEXT_JDAY = wind_sheltering_file_->read(v);
     for (run.ISEGMENT = 1; run.ISEGMENT <= d.NSEGMENTS; ++run.ISEGMENT)
@@ -367,6 +381,28 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
                                           std::to_string(j) + ")");
             s.seg.SHADE_WINDOW_START_DAY(i) = shade.real(28, "SHADE_WINDOW_START_DAY" + seg);
             s.seg.SHADE_WINDOW_END_DAY(i) = shade.real(29, "SHADE_WINDOW_END_DAY" + seg);
+            // The shade factor is a share of the short wave; the other fields
+            // are used only by a segment that computes its shade.
+            auto check = [&](const char* quantity, Real v, const std::string& field) {
+                if (auto message = boundary::out_of_range(boundary::input_series(quantity), v))
+                    shade.fail(field, *message);
+            };
+            check("SHADE_INPUT", s.seg.SHADE_INPUT(i), "SHADE_INPUT" + seg);
+            if (s.seg.SHADE_INPUT(i) < 0.0) {
+                check("VEGETATION_TOP", s.seg.VEGETATION_TOP_LEFT(i), "VEGETATION_TOP_LEFT" + seg);
+                check("VEGETATION_TOP", s.seg.VEGETATION_TOP_RIGHT(i), "VEGETATION_TOP_RIGHT" + seg);
+                check("VEGETATION_DISTANCE", s.seg.VEGETATION_DISTANCE_LEFT(i), "VEGETATION_DISTANCE_LEFT" + seg);
+                check("VEGETATION_DISTANCE", s.seg.VEGETATION_DISTANCE_RIGHT(i), "VEGETATION_DISTANCE_RIGHT" + seg);
+                check("SHADE_REDUCTION", s.seg.SHADE_REDUCTION_LEFT_INSIDE(i), "SHADE_REDUCTION_LEFT_INSIDE" + seg);
+                check("SHADE_REDUCTION", s.seg.SHADE_REDUCTION_LEFT_OUTSIDE(i), "SHADE_REDUCTION_LEFT_OUTSIDE" + seg);
+                check("SHADE_REDUCTION", s.seg.SHADE_REDUCTION_RIGHT_INSIDE(i), "SHADE_REDUCTION_RIGHT_INSIDE" + seg);
+                check("SHADE_REDUCTION", s.seg.SHADE_REDUCTION_RIGHT_OUTSIDE(i), "SHADE_REDUCTION_RIGHT_OUTSIDE" + seg);
+                for (int j = 1; j <= 18; ++j)
+                    check("TOPOGRAPHIC_ANGLE", s.seg.TOPOGRAPHIC_ANGLE(i, j),
+                          "TOPOGRAPHIC_ANGLE(" + std::to_string(i) + "," + std::to_string(j) + ")");
+                check("SHADE_WINDOW_DAY", s.seg.SHADE_WINDOW_START_DAY(i), "SHADE_WINDOW_START_DAY" + seg);
+                check("SHADE_WINDOW_DAY", s.seg.SHADE_WINDOW_END_DAY(i), "SHADE_WINDOW_END_DAY" + seg);
+            }
         }
     }
 
@@ -377,9 +413,19 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
         const bool short_wave = s.wb.SHORT_WAVE_FROM_FILE(w);
         std::vector<std::string> met_names = {"TAIR", "TDEW", "WIND", "PHI", "CLOUD"};
         if (short_wave) met_names.push_back("SRON");
+        std::vector<const boundary::InputSeries*> met_series;
+        for (const std::string& q : met_names) met_series.push_back(&boundary::input_series(q));
+        // A dew point above the air temperature is supersaturated air: it is
+        // read as written, but the two columns may have been swapped.
+        auto dew_above_air = [](const std::vector<Real>& r) -> std::optional<std::string> {
+            if (!(r[1] > r[0])) return std::nullopt;
+            return "the dew-point temperature (TDEW " + number_text(r[1]) +
+                   " deg C) is above the air temperature (TAIR " + number_text(r[0]) +
+                   " deg C); it is taken as written (later records of this file are not reported)";
+        };
         File& met = meteorology_files_[wi];
         met = open({"METEOROLOGY_FILE", w}, s.files.METEOROLOGY_FILE(w).trimmed(), "meteorology file of waterbody " + std::to_string(w),
-                   {short_wave ? 6 : 5, false, 1}, met_names);
+                   {short_wave ? 6 : 5, false, 1}, met_names, met_series, dew_above_air);
         METEOROLOGY_UNIT(w) = met->unit();
         METEOROLOGY_PREV_JDAY(w) = met->read(v);
         store_meteorology(s, w, v);
@@ -391,7 +437,7 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
             File& ext = extinction_files_[wi];
             ext = open({"WATER_EXTINCTION_FILE", w}, s.files.WATER_EXTINCTION_FILE(w).trimmed(),
                        "light-extinction file of waterbody " + std::to_string(w), {1, false, 1},
-                       {"WATER_EXTINCTION"});
+                       {"WATER_EXTINCTION"}, series_of("WATER_EXTINCTION", 1));
             WATER_EXTINCTION_UNIT(w) = ext->unit();
             WATER_EXTINCTION_PREV_JDAY(w) = ext->read(v);
             WATER_EXTINCTION_NEXT(w) = v[0];
@@ -404,7 +450,7 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
     // Withdrawals.
     if (d.NWITHDRAWALS > 0) {
         qwd_file_ = open({"QWD_FILE", 1}, run.QWD_FILE.trimmed(), "withdrawal file", {d.NWITHDRAWALS, true, 1},
-                         names("QWD", d.NWITHDRAWALS));
+                         names("QWD", d.NWITHDRAWALS), series_of("QWD", d.NWITHDRAWALS));
         QWD_UNIT = qwd_file_->unit();
         QWD_PREV_JDAY = qwd_file_->read(v);
         for (Integer j = 1; j <= d.NWITHDRAWALS; ++j) QWD_NEXT(j) = v[j - 1];
@@ -421,18 +467,21 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
         for (Integer t = 1; t <= d.NTRIBUTARIES; ++t) {
             const std::size_t ti = static_cast<std::size_t>(t - 1);
             const std::string of = " of tributary " + std::to_string(t);
-            qtr_files_[ti] = open({"QTR_FILE", t}, s.files.QTR_FILE(t).trimmed(), "inflow file" + of, {1, false, 1}, {"QTR"});
+            qtr_files_[ti] = open({"QTR_FILE", t}, s.files.QTR_FILE(t).trimmed(), "inflow file" + of, {1, false, 1}, {"QTR"},
+                                  series_of("QTR", 1));
             QTR_UNIT(t) = qtr_files_[ti]->unit();
             QTR_PREV_JDAY(t) = qtr_files_[ti]->read(v);
             QTR_NEXT(t) = v[0];
-            ttr_files_[ti] = open({"TTR_FILE", t}, s.files.TTR_FILE(t).trimmed(), "temperature file" + of, {1, false, 1}, {"TTR"});
+            ttr_files_[ti] = open({"TTR_FILE", t}, s.files.TTR_FILE(t).trimmed(), "temperature file" + of, {1, false, 1}, {"TTR"},
+                                  series_of("TTR", 1));
             TTR_UNIT(t) = ttr_files_[ti]->unit();
             TTR_PREV_JDAY(t) = ttr_files_[ti]->read(v);
             TTR_NEXT(t) = v[0];
             if (CTR_ACTIVE(t)) {
                 const Integer n = s.rel.NTRIBUTARY_CONSTITUENTS(t);
                 ctr_files_[ti] = open({"CTR_FILE", t}, s.files.CTR_FILE(t).trimmed(), "concentration file" + of, {n, false, 1},
-                                      constituent_names("CTR", s.rel.TRIBUTARY_CONSTITUENT_LIST, t, n));
+                                      constituent_names("CTR", s.rel.TRIBUTARY_CONSTITUENT_LIST, t, n),
+                                      series_of("CTR", n));
                 CTR_UNIT(t) = ctr_files_[ti]->unit();
                 CTR_PREV_JDAY(t) = ctr_files_[ti]->read(v);
                 store_ctr(t, v);
@@ -474,19 +523,22 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
                     s.run.ICONSTITUENT = n + 1;  // the counter of these reads, left one past the list
                 };
                 if (from_files) {
-                    qin_files_[bi] = open({"QIN_FILE", b}, s.files.QIN_FILE(b).trimmed(), "inflow file" + of, {1, false, 1}, {"QIN"});
+                    qin_files_[bi] = open({"QIN_FILE", b}, s.files.QIN_FILE(b).trimmed(), "inflow file" + of, {1, false, 1}, {"QIN"},
+                                          series_of("QIN", 1));
                     QIN_UNIT(b) = qin_files_[bi]->unit();
                     QIN_PREV_JDAY(b) = qin_files_[bi]->read(v);
                     QIN_FILE_VALUE_NEXT(b) = v[0];
                     tin_files_[bi] =
-                        open({"TIN_FILE", b}, s.files.TIN_FILE(b).trimmed(), "inflow temperature file" + of, {1, false, 1}, {"TIN"});
+                        open({"TIN_FILE", b}, s.files.TIN_FILE(b).trimmed(), "inflow temperature file" + of, {1, false, 1}, {"TIN"},
+                             series_of("TIN", 1));
                     TIN_UNIT(b) = tin_files_[bi]->unit();
                     TIN_PREV_JDAY(b) = tin_files_[bi]->read(v);
                     TIN_FILE_VALUE_NEXT(b) = v[0];
                     if (CIN_ACTIVE(b)) {
                         cin_files_[bi] = open({"CIN_FILE", b}, s.files.CIN_FILE(b).trimmed(), "inflow concentration file" + of,
                                               {n, false, 1},
-                                              constituent_names("CIN", s.param.INFLOW_CONSTITUENT_LIST, b, n));
+                                              constituent_names("CIN", s.param.INFLOW_CONSTITUENT_LIST, b, n),
+                                              series_of("CIN", n));
                         CIN_UNIT(b) = cin_files_[bi]->unit();
                         CIN_PREV_JDAY(b) = cin_files_[bi]->read(v);
                         store_cin(v);
@@ -515,7 +567,8 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
             if (s.branch.DOWNSTREAM_FLOW_BOUNDARY(b) && s.rel.OUTLET_COUNT(b) > 0) {
                 const Integer n = s.rel.OUTLET_COUNT(b);
                 qstr_files_[bi] =
-                    open({"QSTR_FILE", b}, s.files.QSTR_FILE(b).trimmed(), "outflow file" + of, {n, true, 1}, names("QSTR", n));
+                    open({"QSTR_FILE", b}, s.files.QSTR_FILE(b).trimmed(), "outflow file" + of, {n, true, 1}, names("QSTR", n),
+                         series_of("QSTR", n));
                 QSTR_UNIT(b) = qstr_files_[bi]->unit();
                 QSTR_PREV_JDAY(b) = qstr_files_[bi]->read(v);
                 for (Integer j = 1; j <= n; ++j) QSTR_NEXT(j, b) = v[j - 1];
@@ -534,13 +587,14 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
                     store_listed(PRECIPITATION_CONCENTRATION_NEXT, s.param.PRECIPITATION_CONSTITUENT_LIST, b, n, r);
                 };
                 precipitation_files_[bi] = open({"PRECIPITATION_RATE_FILE", b}, s.files.PRECIPITATION_RATE_FILE(b).trimmed(),
-                                                "precipitation file" + of, {1, false, 1}, {"PRECIPITATION_RATE"});
+                                                "precipitation file" + of, {1, false, 1}, {"PRECIPITATION_RATE"},
+                                                series_of("PRECIPITATION_RATE", 1));
                 PRECIPITATION_RATE_UNIT(b) = precipitation_files_[bi]->unit();
                 PRECIPITATION_RATE_PREV_JDAY(b) = precipitation_files_[bi]->read(v);
                 PRECIPITATION_RATE_NEXT(b) = v[0];
                 precipitation_temperature_files_[bi] =
                     open({"PRECIPITATION_TEMPERATURE_FILE", b}, s.files.PRECIPITATION_TEMPERATURE_FILE(b).trimmed(), "precipitation temperature file" + of,
-                         {1, false, 1}, {"PRECIPITATION_TEMPERATURE"});
+                         {1, false, 1}, {"PRECIPITATION_TEMPERATURE"}, series_of("PRECIPITATION_TEMPERATURE", 1));
                 PRECIPITATION_TEMPERATURE_UNIT(b) = precipitation_temperature_files_[bi]->unit();
                 PRECIPITATION_TEMPERATURE_PREV_JDAY(b) = precipitation_temperature_files_[bi]->read(v);
                 PRECIPITATION_TEMPERATURE_NEXT(b) = v[0];
@@ -548,7 +602,8 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
                     precipitation_concentration_files_[bi] = open(
                         {"PRECIPITATION_CONCENTRATION_FILE", b}, s.files.PRECIPITATION_CONCENTRATION_FILE(b).trimmed(), "precipitation concentration file" + of,
                         {n, false, 1},
-                        constituent_names("PRECIPITATION_CONCENTRATION", s.param.PRECIPITATION_CONSTITUENT_LIST, b, n));
+                        constituent_names("PRECIPITATION_CONCENTRATION", s.param.PRECIPITATION_CONSTITUENT_LIST, b, n),
+                        series_of("PRECIPITATION_CONCENTRATION", n));
                     PRECIPITATION_CONCENTRATION_UNIT(b) = precipitation_concentration_files_[bi]->unit();
                     PRECIPITATION_CONCENTRATION_PREV_JDAY(b) = precipitation_concentration_files_[bi]->read(v);
                     store_conc(v);
@@ -574,12 +629,12 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
                     store_listed(CDT_NEXT, s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST, b, n, r);
                 };
                 qdtr_files_[bi] = open({"QDTR_FILE", b}, s.files.QDTR_FILE(b).trimmed(), "distributed-tributary inflow file" + of,
-                                       {1, false, 1}, {"QDTR"});
+                                       {1, false, 1}, {"QDTR"}, series_of("QDTR", 1));
                 QDTR_UNIT(b) = qdtr_files_[bi]->unit();
                 QDTR_PREV_JDAY(b) = qdtr_files_[bi]->read(v);
                 QDTR_NEXT(b) = v[0];
                 tdtr_files_[bi] = open({"TDTR_FILE", b}, s.files.TDTR_FILE(b).trimmed(), "distributed-tributary temperature file" + of,
-                                       {1, false, 1}, {"TDTR"});
+                                       {1, false, 1}, {"TDTR"}, series_of("TDTR", 1));
                 TDTR_UNIT(b) = tdtr_files_[bi]->unit();
                 TDTR_PREV_JDAY(b) = tdtr_files_[bi]->read(v);
                 TDTR_NEXT(b) = v[0];
@@ -587,7 +642,8 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
                     cdt_files_[bi] =
                         open({"CDT_FILE", b}, s.files.CDT_FILE(b).trimmed(), "distributed-tributary concentration file" + of,
                              {n, false, 1},
-                             constituent_names("CDT", s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST, b, n));
+                             constituent_names("CDT", s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST, b, n),
+                             series_of("CDT", n));
                     CDT_UNIT(b) = cdt_files_[bi]->unit();
                     CDT_PREV_JDAY(b) = cdt_files_[bi]->read(v);
                     store_conc(v);
@@ -613,14 +669,15 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
 
     // Gates: the first record is applied at once.
     if (s.run.GATES_PRESENT) {
-        gate_file_ = open({"GATE_VALUE_FILE", 1}, run.GATE_VALUE_FILE.trimmed(), "gate file", {d.NGATES, false, 1},
-                          names("GATE_VALUE", d.NGATES));
-        GATE_VALUE_UNIT = gate_file_->unit();
-        // An opening is a gap: a negative one is refused (a sill elevation may
-        // lie anywhere).
+        // A gate's value is its opening, or the sill elevation of a gate of
+        // type "     ZGT".
+        std::vector<const boundary::InputSeries*> gate_series;
         for (Integer g = 1; g <= d.NGATES; ++g)
-            if (!(s.struc.GATE_TYPE(g) == "     ZGT"))
-                gate_file_->require_at_least(g - 1, 0.0, "a gate opening cannot be negative");
+            gate_series.push_back(&boundary::input_series(s.struc.GATE_TYPE(g) == "     ZGT" ? "GATE_SILL_ELEVATION"
+                                                                                               : "GATE_OPENING"));
+        gate_file_ = open({"GATE_VALUE_FILE", 1}, run.GATE_VALUE_FILE.trimmed(), "gate file", {d.NGATES, false, 1},
+                          names("GATE_VALUE", d.NGATES), gate_series);
+        GATE_VALUE_UNIT = gate_file_->unit();
         GATE_VALUE_NEXT_JDAY = gate_file_->read(v);
         for (Integer g = 1; g <= d.NGATES; ++g) GATE_VALUE_NEXT(g) = v[g - 1];
         apply_gate_values(s);
@@ -645,14 +702,15 @@ void BoundaryData::read_head_start(ModelState& s, const Head& h, Integer b) {
 
     File& el = h.elevation_files[bi];
     el = open({h.what[0] == 'u' ? "ELUH_FILE" : "ELDH_FILE", b}, h.elevation_name(b).trimmed(), std::string(h.what) + " elevation file" + of, {1, false, 1},
-              {h.what[0] == 'u' ? "ELUH" : "ELDH"});
+              {h.what[0] == 'u' ? "ELUH" : "ELDH"}, series_of(h.what[0] == 'u' ? "ELUH" : "ELDH", 1));
     h.elevation_unit(b) = el->unit();
     h.elevation_prev_jday(b) = el->read(v);
     h.elevation_next(b) = v[0];
     File& te = h.temperature_files[bi];
     te = open({h.what[0] == 'u' ? "UPSTREAM_HEAD_TEMPERATURE_FILE" : "DOWNSTREAM_HEAD_TEMPERATURE_FILE", b},
               h.temperature_name(b).trimmed(), std::string(h.what) + " temperature file" + of, {n, true, 1},
-              layer_names(h.what[0] == 'u' ? "UPSTREAM_HEAD_TEMPERATURE" : "DOWNSTREAM_HEAD_TEMPERATURE", n));
+              layer_names(h.what[0] == 'u' ? "UPSTREAM_HEAD_TEMPERATURE" : "DOWNSTREAM_HEAD_TEMPERATURE", n),
+              series_of(h.what[0] == 'u' ? "UPSTREAM_HEAD_TEMPERATURE" : "DOWNSTREAM_HEAD_TEMPERATURE", n));
     h.temperature_unit(b) = te->unit();
     h.temperature_prev_jday(b) = te->read(v);
     store_temperature(v);
@@ -663,7 +721,9 @@ void BoundaryData::read_head_start(ModelState& s, const Head& h, Integer b) {
         const NamedBy named_by{h.what[0] == 'u' ? "UPSTREAM_HEAD_CONCENTRATION_FILE" : "DOWNSTREAM_HEAD_CONCENTRATION_FILE",
                                b};
         if (groups > 0) {
-            h.concentration_files[bi] = open(named_by, name, what, {n, true, groups}, layer_names(h.what[0] == 'u' ? "UPSTREAM_HEAD_CONCENTRATION" : "DOWNSTREAM_HEAD_CONCENTRATION", n));
+            const char* quantity = h.what[0] == 'u' ? "UPSTREAM_HEAD_CONCENTRATION" : "DOWNSTREAM_HEAD_CONCENTRATION";
+            h.concentration_files[bi] =
+                open(named_by, name, what, {n, true, groups}, layer_names(quantity, n), series_of(quantity, n));
             co = &h.concentration_files[bi];
             h.concentration_unit(b) = (*co)->unit();
             h.concentration_prev_jday(b) = (*co)->read(v);

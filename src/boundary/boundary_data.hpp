@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "boundary/boundary_file.hpp"
+#include "boundary/input_series.hpp"
 #include "state/input_lines.hpp"
 #include "core/array.hpp"
 #include "core/types.hpp"
@@ -50,6 +51,11 @@ public:
     void INTERPOLATE_INPUT_VALUES(ModelState& state);
 
     const std::filesystem::path& case_dir() const { return case_dir_; }
+
+    // Warnings about input that is read as written but is probably not what
+    // its author meant ("FILE:LINE: text"), found while TIME_VARYING_DATA
+    // checked the files; the driver writes them to hs.wrn.
+    const std::vector<std::string>& input_warnings() const { return input_warnings_; }
 
     // The first stream number that the control-file reading and the output
     // set-up left free; the input files are numbered on from it in opening
@@ -160,10 +166,15 @@ private:
     };
     void check_openable(const NamedBy& by, const std::string& name, const std::string& what) const;
     RecordFile open_records(const NamedBy& by, const std::string& name, const std::string& what) const;
+    // Opens and checks a boundary file: `series` gives the series of each
+    // value of a record (its bounds), `check` an optional test of whole
+    // records that warns once.
     File open(const NamedBy& by, const std::string& name, const std::string& what, boundary::RecordLayout layout,
-              std::vector<std::string> value_names);
+              std::vector<std::string> value_names, std::vector<const boundary::InputSeries*> series = {},
+              boundary::BoundaryFile::RecordCheck check = nullptr);
 
-    const InputLines* input_lines_ = nullptr;  // where the control file names each file
+    const InputLines* input_lines_ = nullptr;
+    std::vector<std::string> input_warnings_;  // where the control file names each file
 
     std::filesystem::path case_dir_;
     bool started_ = false;

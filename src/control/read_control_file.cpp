@@ -32,19 +32,37 @@ void warn_input(const std::string& file, int line, const std::string& field,
 }
 
 void check_keyword_spelling(const std::string& file, int line, const std::string& field,
-                            const Keyword& value, KeywordTexts texts) {
-    for (std::string_view text : texts)
+                            const Keyword& value, const KeywordChoices& choices) {
+    for (std::string_view text : choices.texts)
+        if (value == text) return;
+    for (std::string_view text : choices.also)
         if (value == text) return;
     const std::string written = squeezed_upper(value.view());
     if (written.empty()) return;
-    for (std::string_view text : texts) {
+    const std::string taken =
+        choices.otherwise.empty() ? std::string("the field's default") : std::string(choices.otherwise);
+    for (std::string_view text : choices.texts) {
         if (written == squeezed_upper(text)) {
             warn_input(file, line, field,
                        "\"" + value.str() + "\" is not the keyword \"" + std::string(text) +
-                           "\" (right-justified, upper case); it is taken as written");
+                           "\" (right-justified, upper case); it is taken as written, that is as " + taken);
             return;
         }
     }
+    // An accepted word of the default choice, written loosely, means what
+    // it says.
+    for (std::string_view text : choices.also)
+        if (written == squeezed_upper(text)) return;
+    std::string accepted;
+    auto add = [&](std::string_view text) {
+        if (!accepted.empty()) accepted += ", ";
+        accepted += "\"" + std::string(text) + "\"";
+    };
+    for (std::string_view text : choices.texts) add(text);
+    for (std::string_view text : choices.also) add(text);
+    warn_input(file, line, field,
+               "\"" + value.str() + "\" is none of the keywords of this field (" + accepted +
+                   ", right-justified); it is taken as " + taken);
 }
 
 bool waterbody_is_level(const ModelState& s, Integer w) {
@@ -62,10 +80,10 @@ void CardReader::fail_at(int line, const std::string& field, const std::string& 
     throw InputError(file_.name(), line, file_.card(), field, message);
 }
 
-Keyword CardReader::keyword(int n, const std::string& field, KeywordTexts texts) const {
+Keyword CardReader::keyword(int n, const std::string& field, const KeywordChoices& choices) const {
     s_.input_lines.note(field, line());
     const Keyword k = file_.keyword(n);
-    check_keyword_spelling(file_.name(), file_.line(), field, k, texts);
+    check_keyword_spelling(file_.name(), file_.line(), field, k, choices);
     return k;
 }
 

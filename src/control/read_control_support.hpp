@@ -31,12 +31,25 @@ void warn_input(const std::string& file, int line, const std::string& field,
 // right-justified and upper case as the model compares them.
 using KeywordTexts = std::initializer_list<std::string_view>;
 
-// When `value` is not exactly one of `texts` but equals one of them once its
-// blanks are removed and its letters are made upper case ("ON      ",
-// "    mann"), warns that the field is taken as written.  Other texts draw no
-// warning.
+// The words a keyword field accepts and what any other text is taken as.
+// `texts` are the words the model tests for; `also` are words that name the
+// field's default choice (it is what every text that is none of `texts`
+// selects), so writing them draws no warning; `otherwise` says what that
+// default is ("OFF", "Chezy coefficients").
+struct KeywordChoices {
+    KeywordTexts texts;
+    KeywordTexts also = {};
+    std::string_view otherwise = "";
+};
+
+// Warns, naming file, line and field, when `value` is not exactly one of the
+// accepted words of `choices` and is not blank (a blank field selects the
+// default): a word written almost right ("ON      ", "    mann") is not the
+// keyword, and a word that is none of them ("     YES", "   SALTY") selects
+// the default; the warning names the accepted words and says what the field
+// is taken as.
 void check_keyword_spelling(const std::string& file, int line, const std::string& field,
-                            const Keyword& value, KeywordTexts texts);
+                            const Keyword& value, const KeywordChoices& choices);
 
 // True when every branch of waterbody w has a slope of exactly 0: its layers
 // then lie level at BOTTOM_ELEVATION and the thicknesses above it.  The
@@ -90,10 +103,16 @@ public:
     // longitudinal one.  A code between -1 and 0 selects none of them and is
     // refused when the quantity is computed (`in_use`).
     Real initial_code(int n, const std::string& field, bool in_use, Real uniform_max) const;
-    // A keyword field, checked for an almost-right spelling of its texts.
-    Keyword keyword(int n, const std::string& field, KeywordTexts texts) const;
-    // A keyword field whose only tested text is "      ON".
-    Keyword on_switch(int n, const std::string& field) const { return keyword(n, field, {ON_TEXT}); }
+    // A keyword field, checked against its accepted words (warning only).
+    Keyword keyword(int n, const std::string& field, const KeywordChoices& choices) const;
+    Keyword keyword(int n, const std::string& field, KeywordTexts texts) const {
+        return keyword(n, field, KeywordChoices{texts});
+    }
+    // A keyword field whose only tested text is "      ON"; "     OFF" and
+    // every other text leave it off.
+    Keyword on_switch(int n, const std::string& field) const {
+        return keyword(n, field, {{ON_TEXT}, {OFF_TEXT}, "OFF"});
+    }
 
     // A list of `count` values, nine per record in fields 1-9, each record
     // with its label columns; at least one record even when the list is

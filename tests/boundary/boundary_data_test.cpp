@@ -283,7 +283,7 @@ TEST_F(BoundaryDataTest, EveryFileKindOpensInItsPlace) {
     s_.param.INFLOW_CONSTITUENT_LIST(1, 1) = 1;
     three("CIN1.npt", 120);
     s_.wb.PRECIPITATION_ON(1) = true;
-    three("PRE1.npt", 1e-3);
+    write("PRE1.npt", {rec({1.0, 1e-3}), rec({2.0, 2e-3}), rec({3.0, 3e-3})});  // m/s
     three("PRET1.npt", 7);
     s_.branch.NPRECIPITATION_CONSTITUENTS(1) = 1;
     s_.param.PRECIPITATION_CONSTITUENT_LIST(1, 1) = 1;
@@ -303,7 +303,7 @@ TEST_F(BoundaryDataTest, EveryFileKindOpensInItsPlace) {
     s_.param.NACTIVE_CONSTITUENTS = 1;
     s_.param.ACTIVE_CONSTITUENT_LIST(1) = 1;
     s_.param.CONSTITUENT_NAME(1) = "     TDS";
-    three("PRE2.npt", 4e-3);
+    write("PRE2.npt", {rec({1.0, 4e-3}), rec({2.0, 5e-3}), rec({3.0, 6e-3})});
     three("PRET2.npt", 8);
     three("ELUH2.npt", 100);
     three("ELDH2.npt", 99);
