@@ -80,7 +80,7 @@ void CardReader::fail_at(int line, const std::string& field, const std::string& 
     throw InputError(file_.name(), line, file_.card(), field, message);
 }
 
-Keyword CardReader::keyword(int n, const std::string& field, const KeywordChoices& choices) const {
+Keyword CardReader::keyword_of(int n, const std::string& field, const KeywordChoices& choices) const {
     s_.input_lines.note(field, line());
     const Keyword k = file_.keyword(n);
     check_keyword_spelling(file_.name(), file_.line(), field, k, choices);

@@ -37,8 +37,8 @@ using KeywordTexts = std::initializer_list<std::string_view>;
 // selects), so writing them draws no warning; `otherwise` says what that
 // default is ("OFF", "Chezy coefficients").
 struct KeywordChoices {
-    KeywordTexts texts;
-    KeywordTexts also = {};
+    std::vector<std::string_view> texts;
+    std::vector<std::string_view> also = {};
     std::string_view otherwise = "";
 };
 
@@ -104,14 +104,14 @@ public:
     // refused when the quantity is computed (`in_use`).
     Real initial_code(int n, const std::string& field, bool in_use, Real uniform_max) const;
     // A keyword field, checked against its accepted words (warning only).
-    Keyword keyword(int n, const std::string& field, const KeywordChoices& choices) const;
+    Keyword keyword_of(int n, const std::string& field, const KeywordChoices& choices) const;
     Keyword keyword(int n, const std::string& field, KeywordTexts texts) const {
-        return keyword(n, field, KeywordChoices{texts});
+        return keyword_of(n, field, KeywordChoices{std::vector<std::string_view>(texts)});
     }
     // A keyword field whose only tested text is "      ON"; "     OFF" and
     // every other text leave it off.
     Keyword on_switch(int n, const std::string& field) const {
-        return keyword(n, field, {{ON_TEXT}, {OFF_TEXT}, "OFF"});
+        return keyword_of(n, field, KeywordChoices{{ON_TEXT}, {OFF_TEXT}, "OFF"});
     }
 
     // A list of `count` values, nine per record in fields 1-9, each record

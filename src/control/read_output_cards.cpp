@@ -33,7 +33,7 @@ void read_output_kind(CardReader& r, const OutputKind& k) {
 
     r.card(k.card);
     r.records(nw, [&](Integer w) {
-        k.output_switch(w) = r.keyword(1, k.switch_field, k.switch_choices);
+        k.output_switch(w) = r.keyword_of(1, k.switch_field, k.switch_choices);
         k.date_count(w) = r.count(2, k.name + "_DATE_COUNT", d.NLIST_ENTRIES_MAX, "NLIST_ENTRIES_MAX");
         if (k.segment_count)
             (*k.segment_count)(w) =
@@ -64,7 +64,7 @@ void read_waterbody_outputs(CardReader& r) {
 
     r.card("PRINTER");
     r.record();
-    s.run.PRINTER_TYPE = r.keyword(1, "PRINTER_TYPE", {{"      II", "     III", "      IV"}, {}, "no printer: the snapshot gets no printer control header"});
+    s.run.PRINTER_TYPE = r.keyword_of(1, "PRINTER_TYPE", KeywordChoices{{"      II", "     III", "      IV"}, {}, "no printer: the snapshot gets no printer control header"});
 
     // One row per hydrodynamic field, each row the switches of all waterbodies.
     r.card("HYDRODYNAMIC OUTPUT");
@@ -90,7 +90,7 @@ void read_waterbody_outputs(CardReader& r) {
     read_output_kind(r, {"CONTOUR", "CONTOUR", "CONTOUR_SWITCH", on, out.CONTOUR_SWITCH, f.CONTOUR_DATE_COUNT,
                          f.CONTOUR_DATE, f.CONTOUR_FREQUENCY, nullptr, nullptr});
     read_output_kind(r, {"KINETIC FLUX", "FLUX", "FLUX_FILE_FORMAT",
-                         {{"   ASCII", "  BINARY"}, {OFF_TEXT}, "OFF (no kinetic-flux file)"},
+                         KeywordChoices{{"   ASCII", "  BINARY"}, {OFF_TEXT}, "OFF (no kinetic-flux file)"},
                          out.FLUX_FILE_FORMAT, f.FLUX_DATE_COUNT, f.FLUX_DATE, f.FLUX_FREQUENCY, nullptr,
                          nullptr});
 }
