@@ -71,10 +71,109 @@ bool waterbody_is_level(const ModelState& s, Integer w) {
     return true;
 }
 
-void CardReader::card(const std::string& name, int headers) {
-    file_.set_card(name);
-    file_.skip(headers);
+namespace {
+
+// Columns 1-8 without their blanks at either end.
+std::string label_of(const RecordFile& f) {
+    std::string s = f.columns(1, 8);
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    const auto last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
 }
+
+// A record whose fields 1-9 hold at least one value and nothing but numbers
+// and the switch words: a data record, not a title or column captions.
+bool reads_like_data(const std::string& record) {
+    bool any = false;
+    for (int n = 1; n <= 9; ++n) {
+        const std::string f = record_field(record, n);
+        if (f.find_first_not_of(' ') == std::string::npos) continue;
+        Real v = 0;
+        if (f != KEYWORD_ON && f != KEYWORD_OFF && parse_real_field(f, 0, v) != FieldStatus::ok) return false;
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
+
+void CardReader::card(const std::string& name, int headers) {
+    LabelWatch& w = watch_;
+    if (!w.card.empty() && w.card != name) {
+        w.previous_card = w.card;
+        w.previous_labels = w.labels;
+    }
+    if (w.card != name) w.labels.clear();
+    w.card = name;
+    // The names of the constituents stand in columns 1-8.
+    w.labels_are_data = name == "CONSTITUENT NAMES" || name == "DERIVED CONSTITUENTS";
+    w.first_record_read = false;
+    w.headers.clear();
+    file_.set_card(name);
+    for (int i = 0; i < headers; ++i) {
+        file_.next();
+        w.headers.push_back({file_.line(), label_of(file_), reads_like_data(file_.record())});
+    }
+}
+
+void CardReader::record() {
+    file_.next();
+    LabelWatch& w = watch_;
+    const std::string label = label_of(file_);
+    if (!w.first_record_read) {
+        w.first_record_read = true;
+        w.first_label = label;
+        // A header record that reads like a record of the card before (its
+        // label, unlike this card's first record's, is one of that card's, or
+        // its fields hold nothing but numbers and switches): that card left
+        // a record over.
+        for (const auto& h : w.headers) {
+            if (!h.label.empty() && h.label != label && w.previous_labels.count(h.label))
+                notice_label(h.line, h.label, true, "reads like card " + w.previous_card, true);
+            else if (h.data_like)
+                notice_label(h.line, h.label, false,
+                             "reads like a data record" +
+                                 (!h.label.empty() && h.label == label ? " of card " + w.card : std::string()),
+                             true);
+        }
+    } else {
+        const std::string other = card_labelled(label);
+        if (!other.empty())
+            notice_label(file_.line(), label, true, "reads like card " + other, false);
+    }
+    if (label.empty()) return;
+    w.labels.insert(label);
+    if (!w.labels_are_data) {
+        w.card_of_label.emplace(label, w.card);
+        w.labels_of_card[w.card].insert(label);
+    }
+}
+
+std::string CardReader::card_labelled(const std::string& label) const {
+    const LabelWatch& w = watch_;
+    if (w.labels_are_data || label.empty() || label == w.first_label) return "";
+    // This card's records so far share one label, and this one differs.
+    if (w.labels.size() > 1 || (w.labels.size() == 1 && !w.labels.count(w.first_label))) return "";
+    const auto it = w.card_of_label.find(label);
+    if (it == w.card_of_label.end() || it->second == w.card) return "";
+    const auto of = w.labels_of_card.find(it->second);
+    if (of == w.labels_of_card.end() || of->second.size() != 1) return "";
+    return it->second;
+}
+
+void CardReader::notice_label(int line, const std::string& label, bool by_label, const std::string& like,
+                              bool header) {
+    if (!watch_.noticed.empty()) return;  // the first one tells where the records went off
+    const std::string subject = by_label ? "'s label \"" + label + "\"" : " (label \"" + label + "\")";
+    const std::string where = header ? "yet the line stands where card " + watch_.card + " has a header record"
+                                     : "yet the line stands among the records of card " + watch_.card;
+    const std::string rest = " " + like + ", " + where + ": the record count of an earlier card may be off";
+    watch_.noticed = "line " + std::to_string(line) + subject + rest;
+    warn_input(file_.name(), line, "", "this line" + subject + rest + " (labels are not read for values)");
+}
+
+std::string CardReader::label_hint() const { return watch_.noticed; }
 
 void CardReader::fail_at(int line, const std::string& field, const std::string& message) const {
     throw InputError(file_.name(), line, file_.card(), field, message);
@@ -149,12 +248,21 @@ void READ_CONTROL_CARDS(RecordFile& control, ModelState& s) {
     // title lines, then two headers before each record.
     s.input_lines.control_file = control.name();
     for (const char* field : {"NWATERBODIES", "NBRANCHES", "NSEGMENTS", "NLAYERS"}) s.input_lines.note_at(field, 1, 16);
-    read_time_and_grid_cards(r);
-    read_structure_cards(r);
-    read_output_cards(r);
-    read_constituent_cards(r);
-    read_kinetic_coefficient_cards(r);
-    read_file_name_cards(r);
+    try {
+        read_time_and_grid_cards(r);
+        read_structure_cards(r);
+        read_output_cards(r);
+        read_constituent_cards(r);
+        read_kinetic_coefficient_cards(r);
+        read_file_name_cards(r);
+    } catch (const InputError& e) {
+        // A record that cannot be read, or the file's early end, after the
+        // labels showed the records going off: say where.
+        const bool at_record = e.file() == control.name() && (e.line() == control.line() || e.line() == control.line() + 1);
+        const std::string hint = at_record ? r.label_hint() : "";
+        if (hint.empty()) throw;
+        throw InputError(e.file(), e.line(), e.card(), e.field(), e.message() + " (" + hint + ")");
+    }
     control.set_card("");
 }
 

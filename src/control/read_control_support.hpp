@@ -9,6 +9,8 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,7 +86,16 @@ public:
     // Starts a card: names it for messages and skips its two header records.
     void card(const std::string& name, int headers = 2);
     // Reads the next data record.
-    void record() { file_.next(); }
+    void record();
+
+    // The labels (columns 1-8) are never read for values, but they tell when
+    // a card took one record too many or too few and every later card is
+    // read one record off: a header record that carries the label of the
+    // card before it, or a record whose label is that of another card.  The
+    // first such line draws a warning; hint() says it again for the message
+    // of an error at the current record, with the current line's own label
+    // when that reads like another card.
+    std::string label_hint() const;
     int line() const { return file_.line(); }
 
     // Fields of the current record (field n is columns 8n+1 .. 8n+8).
@@ -179,6 +190,34 @@ public:
 private:
     RecordFile& file_;
     ModelState& s_;
+
+    // What the labels of the cards read so far say.
+    struct LabelWatch {
+        std::map<std::string, std::string> card_of_label;  // first card whose records carry a label
+        std::map<std::string, std::set<std::string>> labels_of_card;
+        std::string card;                                   // the card being read
+        bool labels_are_data = false;                       // columns 1-8 hold names on this card
+        bool first_record_read = false;
+        std::string first_label;                            // label of the card's first record
+        std::set<std::string> labels, previous_labels;      // of this card's and the card before's records
+        std::string previous_card;
+        struct Header {
+            int line;
+            std::string label;
+            bool data_like;  // its fields hold only numbers and switches
+        };
+        std::vector<Header> headers;                        // this card's header records
+        std::string noticed;                                // the first label that reads like another card
+    };
+    LabelWatch watch_;
+    // Warns of the first line that shows the records going off: `like` says
+    // what the line (by its label when `by_label`) reads like, `header`
+    // whether it stands where a header record should.
+    void notice_label(int line, const std::string& label, bool by_label, const std::string& like, bool header);
+    // The card, other than the current one, whose records all carry `label`
+    // (a card labelled by constituent or flux reads like no card); "" when
+    // there is none, or the current card's records do not share one label.
+    std::string card_labelled(const std::string& label) const;
 };
 
 // The cards of each group, in file order (one translation unit each).
