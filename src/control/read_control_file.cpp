@@ -82,19 +82,25 @@ std::string label_of(const RecordFile& f) {
     return s.substr(first, last - first + 1);
 }
 
-// A record whose fields 1-9 hold at least one value and nothing but numbers
-// and the switch words: a data record, not a title or column captions.
-bool reads_like_data(const std::string& record) {
-    bool any = false;
+// The kinds of fields 1-9 of a record: 'n' a number, 'k' a switch word,
+// '.' blank, 't' any other text; trailing blanks left out.
+std::string field_shape(const std::string& record) {
+    std::string shape;
     for (int n = 1; n <= 9; ++n) {
         const std::string f = record_field(record, n);
-        if (f.find_first_not_of(' ') == std::string::npos) continue;
         Real v = 0;
-        if (f != KEYWORD_ON && f != KEYWORD_OFF && parse_real_field(f, 0, v) != FieldStatus::ok) return false;
-        any = true;
+        if (f.find_first_not_of(' ') == std::string::npos) shape += '.';
+        else if (f == KEYWORD_ON || f == KEYWORD_OFF) shape += 'k';
+        else if (parse_real_field(f, 0, v) == FieldStatus::ok) shape += 'n';
+        else shape += 't';
     }
-    return any;
+    while (!shape.empty() && shape.back() == '.') shape.pop_back();
+    return shape;
 }
+
+// A record that holds at least one value and nothing but numbers and switch
+// words reads like a data record, not like a title or column captions.
+bool data_like(const std::string& shape) { return !shape.empty() && shape.find('t') == std::string::npos; }
 
 }  // namespace
 
@@ -103,8 +109,12 @@ void CardReader::card(const std::string& name, int headers) {
     if (!w.card.empty() && w.card != name) {
         w.previous_card = w.card;
         w.previous_labels = w.labels;
+        w.previous_shapes = w.shapes;
     }
-    if (w.card != name) w.labels.clear();
+    if (w.card != name) {
+        w.labels.clear();
+        w.shapes.clear();
+    }
     w.card = name;
     // The names of the constituents stand in columns 1-8.
     w.labels_are_data = name == "CONSTITUENT NAMES" || name == "DERIVED CONSTITUENTS";
@@ -113,7 +123,7 @@ void CardReader::card(const std::string& name, int headers) {
     file_.set_card(name);
     for (int i = 0; i < headers; ++i) {
         file_.next();
-        w.headers.push_back({file_.line(), label_of(file_), reads_like_data(file_.record())});
+        w.headers.push_back({file_.line(), label_of(file_), field_shape(file_.record())});
     }
 }
 
@@ -121,27 +131,36 @@ void CardReader::record() {
     file_.next();
     LabelWatch& w = watch_;
     const std::string label = label_of(file_);
+    const std::string shape = field_shape(file_.record());
     if (!w.first_record_read) {
         w.first_record_read = true;
         w.first_label = label;
-        // A header record that reads like a record of the card before (its
-        // label, unlike this card's first record's, is one of that card's, or
-        // its fields hold nothing but numbers and switches): that card left
-        // a record over.
-        for (const auto& h : w.headers) {
+        // A header record that reads like a record of the card before: its
+        // label, unlike this card's first record's, is one of that card's,
+        // or its fields are of the kinds of that card's records (numbers and
+        // switches only).  A card left a record over.
+        for (auto& h : w.headers) {
             if (!h.label.empty() && h.label != label && w.previous_labels.count(h.label))
                 notice_label(h.line, h.label, true, "reads like card " + w.previous_card, true);
-            else if (h.data_like)
-                notice_label(h.line, h.label, false,
-                             "reads like a data record" +
-                                 (!h.label.empty() && h.label == label ? " of card " + w.card : std::string()),
-                             true);
+            else if (data_like(h.shape) && w.previous_shapes.count(h.shape))
+                notice_label(h.line, h.label, false, "reads like a data record", true);
+            else
+                h.pending = data_like(h.shape);
         }
     } else {
         const std::string other = card_labelled(label);
         if (!other.empty())
             notice_label(file_.line(), label, true, "reads like card " + other, false);
+        // A header record of the kinds of this card's own records: a record
+        // of the card stands where its header should (a card before took
+        // one record too many).
+        for (auto& h : w.headers) {
+            if (!h.pending || h.shape != shape) continue;
+            h.pending = false;
+            notice_label(h.line, h.label, false, "reads like a data record of card " + w.card, true);
+        }
     }
+    if (data_like(shape)) w.shapes.insert(shape);
     if (label.empty()) return;
     w.labels.insert(label);
     if (!w.labels_are_data) {
@@ -173,7 +192,16 @@ void CardReader::notice_label(int line, const std::string& label, bool by_label,
     warn_input(file_.name(), line, "", "this line" + subject + rest + " (labels are not read for values)");
 }
 
-std::string CardReader::label_hint() const { return watch_.noticed; }
+std::string CardReader::label_hint(bool unreadable) const {
+    if (!watch_.noticed.empty()) return watch_.noticed;
+    if (!unreadable) return "";
+    // No number and no switch word on the line, but text: a title or
+    // column captions read where a data record should stand.
+    const std::string shape = field_shape(file_.record());
+    if (shape.find('t') != std::string::npos && shape.find_first_of("nk") == std::string::npos)
+        return "if this line is a title or column captions, the record count of this or an earlier card is off";
+    return "";
+}
 
 void CardReader::fail_at(int line, const std::string& field, const std::string& message) const {
     throw InputError(file_.name(), line, file_.card(), field, message);
@@ -259,7 +287,9 @@ void READ_CONTROL_CARDS(RecordFile& control, ModelState& s) {
         // A record that cannot be read, or the file's early end, after the
         // labels showed the records going off: say where.
         const bool at_record = e.file() == control.name() && (e.line() == control.line() || e.line() == control.line() + 1);
-        const std::string hint = at_record ? r.label_hint() : "";
+        const bool unreadable = e.message().rfind(field_status_text(FieldStatus::not_a_number), 0) == 0 ||
+                                e.message().rfind(field_status_text(FieldStatus::decimal_point_in_integer), 0) == 0;
+        const std::string hint = at_record ? r.label_hint(unreadable) : "";
         if (hint.empty()) throw;
         throw InputError(e.file(), e.line(), e.card(), e.field(), e.message() + " (" + hint + ")");
     }

@@ -92,10 +92,11 @@ public:
     // a card took one record too many or too few and every later card is
     // read one record off: a header record that carries the label of the
     // card before it, or a record whose label is that of another card.  The
-    // first such line draws a warning; hint() says it again for the message
-    // of an error at the current record, with the current line's own label
-    // when that reads like another card.
-    std::string label_hint() const;
+    // first such line draws a warning; label_hint() says it again for the
+    // message of an error at the current record, and, for a record that
+    // cannot be read (`unreadable`) and holds nothing but text, that it may
+    // be a header record read as data.
+    std::string label_hint(bool unreadable) const;
     int line() const { return file_.line(); }
 
     // Fields of the current record (field n is columns 8n+1 .. 8n+8).
@@ -201,10 +202,12 @@ private:
         std::string first_label;                            // label of the card's first record
         std::set<std::string> labels, previous_labels;      // of this card's and the card before's records
         std::string previous_card;
+        std::set<std::string> shapes, previous_shapes;      // kinds of the fields of the records
         struct Header {
             int line;
             std::string label;
-            bool data_like;  // its fields hold only numbers and switches
+            std::string shape;     // kinds of its fields
+            bool pending = false;  // reads like data, not yet placed
         };
         std::vector<Header> headers;                        // this card's header records
         std::string noticed;                                // the first label that reads like another card

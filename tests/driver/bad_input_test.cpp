@@ -428,6 +428,10 @@ TEST_F(DamagedInput, ARecordTooManyIsTracedToWhereTheCardsWentOff) {
         {"derived constituent removed", -400, 406,
          "this line (label \"FLUX1\") reads like a data record, yet the line stands where card FLUX OUTPUT "
          "has a header record"},
+        // No line before the error reads like data: the error itself says
+        // what the line it cannot read may be.
+        {"column-table record removed", -273, 0,
+         "if this line is a title or column captions, the record count of this or an earlier card is off"},
         {"timestep date removed", -36, 36,
          "this line (label \"DLTMAX\") reads like a data record, yet the line stands where card MAXIMUM "
          "TIMESTEPS has a header record"},
@@ -450,10 +454,15 @@ TEST_F(DamagedInput, ARecordTooManyIsTracedToWhereTheCardsWentOff) {
             error = e.what();
         }
         const std::string err = ::testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(error.empty()) << "not refused";
+        if (c.noticed == 0) {
+            EXPECT_EQ(err.find("record count"), std::string::npos) << err;
+            EXPECT_NE(error.find(std::string("(") + c.says + ")"), std::string::npos) << error;
+            continue;
+        }
         const std::string warning = "hydrostrat: warning: " + (dir / "hs_con.npt").string() + ":" +
                                     std::to_string(c.noticed) + ": " + c.says;
         EXPECT_NE(err.find(warning), std::string::npos) << err;
-        ASSERT_FALSE(error.empty()) << "not refused";
         EXPECT_NE(error.find("(line " + std::to_string(c.noticed) + " (label"), std::string::npos) << error;
     }
     write_lines(dir / "hs_con.npt", original, original.size());
