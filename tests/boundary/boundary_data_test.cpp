@@ -538,6 +538,23 @@ TEST_F(BoundaryDataTest, WithdrawalRecordsOfTenTakeTwoLines) {
     EXPECT_EQ(data_->QWD_NEXT(9), 29);
 }
 
+// The withdrawals share one file and one weight; each withdrawal has its
+// own switch: one is interpolated while the other steps.
+TEST_F(BoundaryDataTest, WithdrawalsShareAWeightButNotASwitch) {
+    Grid g;
+    g.nwithdrawals = 2;
+    build(g);
+    s_.rel.WITHDRAWAL_INTERPOLATION_ON(2) = true;
+    create();
+    start();
+    step_to(1.25);
+    EXPECT_EQ(s_.rel.QWD(1), 11);            // steps: the first record's value
+    EXPECT_DOUBLE_EQ(s_.rel.QWD(2), 14.5);  // a quarter of the way from 12 to 22
+    step_to(2.0);
+    EXPECT_EQ(s_.rel.QWD(1), 21);
+    EXPECT_DOUBLE_EQ(s_.rel.QWD(2), 22);
+}
+
 TEST_F(BoundaryDataTest, ConcentrationFilesCarryTheirOwnListColumns) {
     build({});
     s_.run.CONSTITUENT_COMPUTATION_ON = true;
