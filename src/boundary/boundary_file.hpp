@@ -8,8 +8,8 @@
 // profiles, one per constituent).
 //
 // The file is checked as it is opened: every record up to the first one dated
-// at or after the run's end day is read and must hold numbers, and the days
-// must not go back, so that bad input stops the run during set-up, before any
+// at or after the run's end day is read and must hold numbers within the
+// ranges of their series (input_series.hpp), and the days must not go back, so that bad input stops the run during set-up, before any
 // output is written.  Records that share a day are a jump: the later one
 // holds from that day.  The scan keeps nothing; the records are then read
 // again from the start as the model asks for them, with the same checks, and
