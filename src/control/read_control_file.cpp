@@ -45,7 +45,7 @@ void check_keyword_spelling(const std::string& file, int line, const std::string
         if (written == squeezed_upper(text)) {
             warn_input(file, line, field,
                        "\"" + value.str() + "\" is not the keyword \"" + std::string(text) +
-                           "\" (right-justified, upper case); it is taken as written, that is as " + taken);
+                           "\" (right-justified, upper case); it is taken as " + taken);
             return;
         }
     }

@@ -331,15 +331,15 @@ TEST(ControlFileFields, AlmostRightKeywordsWarnOnStandardError) {
         const char* says;  // part of the warning, or nullptr for none
     };
     const Case cases[] = {
-        {"TIMESTEP LIMITS #1", 1, "ON      ", "TIMESTEP_VISCOSITY_LIMIT_SWITCH", "it is taken as written, that is as OFF"},
+        {"TIMESTEP LIMITS #1", 1, "ON      ", "TIMESTEP_VISCOSITY_LIMIT_SWITCH", "it is taken as OFF"},
         {"TIMESTEP LIMITS #1", 1, "  ON    ", "TIMESTEP_VISCOSITY_LIMIT_SWITCH",
-         "\"  ON    \" is not the keyword \"      ON\" (right-justified, upper case); it is taken as written, that is as OFF"},
-        {"FRICTION AND SEDIMENT HEAT #1", 7, "    mann", "FRICTION_TYPE", "that is as Chezy coefficients"},
-        {"FORCING SWITCHES #1", 1, "     off", "WIND_SWITCH", "that is as ON (the wind stays on)"},
-        {"TRANSPORT #1", 1, "  Upwind", "TRANSPORT_SCHEME", "that is as QUICKEST without limiter"},
-        {"KINETIC FLUX #1", 1, "ASCII   ", "FLUX_FILE_FORMAT", "that is as OFF (no kinetic-flux file)"},
+         "\"  ON    \" is not the keyword \"      ON\" (right-justified, upper case); it is taken as OFF"},
+        {"FRICTION AND SEDIMENT HEAT #1", 7, "    mann", "FRICTION_TYPE", "it is taken as Chezy coefficients"},
+        {"FORCING SWITCHES #1", 1, "     off", "WIND_SWITCH", "it is taken as ON (the wind stays on)"},
+        {"TRANSPORT #1", 1, "  Upwind", "TRANSPORT_SCHEME", "it is taken as QUICKEST without limiter"},
+        {"KINETIC FLUX #1", 1, "ASCII   ", "FLUX_FILE_FORMAT", "it is taken as OFF (no kinetic-flux file)"},
         {"REAERATION #1", 1, "   river", "REAERATION_TYPE", "\"   RIVER\""},
-        {"PRINTER #1", 1, "IV      ", "PRINTER_TYPE", "that is as no printer"},
+        {"PRINTER #1", 1, "IV      ", "PRINTER_TYPE", "it is taken as no printer"},
         {"PRINTER #1", 1, "    NONE", "PRINTER_TYPE",
          "\"    NONE\" is none of the keywords of this field (\"      II\", \"     III\", \"      IV\", "
          "right-justified); it is taken as no printer: the snapshot gets no printer control header"},
