@@ -26,7 +26,7 @@ constexpr InputSeries TABLE[] = {
     {"shade", "SHADE_FILE", "fields 6-9 (columns 49-80)",
      "SHADE_REDUCTION", "shade reduction factor", "", 0.0, 1.0, true, "read once"},
     {"shade", "SHADE_FILE", "fields 10-27 (columns 81-224)",
-     "TOPOGRAPHIC_ANGLE", "horizon angle of the terrain", "rad", -HALF_TURN, HALF_TURN, true, "read once"},
+     "TOPOGRAPHIC_ANGLE", "horizon angle of the terrain in a sector of 20 degrees", "rad", -HALF_TURN, HALF_TURN, true, "read once"},
     {"shade", "SHADE_FILE", "fields 28-29 (columns 225-240)",
      "SHADE_WINDOW_DAY", "start or end of the shade window (day of the year)", "", 0.0, 366.0, true, "read once"},
 
