@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "state/model_state.hpp"
 #include "core/case_files.hpp"
 #include "core/errors.hpp"
+#include "core/input_bounds.hpp"
 
 namespace hs {
 
@@ -65,26 +67,18 @@ Real weight(Real jday, Real next_day, Real prev_day) {
 
 Real interpolate(Real r, Real prev, Real next) { return r * prev + (1.0 - r) * next; }
 
+// The series of every value of a record that holds `n` values of one quantity.
+std::vector<const boundary::InputSeries*> series_of(const char* quantity, int n) {
+    return std::vector<const boundary::InputSeries*>(static_cast<std::size_t>(std::max(n, 0)),
+                                                     &boundary::input_series(quantity));
+}
+
 // Puts the values of a concentration record, one per constituent of the
 // file's list in list order, into that column of the next values; the
 // constituents that the list leaves out keep theirs.
 void store_listed(Array2<Real>& next, const Array2<Integer>& list, Integer column, Integer count,
                   const Real* r) {
     for (Integer k = 1; k <= count; ++k) next(list(k, column), column) = r[k - 1];
-}
-
-// Reads records forward while the next one is due.  `move` makes the next
-// values current; `store` keeps the values of the record just read as the
-// next values.
-template <class Move, class Store>
-void advance_file(Real jday, BoundaryFile& f, Real& next_day, Real* prev_day, Move move, Store store) {
-    while (jday >= next_day) {
-        if (prev_day) *prev_day = next_day;
-        move();
-        const Real* v = nullptr;
-        next_day = f.read(v);
-        store(v);
-    }
 }
 
 }  // namespace
@@ -205,10 +199,15 @@ RecordFile BoundaryData::open_records(const NamedBy& by, const std::string& name
 }
 
 BoundaryData::File BoundaryData::open(const NamedBy& by, const std::string& name, const std::string& what,
-                                      RecordLayout layout, std::vector<std::string> value_names) {
+                                      RecordLayout layout, std::vector<std::string> value_names,
+                                      std::vector<const boundary::InputSeries*> series,
+                                      BoundaryFile::RecordCheck check) {
     check_openable(by, name, what);
     auto f = std::make_unique<BoundaryFile>(case_dir_, name, next_unit_++, layout, std::move(value_names));
+    f->set_series(std::move(series));
+    if (check) f->set_record_check(std::move(check));
     f->load(end_jday_);
+    for (const std::string& w : f->warnings()) input_warnings_.push_back(w);
     return f;
 }
 
@@ -332,7 +331,8 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
 
     // Wind sheltering, one coefficient per segment.
     wind_sheltering_file_ = open({"WIND_SHELTERING_FILE", 1}, run.WIND_SHELTERING_FILE.trimmed(), "wind-sheltering file",
-                                 {d.NSEGMENTS, true, 1}, names("WIND_SHELTERING", d.NSEGMENTS));
+                                 {d.NSEGMENTS, true, 1}, names("WIND_SHELTERING", d.NSEGMENTS),
+                                 series_of("WIND_SHELTERING", d.NSEGMENTS));
     WIND_SHELTERING_UNIT = wind_sheltering_file_->unit();
     WIND_SHELTERING_NEXT_JDAY = wind_sheltering_file_->read(v);
     for (run.ISEGMENT = 1; run.ISEGMENT <= d.NSEGMENTS; ++run.ISEGMENT)
@@ -367,6 +367,28 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
                                           std::to_string(j) + ")");
             s.seg.SHADE_WINDOW_START_DAY(i) = shade.real(28, "SHADE_WINDOW_START_DAY" + seg);
             s.seg.SHADE_WINDOW_END_DAY(i) = shade.real(29, "SHADE_WINDOW_END_DAY" + seg);
+            // The shade factor is a share of the short wave; the other fields
+            // are used only by a segment that computes its shade.
+            auto check = [&](const char* quantity, Real v, const std::string& field) {
+                if (auto message = boundary::out_of_range(boundary::input_series(quantity), v))
+                    shade.fail(field, *message);
+            };
+            check("SHADE_INPUT", s.seg.SHADE_INPUT(i), "SHADE_INPUT" + seg);
+            if (s.seg.SHADE_INPUT(i) < 0.0) {
+                check("VEGETATION_TOP", s.seg.VEGETATION_TOP_LEFT(i), "VEGETATION_TOP_LEFT" + seg);
+                check("VEGETATION_TOP", s.seg.VEGETATION_TOP_RIGHT(i), "VEGETATION_TOP_RIGHT" + seg);
+                check("VEGETATION_DISTANCE", s.seg.VEGETATION_DISTANCE_LEFT(i), "VEGETATION_DISTANCE_LEFT" + seg);
+                check("VEGETATION_DISTANCE", s.seg.VEGETATION_DISTANCE_RIGHT(i), "VEGETATION_DISTANCE_RIGHT" + seg);
+                check("SHADE_REDUCTION", s.seg.SHADE_REDUCTION_LEFT_INSIDE(i), "SHADE_REDUCTION_LEFT_INSIDE" + seg);
+                check("SHADE_REDUCTION", s.seg.SHADE_REDUCTION_LEFT_OUTSIDE(i), "SHADE_REDUCTION_LEFT_OUTSIDE" + seg);
+                check("SHADE_REDUCTION", s.seg.SHADE_REDUCTION_RIGHT_INSIDE(i), "SHADE_REDUCTION_RIGHT_INSIDE" + seg);
+                check("SHADE_REDUCTION", s.seg.SHADE_REDUCTION_RIGHT_OUTSIDE(i), "SHADE_REDUCTION_RIGHT_OUTSIDE" + seg);
+                for (int j = 1; j <= 18; ++j)
+                    check("TOPOGRAPHIC_ANGLE", s.seg.TOPOGRAPHIC_ANGLE(i, j),
+                          "TOPOGRAPHIC_ANGLE(" + std::to_string(i) + "," + std::to_string(j) + ")");
+                check("SHADE_WINDOW_DAY", s.seg.SHADE_WINDOW_START_DAY(i), "SHADE_WINDOW_START_DAY" + seg);
+                check("SHADE_WINDOW_DAY", s.seg.SHADE_WINDOW_END_DAY(i), "SHADE_WINDOW_END_DAY" + seg);
+            }
         }
     }
 
@@ -377,9 +399,19 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
         const bool short_wave = s.wb.SHORT_WAVE_FROM_FILE(w);
         std::vector<std::string> met_names = {"TAIR", "TDEW", "WIND", "PHI", "CLOUD"};
         if (short_wave) met_names.push_back("SRON");
+        std::vector<const boundary::InputSeries*> met_series;
+        for (const std::string& q : met_names) met_series.push_back(&boundary::input_series(q));
+        // A dew point above the air temperature is supersaturated air: it is
+        // read as written, but the two columns may have been swapped.
+        auto dew_above_air = [](const std::vector<Real>& r) -> std::optional<std::string> {
+            if (!(r[1] > r[0])) return std::nullopt;
+            return "the dew-point temperature (TDEW " + number_text(r[1]) +
+                   " deg C) is above the air temperature (TAIR " + number_text(r[0]) +
+                   " deg C); it is taken as written (later records of this file are not reported)";
+        };
         File& met = meteorology_files_[wi];
         met = open({"METEOROLOGY_FILE", w}, s.files.METEOROLOGY_FILE(w).trimmed(), "meteorology file of waterbody " + std::to_string(w),
-                   {short_wave ? 6 : 5, false, 1}, met_names);
+                   {short_wave ? 6 : 5, false, 1}, met_names, met_series, dew_above_air);
         METEOROLOGY_UNIT(w) = met->unit();
         METEOROLOGY_PREV_JDAY(w) = met->read(v);
         store_meteorology(s, w, v);
@@ -391,7 +423,7 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
             File& ext = extinction_files_[wi];
             ext = open({"WATER_EXTINCTION_FILE", w}, s.files.WATER_EXTINCTION_FILE(w).trimmed(),
                        "light-extinction file of waterbody " + std::to_string(w), {1, false, 1},
-                       {"WATER_EXTINCTION"});
+                       {"WATER_EXTINCTION"}, series_of("WATER_EXTINCTION", 1));
             WATER_EXTINCTION_UNIT(w) = ext->unit();
             WATER_EXTINCTION_PREV_JDAY(w) = ext->read(v);
             WATER_EXTINCTION_NEXT(w) = v[0];
@@ -404,7 +436,7 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
     // Withdrawals.
     if (d.NWITHDRAWALS > 0) {
         qwd_file_ = open({"QWD_FILE", 1}, run.QWD_FILE.trimmed(), "withdrawal file", {d.NWITHDRAWALS, true, 1},
-                         names("QWD", d.NWITHDRAWALS));
+                         names("QWD", d.NWITHDRAWALS), series_of("QWD", d.NWITHDRAWALS));
         QWD_UNIT = qwd_file_->unit();
         QWD_PREV_JDAY = qwd_file_->read(v);
         for (Integer j = 1; j <= d.NWITHDRAWALS; ++j) QWD_NEXT(j) = v[j - 1];
@@ -421,18 +453,21 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
         for (Integer t = 1; t <= d.NTRIBUTARIES; ++t) {
             const std::size_t ti = static_cast<std::size_t>(t - 1);
             const std::string of = " of tributary " + std::to_string(t);
-            qtr_files_[ti] = open({"QTR_FILE", t}, s.files.QTR_FILE(t).trimmed(), "inflow file" + of, {1, false, 1}, {"QTR"});
+            qtr_files_[ti] = open({"QTR_FILE", t}, s.files.QTR_FILE(t).trimmed(), "inflow file" + of, {1, false, 1}, {"QTR"},
+                                  series_of("QTR", 1));
             QTR_UNIT(t) = qtr_files_[ti]->unit();
             QTR_PREV_JDAY(t) = qtr_files_[ti]->read(v);
             QTR_NEXT(t) = v[0];
-            ttr_files_[ti] = open({"TTR_FILE", t}, s.files.TTR_FILE(t).trimmed(), "temperature file" + of, {1, false, 1}, {"TTR"});
+            ttr_files_[ti] = open({"TTR_FILE", t}, s.files.TTR_FILE(t).trimmed(), "temperature file" + of, {1, false, 1}, {"TTR"},
+                                  series_of("TTR", 1));
             TTR_UNIT(t) = ttr_files_[ti]->unit();
             TTR_PREV_JDAY(t) = ttr_files_[ti]->read(v);
             TTR_NEXT(t) = v[0];
             if (CTR_ACTIVE(t)) {
                 const Integer n = s.rel.NTRIBUTARY_CONSTITUENTS(t);
                 ctr_files_[ti] = open({"CTR_FILE", t}, s.files.CTR_FILE(t).trimmed(), "concentration file" + of, {n, false, 1},
-                                      constituent_names("CTR", s.rel.TRIBUTARY_CONSTITUENT_LIST, t, n));
+                                      constituent_names("CTR", s.rel.TRIBUTARY_CONSTITUENT_LIST, t, n),
+                                      series_of("CTR", n));
                 CTR_UNIT(t) = ctr_files_[ti]->unit();
                 CTR_PREV_JDAY(t) = ctr_files_[ti]->read(v);
                 store_ctr(t, v);
@@ -474,19 +509,22 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
                     s.run.ICONSTITUENT = n + 1;  // the counter of these reads, left one past the list
                 };
                 if (from_files) {
-                    qin_files_[bi] = open({"QIN_FILE", b}, s.files.QIN_FILE(b).trimmed(), "inflow file" + of, {1, false, 1}, {"QIN"});
+                    qin_files_[bi] = open({"QIN_FILE", b}, s.files.QIN_FILE(b).trimmed(), "inflow file" + of, {1, false, 1}, {"QIN"},
+                                          series_of("QIN", 1));
                     QIN_UNIT(b) = qin_files_[bi]->unit();
                     QIN_PREV_JDAY(b) = qin_files_[bi]->read(v);
                     QIN_FILE_VALUE_NEXT(b) = v[0];
                     tin_files_[bi] =
-                        open({"TIN_FILE", b}, s.files.TIN_FILE(b).trimmed(), "inflow temperature file" + of, {1, false, 1}, {"TIN"});
+                        open({"TIN_FILE", b}, s.files.TIN_FILE(b).trimmed(), "inflow temperature file" + of, {1, false, 1}, {"TIN"},
+                             series_of("TIN", 1));
                     TIN_UNIT(b) = tin_files_[bi]->unit();
                     TIN_PREV_JDAY(b) = tin_files_[bi]->read(v);
                     TIN_FILE_VALUE_NEXT(b) = v[0];
                     if (CIN_ACTIVE(b)) {
                         cin_files_[bi] = open({"CIN_FILE", b}, s.files.CIN_FILE(b).trimmed(), "inflow concentration file" + of,
                                               {n, false, 1},
-                                              constituent_names("CIN", s.param.INFLOW_CONSTITUENT_LIST, b, n));
+                                              constituent_names("CIN", s.param.INFLOW_CONSTITUENT_LIST, b, n),
+                                              series_of("CIN", n));
                         CIN_UNIT(b) = cin_files_[bi]->unit();
                         CIN_PREV_JDAY(b) = cin_files_[bi]->read(v);
                         store_cin(v);
@@ -515,7 +553,8 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
             if (s.branch.DOWNSTREAM_FLOW_BOUNDARY(b) && s.rel.OUTLET_COUNT(b) > 0) {
                 const Integer n = s.rel.OUTLET_COUNT(b);
                 qstr_files_[bi] =
-                    open({"QSTR_FILE", b}, s.files.QSTR_FILE(b).trimmed(), "outflow file" + of, {n, true, 1}, names("QSTR", n));
+                    open({"QSTR_FILE", b}, s.files.QSTR_FILE(b).trimmed(), "outflow file" + of, {n, true, 1}, names("QSTR", n),
+                         series_of("QSTR", n));
                 QSTR_UNIT(b) = qstr_files_[bi]->unit();
                 QSTR_PREV_JDAY(b) = qstr_files_[bi]->read(v);
                 for (Integer j = 1; j <= n; ++j) QSTR_NEXT(j, b) = v[j - 1];
@@ -534,13 +573,14 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
                     store_listed(PRECIPITATION_CONCENTRATION_NEXT, s.param.PRECIPITATION_CONSTITUENT_LIST, b, n, r);
                 };
                 precipitation_files_[bi] = open({"PRECIPITATION_RATE_FILE", b}, s.files.PRECIPITATION_RATE_FILE(b).trimmed(),
-                                                "precipitation file" + of, {1, false, 1}, {"PRECIPITATION_RATE"});
+                                                "precipitation file" + of, {1, false, 1}, {"PRECIPITATION_RATE"},
+                                                series_of("PRECIPITATION_RATE", 1));
                 PRECIPITATION_RATE_UNIT(b) = precipitation_files_[bi]->unit();
                 PRECIPITATION_RATE_PREV_JDAY(b) = precipitation_files_[bi]->read(v);
                 PRECIPITATION_RATE_NEXT(b) = v[0];
                 precipitation_temperature_files_[bi] =
                     open({"PRECIPITATION_TEMPERATURE_FILE", b}, s.files.PRECIPITATION_TEMPERATURE_FILE(b).trimmed(), "precipitation temperature file" + of,
-                         {1, false, 1}, {"PRECIPITATION_TEMPERATURE"});
+                         {1, false, 1}, {"PRECIPITATION_TEMPERATURE"}, series_of("PRECIPITATION_TEMPERATURE", 1));
                 PRECIPITATION_TEMPERATURE_UNIT(b) = precipitation_temperature_files_[bi]->unit();
                 PRECIPITATION_TEMPERATURE_PREV_JDAY(b) = precipitation_temperature_files_[bi]->read(v);
                 PRECIPITATION_TEMPERATURE_NEXT(b) = v[0];
@@ -548,7 +588,8 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
                     precipitation_concentration_files_[bi] = open(
                         {"PRECIPITATION_CONCENTRATION_FILE", b}, s.files.PRECIPITATION_CONCENTRATION_FILE(b).trimmed(), "precipitation concentration file" + of,
                         {n, false, 1},
-                        constituent_names("PRECIPITATION_CONCENTRATION", s.param.PRECIPITATION_CONSTITUENT_LIST, b, n));
+                        constituent_names("PRECIPITATION_CONCENTRATION", s.param.PRECIPITATION_CONSTITUENT_LIST, b, n),
+                        series_of("PRECIPITATION_CONCENTRATION", n));
                     PRECIPITATION_CONCENTRATION_UNIT(b) = precipitation_concentration_files_[bi]->unit();
                     PRECIPITATION_CONCENTRATION_PREV_JDAY(b) = precipitation_concentration_files_[bi]->read(v);
                     store_conc(v);
@@ -574,12 +615,12 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
                     store_listed(CDT_NEXT, s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST, b, n, r);
                 };
                 qdtr_files_[bi] = open({"QDTR_FILE", b}, s.files.QDTR_FILE(b).trimmed(), "distributed-tributary inflow file" + of,
-                                       {1, false, 1}, {"QDTR"});
+                                       {1, false, 1}, {"QDTR"}, series_of("QDTR", 1));
                 QDTR_UNIT(b) = qdtr_files_[bi]->unit();
                 QDTR_PREV_JDAY(b) = qdtr_files_[bi]->read(v);
                 QDTR_NEXT(b) = v[0];
                 tdtr_files_[bi] = open({"TDTR_FILE", b}, s.files.TDTR_FILE(b).trimmed(), "distributed-tributary temperature file" + of,
-                                       {1, false, 1}, {"TDTR"});
+                                       {1, false, 1}, {"TDTR"}, series_of("TDTR", 1));
                 TDTR_UNIT(b) = tdtr_files_[bi]->unit();
                 TDTR_PREV_JDAY(b) = tdtr_files_[bi]->read(v);
                 TDTR_NEXT(b) = v[0];
@@ -587,7 +628,8 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
                     cdt_files_[bi] =
                         open({"CDT_FILE", b}, s.files.CDT_FILE(b).trimmed(), "distributed-tributary concentration file" + of,
                              {n, false, 1},
-                             constituent_names("CDT", s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST, b, n));
+                             constituent_names("CDT", s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST, b, n),
+                             series_of("CDT", n));
                     CDT_UNIT(b) = cdt_files_[bi]->unit();
                     CDT_PREV_JDAY(b) = cdt_files_[bi]->read(v);
                     store_conc(v);
@@ -613,14 +655,15 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
 
     // Gates: the first record is applied at once.
     if (s.run.GATES_PRESENT) {
-        gate_file_ = open({"GATE_VALUE_FILE", 1}, run.GATE_VALUE_FILE.trimmed(), "gate file", {d.NGATES, false, 1},
-                          names("GATE_VALUE", d.NGATES));
-        GATE_VALUE_UNIT = gate_file_->unit();
-        // An opening is a gap: a negative one is refused (a sill elevation may
-        // lie anywhere).
+        // A gate's value is its opening, or the sill elevation of a gate of
+        // type "     ZGT".
+        std::vector<const boundary::InputSeries*> gate_series;
         for (Integer g = 1; g <= d.NGATES; ++g)
-            if (!(s.struc.GATE_TYPE(g) == "     ZGT"))
-                gate_file_->require_at_least(g - 1, 0.0, "a gate opening cannot be negative");
+            gate_series.push_back(&boundary::input_series(s.struc.GATE_TYPE(g) == "     ZGT" ? "GATE_SILL_ELEVATION"
+                                                                                               : "GATE_OPENING"));
+        gate_file_ = open({"GATE_VALUE_FILE", 1}, run.GATE_VALUE_FILE.trimmed(), "gate file", {d.NGATES, false, 1},
+                          names("GATE_VALUE", d.NGATES), gate_series);
+        GATE_VALUE_UNIT = gate_file_->unit();
         GATE_VALUE_NEXT_JDAY = gate_file_->read(v);
         for (Integer g = 1; g <= d.NGATES; ++g) GATE_VALUE_NEXT(g) = v[g - 1];
         apply_gate_values(s);
@@ -629,6 +672,7 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
     }
 
     for (Integer i = 1; i <= d.NSEGMENTS; ++i) s.seg.DYNAMIC_SHADING(i) = s.seg.SHADE_INPUT(i) < 0.0;
+    build_channels(s);
 }
 
 void BoundaryData::read_head_start(ModelState& s, const Head& h, Integer b) {
@@ -645,14 +689,15 @@ void BoundaryData::read_head_start(ModelState& s, const Head& h, Integer b) {
 
     File& el = h.elevation_files[bi];
     el = open({h.what[0] == 'u' ? "ELUH_FILE" : "ELDH_FILE", b}, h.elevation_name(b).trimmed(), std::string(h.what) + " elevation file" + of, {1, false, 1},
-              {h.what[0] == 'u' ? "ELUH" : "ELDH"});
+              {h.what[0] == 'u' ? "ELUH" : "ELDH"}, series_of(h.what[0] == 'u' ? "ELUH" : "ELDH", 1));
     h.elevation_unit(b) = el->unit();
     h.elevation_prev_jday(b) = el->read(v);
     h.elevation_next(b) = v[0];
     File& te = h.temperature_files[bi];
     te = open({h.what[0] == 'u' ? "UPSTREAM_HEAD_TEMPERATURE_FILE" : "DOWNSTREAM_HEAD_TEMPERATURE_FILE", b},
               h.temperature_name(b).trimmed(), std::string(h.what) + " temperature file" + of, {n, true, 1},
-              layer_names(h.what[0] == 'u' ? "UPSTREAM_HEAD_TEMPERATURE" : "DOWNSTREAM_HEAD_TEMPERATURE", n));
+              layer_names(h.what[0] == 'u' ? "UPSTREAM_HEAD_TEMPERATURE" : "DOWNSTREAM_HEAD_TEMPERATURE", n),
+              series_of(h.what[0] == 'u' ? "UPSTREAM_HEAD_TEMPERATURE" : "DOWNSTREAM_HEAD_TEMPERATURE", n));
     h.temperature_unit(b) = te->unit();
     h.temperature_prev_jday(b) = te->read(v);
     store_temperature(v);
@@ -663,7 +708,9 @@ void BoundaryData::read_head_start(ModelState& s, const Head& h, Integer b) {
         const NamedBy named_by{h.what[0] == 'u' ? "UPSTREAM_HEAD_CONCENTRATION_FILE" : "DOWNSTREAM_HEAD_CONCENTRATION_FILE",
                                b};
         if (groups > 0) {
-            h.concentration_files[bi] = open(named_by, name, what, {n, true, groups}, layer_names(h.what[0] == 'u' ? "UPSTREAM_HEAD_CONCENTRATION" : "DOWNSTREAM_HEAD_CONCENTRATION", n));
+            const char* quantity = h.what[0] == 'u' ? "UPSTREAM_HEAD_CONCENTRATION" : "DOWNSTREAM_HEAD_CONCENTRATION";
+            h.concentration_files[bi] =
+                open(named_by, name, what, {n, true, groups}, layer_names(quantity, n), series_of(quantity, n));
             co = &h.concentration_files[bi];
             h.concentration_unit(b) = (*co)->unit();
             h.concentration_prev_jday(b) = (*co)->read(v);
@@ -747,242 +794,243 @@ void BoundaryData::apply_gate_values(ModelState& s) {
 
 void BoundaryData::ADVANCE_INPUT_RECORDS(ModelState& s, Real& next_input_jday) {
     if (!started_) throw std::logic_error("ADVANCE_INPUT_RECORDS is called before TIME_VARYING_DATA");
-    const Dimensions& d = s.dims;
-    RunScalars& run = s.run;
-    const Real jday = run.JDAY;
+    const Real jday = s.run.JDAY;
     Real next_day = NO_INPUT_DAY;
-    auto counts = [&](Real day) { next_day = std::min(next_day, day); };
-
-    // Wind sheltering.  Its records count toward the next input day, so a
-    // new coefficient applies from its record's day.
-    if (wind_sheltering_file_) {
-        advance_file(
-            jday, *wind_sheltering_file_, WIND_SHELTERING_NEXT_JDAY, nullptr,
-            [&] {
-                for (run.ISEGMENT = 1; run.ISEGMENT <= d.NSEGMENTS; ++run.ISEGMENT)
-                    s.seg.WIND_SHELTERING(run.ISEGMENT) = WIND_SHELTERING_NEXT(run.ISEGMENT);
-            },
-            [&](const Real* r) {
-                for (run.ISEGMENT = 1; run.ISEGMENT <= d.NSEGMENTS; ++run.ISEGMENT)
-                    WIND_SHELTERING_NEXT(run.ISEGMENT) = r[run.ISEGMENT - 1];
-            });
-        counts(WIND_SHELTERING_NEXT_JDAY);
-    }
-
-    for (run.IWATERBODY = 1; run.IWATERBODY <= d.NWATERBODIES; ++run.IWATERBODY) {
-        const Integer w = run.IWATERBODY;
-        const std::size_t wi = static_cast<std::size_t>(w - 1);
-        if (File& met = meteorology_files_[wi]) {
-            advance_file(
-                jday, *met, METEOROLOGY_NEXT_JDAY(w), &METEOROLOGY_PREV_JDAY(w),
-                [&] { move_meteorology(s, w); }, [&](const Real* r) { store_meteorology(s, w, r); });
-            counts(METEOROLOGY_NEXT_JDAY(w));
+    for (Channel& c : channels_) {
+        if (!c.file) continue;
+        bool advanced = false;
+        // Every record that is due: its values become the current and the
+        // previous ones, and the record after it is read as the next.
+        while (jday >= *c.next_day) {
+            if (c.prev_day) *c.prev_day = *c.next_day;
+            for (const Moved& m : c.moved) {
+                *m.current = *m.next;
+                if (m.prev) *m.prev = *m.next;
+            }
+            if (c.gates) apply_gate_values(s);
+            const Real* v = nullptr;
+            *c.next_day = c.file->read(v);
+            for (std::size_t k = 0; k < c.stored.size(); ++k)
+                *c.stored[k].next = c.stored[k].short_wave ? v[k] * 0.94 : v[k];
+            advanced = true;
         }
-        // Light extinction; counts toward the next input day as well.
-        if (File& ext = extinction_files_[wi]) {
-            advance_file(
-                jday, *ext, WATER_EXTINCTION_NEXT_JDAY(w), &WATER_EXTINCTION_PREV_JDAY(w),
-                [&] { s.wbset.WATER_EXTINCTION(w) = WATER_EXTINCTION_PREV(w) = WATER_EXTINCTION_NEXT(w); },
-                [&](const Real* r) { WATER_EXTINCTION_NEXT(w) = r[0]; });
-            counts(WATER_EXTINCTION_NEXT_JDAY(w));
-        }
+        // The wind-sheltering values are moved and stored segment by segment.
+        if (advanced && c.wind_sheltering) s.run.ISEGMENT = s.dims.NSEGMENTS + 1;
+        if (c.counts) next_day = std::min(next_day, *c.next_day);
     }
-
-    if (qwd_file_) {
-        advance_file(
-            jday, *qwd_file_, QWD_NEXT_JDAY, &QWD_PREV_JDAY,
-            [&] {
-                for (Integer j = 1; j <= d.NWITHDRAWALS; ++j) s.rel.QWD(j) = QWD_PREV(j) = QWD_NEXT(j);
-            },
-            [&](const Real* r) {
-                for (Integer j = 1; j <= d.NWITHDRAWALS; ++j) QWD_NEXT(j) = r[j - 1];
-            });
-        counts(QWD_NEXT_JDAY);
-    }
-
-    for (Integer t = 1; t <= d.NTRIBUTARIES; ++t) {
-        const std::size_t ti = static_cast<std::size_t>(t - 1);
-        if (File& f = qtr_files_[ti]) {
-            advance_file(
-                jday, *f, QTR_NEXT_JDAY(t), &QTR_PREV_JDAY(t), [&] { s.rel.QTR(t) = QTR_PREV(t) = QTR_NEXT(t); },
-                [&](const Real* r) { QTR_NEXT(t) = r[0]; });
-            counts(QTR_NEXT_JDAY(t));
-        }
-        if (File& f = ttr_files_[ti]) {
-            advance_file(
-                jday, *f, TTR_NEXT_JDAY(t), &TTR_PREV_JDAY(t), [&] { s.rel.TTR(t) = TTR_PREV(t) = TTR_NEXT(t); },
-                [&](const Real* r) { TTR_NEXT(t) = r[0]; });
-            counts(TTR_NEXT_JDAY(t));
-        }
-        if (File& f = ctr_files_[ti]) {
-            const Integer n = s.rel.NTRIBUTARY_CONSTITUENTS(t);
-            advance_file(
-                jday, *f, CTR_NEXT_JDAY(t), &CTR_PREV_JDAY(t),
-                [&] {
-                    for (Integer k = 1; k <= n; ++k) {
-                        const Integer jc = s.rel.TRIBUTARY_CONSTITUENT_LIST(k, t);
-                        s.rel.CTR(jc, t) = CTR_PREV(jc, t) = CTR_NEXT(jc, t);
-                    }
-                },
-                [&](const Real* r) { store_listed(CTR_NEXT, s.rel.TRIBUTARY_CONSTITUENT_LIST, t, n, r); });
-            counts(CTR_NEXT_JDAY(t));
-        }
-    }
-
-    for (run.IWATERBODY = 1; run.IWATERBODY <= d.NWATERBODIES; ++run.IWATERBODY) {
-        const Integer w = run.IWATERBODY;
-        for (run.IBRANCH = s.wbset.WATERBODY_FIRST_BRANCH(w); run.IBRANCH <= s.wbset.WATERBODY_LAST_BRANCH(w);
-             ++run.IBRANCH) {
-            const Integer b = run.IBRANCH;
-            const std::size_t bi = static_cast<std::size_t>(b - 1);
-            if (File& f = qin_files_[bi]) {
-                advance_file(
-                    jday, *f, QIN_NEXT_JDAY(b), &QIN_PREV_JDAY(b),
-                    [&] { s.branch.QIN_FILE_VALUE(b) = QIN_FILE_VALUE_PREV(b) = QIN_FILE_VALUE_NEXT(b); },
-                    [&](const Real* r) { QIN_FILE_VALUE_NEXT(b) = r[0]; });
-                counts(QIN_NEXT_JDAY(b));
-            }
-            if (File& f = tin_files_[bi]) {
-                advance_file(
-                    jday, *f, TIN_NEXT_JDAY(b), &TIN_PREV_JDAY(b),
-                    [&] { s.branch.TIN_FILE_VALUE(b) = TIN_FILE_VALUE_PREV(b) = TIN_FILE_VALUE_NEXT(b); },
-                    [&](const Real* r) { TIN_FILE_VALUE_NEXT(b) = r[0]; });
-                counts(TIN_NEXT_JDAY(b));
-            }
-            if (File& f = cin_files_[bi]) {
-                const Integer n = s.branch.NINFLOW_CONSTITUENTS(b);
-                advance_file(
-                    jday, *f, CIN_NEXT_JDAY(b), &CIN_PREV_JDAY(b),
-                    [&] {
-                        for (Integer k = 1; k <= n; ++k) {
-                            const Integer jc = s.param.INFLOW_CONSTITUENT_LIST(k, b);
-                            s.branch.CIN_FILE_VALUE(jc, b) = CIN_FILE_VALUE_PREV(jc, b) = CIN_FILE_VALUE_NEXT(jc, b);
-                        }
-                    },
-                    [&](const Real* r) { store_listed(CIN_FILE_VALUE_NEXT, s.param.INFLOW_CONSTITUENT_LIST, b, n, r); });
-                counts(CIN_NEXT_JDAY(b));
-            }
-            if (File& f = qstr_files_[bi]) {
-                const Integer n = s.rel.OUTLET_COUNT(b);
-                advance_file(
-                    jday, *f, QSTR_NEXT_JDAY(b), &QSTR_PREV_JDAY(b),
-                    [&] {
-                        for (Integer j = 1; j <= n; ++j) s.rel.QSTR(j, b) = QSTR_PREV(j, b) = QSTR_NEXT(j, b);
-                    },
-                    [&](const Real* r) {
-                        for (Integer j = 1; j <= n; ++j) QSTR_NEXT(j, b) = r[j - 1];
-                    });
-                counts(QSTR_NEXT_JDAY(b));
-            }
-            if (File& f = qdtr_files_[bi]) {
-                advance_file(
-                    jday, *f, QDTR_NEXT_JDAY(b), &QDTR_PREV_JDAY(b),
-                    [&] { s.branch.QDTR(b) = QDTR_PREV(b) = QDTR_NEXT(b); },
-                    [&](const Real* r) { QDTR_NEXT(b) = r[0]; });
-                counts(QDTR_NEXT_JDAY(b));
-            }
-            if (File& f = tdtr_files_[bi]) {
-                advance_file(
-                    jday, *f, TDTR_NEXT_JDAY(b), &TDTR_PREV_JDAY(b),
-                    [&] { s.branch.TDTR(b) = TDTR_PREV(b) = TDTR_NEXT(b); },
-                    [&](const Real* r) { TDTR_NEXT(b) = r[0]; });
-                counts(TDTR_NEXT_JDAY(b));
-            }
-            if (File& f = cdt_files_[bi]) {
-                const Integer n = s.branch.NDISTRIBUTED_TRIBUTARY_CONSTITUENTS(b);
-                advance_file(
-                    jday, *f, CDT_NEXT_JDAY(b), &CDT_PREV_JDAY(b),
-                    [&] {
-                        for (Integer k = 1; k <= n; ++k) {
-                            const Integer jc = s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST(k, b);
-                            s.branch.CDT(jc, b) = CDT_PREV(jc, b) = CDT_NEXT(jc, b);
-                        }
-                    },
-                    [&](const Real* r) {
-                        store_listed(CDT_NEXT, s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST, b, n, r);
-                    });
-                counts(CDT_NEXT_JDAY(b));
-            }
-            if (File& f = precipitation_files_[bi]) {
-                advance_file(
-                    jday, *f, PRECIPITATION_RATE_NEXT_JDAY(b), &PRECIPITATION_RATE_PREV_JDAY(b),
-                    [&] { s.branch.PRECIPITATION_RATE(b) = PRECIPITATION_RATE_NEXT(b); },
-                    [&](const Real* r) { PRECIPITATION_RATE_NEXT(b) = r[0]; });
-                counts(PRECIPITATION_RATE_NEXT_JDAY(b));
-            }
-            if (File& f = precipitation_temperature_files_[bi]) {
-                advance_file(
-                    jday, *f, PRECIPITATION_TEMPERATURE_NEXT_JDAY(b), &PRECIPITATION_TEMPERATURE_PREV_JDAY(b),
-                    [&] { s.branch.PRECIPITATION_TEMPERATURE(b) = PRECIPITATION_TEMPERATURE_NEXT(b); },
-                    [&](const Real* r) { PRECIPITATION_TEMPERATURE_NEXT(b) = r[0]; });
-                counts(PRECIPITATION_TEMPERATURE_NEXT_JDAY(b));
-            }
-            if (File& f = precipitation_concentration_files_[bi]) {
-                const Integer n = s.branch.NPRECIPITATION_CONSTITUENTS(b);
-                advance_file(
-                    jday, *f, PRECIPITATION_CONCENTRATION_NEXT_JDAY(b), &PRECIPITATION_CONCENTRATION_PREV_JDAY(b),
-                    [&] {
-                        for (Integer k = 1; k <= n; ++k) {
-                            const Integer jc = s.param.PRECIPITATION_CONSTITUENT_LIST(k, b);
-                            s.branch.PRECIPITATION_CONCENTRATION(jc, b) = PRECIPITATION_CONCENTRATION_NEXT(jc, b);
-                        }
-                    },
-                    [&](const Real* r) {
-                        store_listed(PRECIPITATION_CONCENTRATION_NEXT, s.param.PRECIPITATION_CONSTITUENT_LIST, b, n, r);
-                    });
-                counts(PRECIPITATION_CONCENTRATION_NEXT_JDAY(b));
-            }
-            if (s.branch.UPSTREAM_EXTERNAL_HEAD(b)) advance_head(s, upstream_head(s), b, next_day);
-            if (s.branch.DOWNSTREAM_EXTERNAL_HEAD(b)) advance_head(s, downstream_head(s), b, next_day);
-        }
-    }
-
-    if (gate_file_) {
-        advance_file(
-            jday, *gate_file_, GATE_VALUE_NEXT_JDAY, nullptr, [&] { apply_gate_values(s); },
-            [&](const Real* r) {
-                for (Integer g = 1; g <= d.NGATES; ++g) GATE_VALUE_NEXT(g) = r[g - 1];
-            });
-        counts(GATE_VALUE_NEXT_JDAY);
-    }
-
     apply_switches(s);
     next_input_jday = next_day;
 }
 
-void BoundaryData::advance_head(ModelState& s, const Head& h, Integer b, Real& next_day) {
+// The channels, in the order in which the files are read forward: the wind
+// sheltering; the meteorology and light extinction of each waterbody; the
+// withdrawals; the inflow, temperature and concentrations of each
+// tributary; for each branch of each waterbody its inflow, outflow,
+// distributed-tributary, precipitation and external-head files; the gates.
+void BoundaryData::build_channels(ModelState& s) {
+    const Dimensions& d = s.dims;
+    channels_.clear();
+    auto file = [](const File& f) { return f.get(); };
+
+    if (wind_sheltering_file_) {
+        Channel c{file(wind_sheltering_file_), &WIND_SHELTERING_NEXT_JDAY, nullptr};
+        for (Integer i = 1; i <= d.NSEGMENTS; ++i) {
+            c.moved.push_back({&s.seg.WIND_SHELTERING(i), nullptr, &WIND_SHELTERING_NEXT(i)});
+            c.stored.push_back({&WIND_SHELTERING_NEXT(i)});
+        }
+        c.wind_sheltering = true;
+        channels_.push_back(std::move(c));
+    }
+    for (Integer w = 1; w <= d.NWATERBODIES; ++w) {
+        const std::size_t wi = static_cast<std::size_t>(w - 1);
+        if (const File& met = meteorology_files_[wi]) {
+            Channel c{file(met), &METEOROLOGY_NEXT_JDAY(w), &METEOROLOGY_PREV_JDAY(w)};
+            c.moved = {{&s.wb.TDEW(w), &TDEW_PREV(w), &TDEW_NEXT(w)},
+                       {&s.wb.WIND(w), &WIND_PREV(w), &WIND_NEXT(w)},
+                       {&s.wb.PHI(w), &PHI_PREV(w), &PHI_NEXT(w), nullptr, true},
+                       {&s.wb.TAIR(w), &TAIR_PREV(w), &TAIR_NEXT(w)},
+                       {&s.wb.CLOUD(w), &CLOUD_PREV(w), &CLOUD_NEXT(w)}};
+            c.stored = {{&TAIR_NEXT(w)}, {&TDEW_NEXT(w)}, {&WIND_NEXT(w)}, {&PHI_NEXT(w)}, {&CLOUD_NEXT(w)}};
+            if (s.wb.SHORT_WAVE_FROM_FILE(w)) {
+                c.moved.push_back({&s.wb.SRON(w), &SRON_PREV(w), &SRON_NEXT(w)});
+                c.stored.push_back({&SRON_NEXT(w), true});
+            }
+            c.interpolation = &s.wb.METEOROLOGY_INTERPOLATION_ON(w);
+            channels_.push_back(std::move(c));
+        }
+        if (const File& ext = extinction_files_[wi]) {
+            Channel c{file(ext), &WATER_EXTINCTION_NEXT_JDAY(w), &WATER_EXTINCTION_PREV_JDAY(w)};
+            c.moved = {{&s.wbset.WATER_EXTINCTION(w), &WATER_EXTINCTION_PREV(w), &WATER_EXTINCTION_NEXT(w)}};
+            c.stored = {{&WATER_EXTINCTION_NEXT(w)}};
+            c.interpolation = &s.wb.EXTINCTION_INTERPOLATION_ON(w);
+            channels_.push_back(std::move(c));
+        }
+    }
+    if (qwd_file_) {
+        Channel c{file(qwd_file_), &QWD_NEXT_JDAY, &QWD_PREV_JDAY};
+        for (Integer j = 1; j <= d.NWITHDRAWALS; ++j) {
+            c.moved.push_back({&s.rel.QWD(j), &QWD_PREV(j), &QWD_NEXT(j), &s.rel.WITHDRAWAL_INTERPOLATION_ON(j)});
+            c.stored.push_back({&QWD_NEXT(j)});
+        }
+        channels_.push_back(std::move(c));
+    }
+    // A concentration file moves and stores the constituents of its own list.
+    auto listed = [](Channel& c, const Array2<Integer>& list, Integer column, Integer count, Array2<Real>& current,
+                     Array2<Real>* prev, Array2<Real>& next) {
+        for (Integer k = 1; k <= count; ++k) {
+            const Integer jc = list(k, column);
+            c.moved.push_back({&current(jc, column), prev ? &(*prev)(jc, column) : nullptr, &next(jc, column)});
+            c.stored.push_back({&next(jc, column)});
+        }
+    };
+    for (Integer t = 1; t <= d.NTRIBUTARIES; ++t) {
+        const std::size_t ti = static_cast<std::size_t>(t - 1);
+        const Logical* on = &s.rel.TRIBUTARY_INTERPOLATION_ON(t);
+        if (const File& f = qtr_files_[ti]) {
+            Channel c{file(f), &QTR_NEXT_JDAY(t), &QTR_PREV_JDAY(t)};
+            c.moved = {{&s.rel.QTR(t), &QTR_PREV(t), &QTR_NEXT(t)}};
+            c.stored = {{&QTR_NEXT(t)}};
+            c.interpolation = on;
+            channels_.push_back(std::move(c));
+        }
+        if (const File& f = ttr_files_[ti]) {
+            Channel c{file(f), &TTR_NEXT_JDAY(t), &TTR_PREV_JDAY(t)};
+            c.moved = {{&s.rel.TTR(t), &TTR_PREV(t), &TTR_NEXT(t)}};
+            c.stored = {{&TTR_NEXT(t)}};
+            c.interpolation = on;
+            channels_.push_back(std::move(c));
+        }
+        if (const File& f = ctr_files_[ti]) {
+            Channel c{file(f), &CTR_NEXT_JDAY(t), &CTR_PREV_JDAY(t)};
+            listed(c, s.rel.TRIBUTARY_CONSTITUENT_LIST, t, s.rel.NTRIBUTARY_CONSTITUENTS(t), s.rel.CTR, &CTR_PREV,
+                   CTR_NEXT);
+            c.interpolation = on;
+            channels_.push_back(std::move(c));
+        }
+    }
+    for (Integer w = 1; w <= d.NWATERBODIES; ++w) {
+        for (Integer b = s.wbset.WATERBODY_FIRST_BRANCH(w); b <= s.wbset.WATERBODY_LAST_BRANCH(w); ++b) {
+            const std::size_t bi = static_cast<std::size_t>(b - 1);
+            auto& br = s.branch;
+            if (const File& f = qin_files_[bi]) {
+                Channel c{file(f), &QIN_NEXT_JDAY(b), &QIN_PREV_JDAY(b)};
+                c.moved = {{&br.QIN_FILE_VALUE(b), &QIN_FILE_VALUE_PREV(b), &QIN_FILE_VALUE_NEXT(b)}};
+                c.stored = {{&QIN_FILE_VALUE_NEXT(b)}};
+                c.interpolation = &br.INFLOW_INTERPOLATION_ON(b);
+                channels_.push_back(std::move(c));
+            }
+            if (const File& f = tin_files_[bi]) {
+                Channel c{file(f), &TIN_NEXT_JDAY(b), &TIN_PREV_JDAY(b)};
+                c.moved = {{&br.TIN_FILE_VALUE(b), &TIN_FILE_VALUE_PREV(b), &TIN_FILE_VALUE_NEXT(b)}};
+                c.stored = {{&TIN_FILE_VALUE_NEXT(b)}};
+                c.interpolation = &br.INFLOW_INTERPOLATION_ON(b);
+                channels_.push_back(std::move(c));
+            }
+            if (const File& f = cin_files_[bi]) {
+                Channel c{file(f), &CIN_NEXT_JDAY(b), &CIN_PREV_JDAY(b)};
+                listed(c, s.param.INFLOW_CONSTITUENT_LIST, b, br.NINFLOW_CONSTITUENTS(b), br.CIN_FILE_VALUE,
+                       &CIN_FILE_VALUE_PREV, CIN_FILE_VALUE_NEXT);
+                c.interpolation = &br.INFLOW_INTERPOLATION_ON(b);
+                channels_.push_back(std::move(c));
+            }
+            if (const File& f = qstr_files_[bi]) {
+                Channel c{file(f), &QSTR_NEXT_JDAY(b), &QSTR_PREV_JDAY(b)};
+                for (Integer j = 1; j <= s.rel.OUTLET_COUNT(b); ++j) {
+                    c.moved.push_back(
+                        {&s.rel.QSTR(j, b), &QSTR_PREV(j, b), &QSTR_NEXT(j, b), &s.rel.STRUCTURE_INTERPOLATION_ON(j, b)});
+                    c.stored.push_back({&QSTR_NEXT(j, b)});
+                }
+                channels_.push_back(std::move(c));
+            }
+            if (const File& f = qdtr_files_[bi]) {
+                Channel c{file(f), &QDTR_NEXT_JDAY(b), &QDTR_PREV_JDAY(b)};
+                c.moved = {{&br.QDTR(b), &QDTR_PREV(b), &QDTR_NEXT(b)}};
+                c.stored = {{&QDTR_NEXT(b)}};
+                c.interpolation = &br.DISTRIBUTED_TRIBUTARY_INTERPOLATION_ON(b);
+                channels_.push_back(std::move(c));
+            }
+            if (const File& f = tdtr_files_[bi]) {
+                Channel c{file(f), &TDTR_NEXT_JDAY(b), &TDTR_PREV_JDAY(b)};
+                c.moved = {{&br.TDTR(b), &TDTR_PREV(b), &TDTR_NEXT(b)}};
+                c.stored = {{&TDTR_NEXT(b)}};
+                c.interpolation = &br.DISTRIBUTED_TRIBUTARY_INTERPOLATION_ON(b);
+                channels_.push_back(std::move(c));
+            }
+            if (const File& f = cdt_files_[bi]) {
+                Channel c{file(f), &CDT_NEXT_JDAY(b), &CDT_PREV_JDAY(b)};
+                listed(c, s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST, b, br.NDISTRIBUTED_TRIBUTARY_CONSTITUENTS(b),
+                       br.CDT, &CDT_PREV, CDT_NEXT);
+                c.interpolation = &br.DISTRIBUTED_TRIBUTARY_INTERPOLATION_ON(b);
+                channels_.push_back(std::move(c));
+            }
+            // Precipitation always steps: no previous values.
+            if (const File& f = precipitation_files_[bi]) {
+                Channel c{file(f), &PRECIPITATION_RATE_NEXT_JDAY(b), &PRECIPITATION_RATE_PREV_JDAY(b)};
+                c.moved = {{&br.PRECIPITATION_RATE(b), nullptr, &PRECIPITATION_RATE_NEXT(b)}};
+                c.stored = {{&PRECIPITATION_RATE_NEXT(b)}};
+                channels_.push_back(std::move(c));
+            }
+            if (const File& f = precipitation_temperature_files_[bi]) {
+                Channel c{file(f), &PRECIPITATION_TEMPERATURE_NEXT_JDAY(b), &PRECIPITATION_TEMPERATURE_PREV_JDAY(b)};
+                c.moved = {{&br.PRECIPITATION_TEMPERATURE(b), nullptr, &PRECIPITATION_TEMPERATURE_NEXT(b)}};
+                c.stored = {{&PRECIPITATION_TEMPERATURE_NEXT(b)}};
+                channels_.push_back(std::move(c));
+            }
+            if (const File& f = precipitation_concentration_files_[bi]) {
+                Channel c{file(f), &PRECIPITATION_CONCENTRATION_NEXT_JDAY(b), &PRECIPITATION_CONCENTRATION_PREV_JDAY(b)};
+                listed(c, s.param.PRECIPITATION_CONSTITUENT_LIST, b, br.NPRECIPITATION_CONSTITUENTS(b),
+                       br.PRECIPITATION_CONCENTRATION, nullptr, PRECIPITATION_CONCENTRATION_NEXT);
+                channels_.push_back(std::move(c));
+            }
+            if (br.UPSTREAM_EXTERNAL_HEAD(b)) build_head_channels(s, upstream_head(s), b);
+            if (br.DOWNSTREAM_EXTERNAL_HEAD(b)) build_head_channels(s, downstream_head(s), b);
+        }
+    }
+    if (gate_file_) {
+        Channel c{file(gate_file_), &GATE_VALUE_NEXT_JDAY, nullptr};
+        for (Integer g = 1; g <= d.NGATES; ++g) c.stored.push_back({&GATE_VALUE_NEXT(g)});
+        c.gates = true;
+        channels_.push_back(std::move(c));
+    }
+}
+
+// An external head's elevation, temperature profile and concentration
+// profiles: layers 2 to NLAYERS - 1 are moved and interpolated, layers 2 to
+// the head segment's bottom layer read.
+void BoundaryData::build_head_channels(ModelState& s, const Head& h, Integer b) {
     const Dimensions& d = s.dims;
     const std::size_t bi = static_cast<std::size_t>(b - 1);
-    const Real jday = s.run.JDAY;
-    if (File& f = h.elevation_files[bi]) {
-        advance_file(
-            jday, *f, h.elevation_next_jday(b), &h.elevation_prev_jday(b),
-            [&] { h.elevation(b) = h.elevation_prev(b) = h.elevation_next(b); },
-            [&](const Real* r) { h.elevation_next(b) = r[0]; });
-        next_day = std::min(next_day, h.elevation_next_jday(b));
+    const int n = h.profile_values[static_cast<std::size_t>(b)];
+    const Logical* on = &s.branch.HEAD_INTERPOLATION_ON(b);
+    if (const File& f = h.elevation_files[bi]) {
+        Channel c{f.get(), &h.elevation_next_jday(b), &h.elevation_prev_jday(b)};
+        c.moved = {{&h.elevation(b), &h.elevation_prev(b), &h.elevation_next(b)}};
+        c.stored = {{&h.elevation_next(b)}};
+        c.interpolation = on;
+        channels_.push_back(std::move(c));
     }
-    if (File& f = h.temperature_files[bi]) {
-        advance_file(
-            jday, *f, h.temperature_next_jday(b), &h.temperature_prev_jday(b),
-            [&] {
-                for (Integer k = 2; k <= d.NLAYERS - 1; ++k)
-                    h.temperature(k, b) = h.temperature_prev(k, b) = h.temperature_next(k, b);
-            },
-            [&](const Real* r) { store_head_temperature(h, b, r); });
-        next_day = std::min(next_day, h.temperature_next_jday(b));
+    if (const File& f = h.temperature_files[bi]) {
+        Channel c{f.get(), &h.temperature_next_jday(b), &h.temperature_prev_jday(b)};
+        for (Integer k = 2; k <= d.NLAYERS - 1; ++k)
+            c.moved.push_back({&h.temperature(k, b), &h.temperature_prev(k, b), &h.temperature_next(k, b)});
+        for (int k = 0; k < n; ++k) c.stored.push_back({&h.temperature_next(k + 2, b)});
+        c.interpolation = on;
+        channels_.push_back(std::move(c));
     }
-    if (File& f = h.concentration_files[bi]) {
-        advance_file(
-            jday, *f, h.concentration_next_jday(b), &h.concentration_prev_jday(b),
-            [&] {
-                for (Integer a = 1; a <= s.param.NACTIVE_CONSTITUENTS; ++a) {
-                    const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(a);
-                    for (Integer k = 2; k <= d.NLAYERS - 1; ++k)
-                        h.concentration(k, jc, b) = h.concentration_prev(k, jc, b) = h.concentration_next(k, jc, b);
-                }
-            },
-            [&](const Real* r) { store_head_concentration(h, b, r); });
-        next_day = std::min(next_day, h.concentration_next_jday(b));
+    if (s.run.CONSTITUENT_COMPUTATION_ON) {
+        // With only the age constituent active the file carries no column:
+        // nothing is read, and the profiles keep their values.
+        Channel c{h.concentration_files[bi].get(), &h.concentration_next_jday(b), &h.concentration_prev_jday(b)};
+        for (Integer a = 1; a <= s.param.NACTIVE_CONSTITUENTS; ++a) {
+            const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(a);
+            for (Integer k = 2; k <= d.NLAYERS - 1; ++k)
+                c.moved.push_back(
+                    {&h.concentration(k, jc, b), &h.concentration_prev(k, jc, b), &h.concentration_next(k, jc, b)});
+        }
+        for (const Integer jc : head_constituents_)
+            for (int k = 0; k < n; ++k) c.stored.push_back({&h.concentration_next(k + 2, jc, b)});
+        c.interpolation = on;
+        channels_.push_back(std::move(c));
     }
 }
 
@@ -1035,107 +1083,32 @@ void BoundaryData::apply_switches(ModelState& s) {
 
 void BoundaryData::INTERPOLATE_INPUT_VALUES(ModelState& s) {
     if (!started_) throw std::logic_error("INTERPOLATE_INPUT_VALUES is called before TIME_VARYING_DATA");
-    const Dimensions& d = s.dims;
-    RunScalars& run = s.run;
-    const Real jday = run.JDAY;
-    using boundary::PI;
-
-    for (run.IWATERBODY = 1; run.IWATERBODY <= d.NWATERBODIES; ++run.IWATERBODY) {
-        const Integer w = run.IWATERBODY;
-        if (s.wb.METEOROLOGY_INTERPOLATION_ON(w)) {
-            const Real r = weight(jday, METEOROLOGY_NEXT_JDAY(w), METEOROLOGY_PREV_JDAY(w));
-            s.wb.TDEW(w) = interpolate(r, TDEW_PREV(w), TDEW_NEXT(w));
-            s.wb.WIND(w) = interpolate(r, WIND_PREV(w), WIND_NEXT(w));
-            // The wind turns through the smaller angle: across north the
-            // smaller direction is taken a full turn on.
-            Real prev = PHI_PREV(w), next = PHI_NEXT(w);
-            if (std::fabs(prev - next) > PI) {
-                if (prev < next) prev += PI + PI;
-                else next += PI + PI;
-            }
-            s.wb.PHI(w) = interpolate(r, prev, next);
-            s.wb.TAIR(w) = interpolate(r, TAIR_PREV(w), TAIR_NEXT(w));
-            s.wb.CLOUD(w) = interpolate(r, CLOUD_PREV(w), CLOUD_NEXT(w));
-            if (s.wb.SHORT_WAVE_FROM_FILE(w)) s.wb.SRON(w) = interpolate(r, SRON_PREV(w), SRON_NEXT(w));
-        }
-        if (s.wb.EXTINCTION_INTERPOLATION_ON(w) && s.wb.EXTINCTION_FROM_FILE(w)) {
-            const Real r = weight(jday, WATER_EXTINCTION_NEXT_JDAY(w), WATER_EXTINCTION_PREV_JDAY(w));
-            s.wbset.WATER_EXTINCTION(w) = interpolate(r, WATER_EXTINCTION_PREV(w), WATER_EXTINCTION_NEXT(w));
-        }
-    }
-
-    if (d.NWITHDRAWALS > 0) {
-        const Real r = weight(jday, QWD_NEXT_JDAY, QWD_PREV_JDAY);
-        for (Integer j = 1; j <= d.NWITHDRAWALS; ++j)
-            if (s.rel.WITHDRAWAL_INTERPOLATION_ON(j)) s.rel.QWD(j) = interpolate(r, QWD_PREV(j), QWD_NEXT(j));
-    }
-
-    for (Integer t = 1; t <= d.NTRIBUTARIES; ++t) {
-        if (!s.rel.TRIBUTARY_INTERPOLATION_ON(t)) continue;
-        s.rel.QTR(t) = interpolate(weight(jday, QTR_NEXT_JDAY(t), QTR_PREV_JDAY(t)), QTR_PREV(t), QTR_NEXT(t));
-        s.rel.TTR(t) = interpolate(weight(jday, TTR_NEXT_JDAY(t), TTR_PREV_JDAY(t)), TTR_PREV(t), TTR_NEXT(t));
-        if (CTR_ACTIVE(t)) {
-            const Real r = weight(jday, CTR_NEXT_JDAY(t), CTR_PREV_JDAY(t));
-            for (Integer k = 1; k <= s.rel.NTRIBUTARY_CONSTITUENTS(t); ++k) {
-                const Integer jc = s.rel.TRIBUTARY_CONSTITUENT_LIST(k, t);
-                s.rel.CTR(jc, t) = interpolate(r, CTR_PREV(jc, t), CTR_NEXT(jc, t));
-            }
-        }
-    }
-
-    for (run.IBRANCH = 1; run.IBRANCH <= d.NBRANCHES; ++run.IBRANCH) {
-        const Integer b = run.IBRANCH;
-        if (s.branch.UPSTREAM_FLOW_BOUNDARY(b) && !s.branch.UPSTREAM_FLOW_FROM_BRANCH(b) &&
-            s.branch.INFLOW_INTERPOLATION_ON(b)) {
-            s.branch.QIN_FILE_VALUE(b) = interpolate(weight(jday, QIN_NEXT_JDAY(b), QIN_PREV_JDAY(b)),
-                                                     QIN_FILE_VALUE_PREV(b), QIN_FILE_VALUE_NEXT(b));
-            s.branch.TIN_FILE_VALUE(b) = interpolate(weight(jday, TIN_NEXT_JDAY(b), TIN_PREV_JDAY(b)),
-                                                     TIN_FILE_VALUE_PREV(b), TIN_FILE_VALUE_NEXT(b));
-            if (CIN_ACTIVE(b)) {
-                const Real r = weight(jday, CIN_NEXT_JDAY(b), CIN_PREV_JDAY(b));
-                for (Integer k = 1; k <= s.branch.NINFLOW_CONSTITUENTS(b); ++k) {
-                    const Integer jc = s.param.INFLOW_CONSTITUENT_LIST(k, b);
-                    s.branch.CIN_FILE_VALUE(jc, b) = interpolate(r, CIN_FILE_VALUE_PREV(jc, b), CIN_FILE_VALUE_NEXT(jc, b));
-                }
-            }
-        }
-        if (s.branch.DOWNSTREAM_FLOW_BOUNDARY(b) && s.rel.OUTLET_COUNT(b) > 0) {
-            const Real r = weight(jday, QSTR_NEXT_JDAY(b), QSTR_PREV_JDAY(b));
-            for (Integer j = 1; j <= s.rel.OUTLET_COUNT(b); ++j)
-                if (s.rel.STRUCTURE_INTERPOLATION_ON(j, b))
-                    s.rel.QSTR(j, b) = interpolate(r, QSTR_PREV(j, b), QSTR_NEXT(j, b));
-        }
-        if (s.branch.DISTRIBUTED_TRIBUTARY_ON(b) && s.branch.DISTRIBUTED_TRIBUTARY_INTERPOLATION_ON(b)) {
-            s.branch.QDTR(b) = interpolate(weight(jday, QDTR_NEXT_JDAY(b), QDTR_PREV_JDAY(b)), QDTR_PREV(b), QDTR_NEXT(b));
-            s.branch.TDTR(b) = interpolate(weight(jday, TDTR_NEXT_JDAY(b), TDTR_PREV_JDAY(b)), TDTR_PREV(b), TDTR_NEXT(b));
-            if (CDT_ACTIVE(b)) {
-                const Real r = weight(jday, CDT_NEXT_JDAY(b), CDT_PREV_JDAY(b));
-                for (Integer k = 1; k <= s.branch.NDISTRIBUTED_TRIBUTARY_CONSTITUENTS(b); ++k) {
-                    const Integer jc = s.param.DISTRIBUTED_TRIBUTARY_CONSTITUENT_LIST(k, b);
-                    s.branch.CDT(jc, b) = interpolate(r, CDT_PREV(jc, b), CDT_NEXT(jc, b));
-                }
-            }
-        }
-        if (s.branch.UPSTREAM_EXTERNAL_HEAD(b) && s.branch.HEAD_INTERPOLATION_ON(b)) interpolate_head(s, upstream_head(s), b);
-        if (s.branch.DOWNSTREAM_EXTERNAL_HEAD(b) && s.branch.HEAD_INTERPOLATION_ON(b))
-            interpolate_head(s, downstream_head(s), b);
-    }
-}
-
-void BoundaryData::interpolate_head(ModelState& s, const Head& h, Integer b) {
-    const Dimensions& d = s.dims;
     const Real jday = s.run.JDAY;
-    h.elevation(b) = interpolate(weight(jday, h.elevation_next_jday(b), h.elevation_prev_jday(b)),
-                                 h.elevation_prev(b), h.elevation_next(b));
-    const Real rt = weight(jday, h.temperature_next_jday(b), h.temperature_prev_jday(b));
-    for (Integer k = 2; k <= d.NLAYERS - 1; ++k)
-        h.temperature(k, b) = interpolate(rt, h.temperature_prev(k, b), h.temperature_next(k, b));
-    if (!s.run.CONSTITUENT_COMPUTATION_ON) return;
-    const Real rc = weight(jday, h.concentration_next_jday(b), h.concentration_prev_jday(b));
-    for (Integer a = 1; a <= s.param.NACTIVE_CONSTITUENTS; ++a) {
-        const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(a);
-        for (Integer k = 2; k <= d.NLAYERS - 1; ++k)
-            h.concentration(k, jc, b) = interpolate(rc, h.concentration_prev(k, jc, b), h.concentration_next(k, jc, b));
+    using boundary::PI;
+    for (const Channel& c : channels_) {
+        if (c.interpolation && !*c.interpolation) continue;
+        const Real r = weight(jday, *c.next_day, c.prev_day ? *c.prev_day : 0.0);
+        for (const Moved& m : c.moved) {
+            if (!m.prev || (!c.interpolation && !(m.on && *m.on))) continue;
+            if (m.direction) {
+                // The wind turns through the smaller angle: across north the
+                // smaller direction is taken a full turn on.
+                Real prev = *m.prev, next = *m.next;
+                if (std::fabs(prev - next) > PI) {
+                    if (prev < next) prev += PI + PI;
+                    else next += PI + PI;
+                }
+                *m.current = interpolate(r, prev, next);
+            } else {
+                *m.current = interpolate(r, *m.prev, *m.next);
+            }
+        }
+    }
+    // The waterbody and branch counters, left one past the last as the
+    // loops over them leave them.
+    for (s.run.IWATERBODY = 1; s.run.IWATERBODY <= s.dims.NWATERBODIES; ++s.run.IWATERBODY) {
+    }
+    for (s.run.IBRANCH = 1; s.run.IBRANCH <= s.dims.NBRANCHES; ++s.run.IBRANCH) {
     }
 }
 

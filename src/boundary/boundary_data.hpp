@@ -12,7 +12,11 @@
 // The quantities themselves (TAIR, QIN, QSTR, WIND_SHELTERING, ...) live in
 // the model state; this class holds the files and the record pairs.  Record
 // times are Julian days; a record pair's previous values end in _PREV, its
-// next values in _NEXT.
+// next values in _NEXT.  Once the files are open, each is one channel: its
+// record days, the values a record moves, where the values it reads go, and
+// its interpolation switch; reading forward and interpolation are one loop
+// over the channels.  What each value means, its unit and its accepted range
+// are in the table of input series (input_series.hpp).
 #pragma once
 
 #include <filesystem>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "boundary/boundary_file.hpp"
+#include "boundary/input_series.hpp"
 #include "state/input_lines.hpp"
 #include "core/array.hpp"
 #include "core/types.hpp"
@@ -50,6 +55,11 @@ public:
     void INTERPOLATE_INPUT_VALUES(ModelState& state);
 
     const std::filesystem::path& case_dir() const { return case_dir_; }
+
+    // Warnings about input that is read as written but is probably not what
+    // its author meant ("FILE:LINE: text"), found while TIME_VARYING_DATA
+    // checked the files; the driver writes them to hs.wrn.
+    const std::vector<std::string>& input_warnings() const { return input_warnings_; }
 
     // The first stream number that the control-file reading and the output
     // set-up left free; the input files are numbered on from it in opening
@@ -145,8 +155,35 @@ private:
 
     void allocate(ModelState& s);
     void read_head_start(ModelState& s, const Head& h, Integer b);
-    void advance_head(ModelState& s, const Head& h, Integer b, Real& next_day);
-    void interpolate_head(ModelState& s, const Head& h, Integer b);
+
+    // One input file at run time: its record pair and what a record moves.
+    // Every file is read forward, and interpolated, by the same steps; the
+    // channels differ only in the values they point at.
+    struct Moved {
+        Real* current;                // the quantity the model uses
+        Real* prev;                   // its previous-record value, or null (it steps)
+        const Real* next;             // its next-record value
+        const Logical* on = nullptr;  // its own interpolation switch, else the channel's
+        bool direction = false;       // a wind direction, interpolated through the smaller angle
+    };
+    struct Stored {
+        Real* next;                   // where value k of a record goes
+        bool short_wave = false;      // 94 per cent of it is kept
+    };
+    struct Channel {
+        boundary::BoundaryFile* file = nullptr;  // null: nothing to read (no column)
+        Real* next_day = nullptr;
+        Real* prev_day = nullptr;                // null: the file keeps no previous-record day
+        bool counts = true;                      // its next day bounds the next input day
+        std::vector<Moved> moved;
+        std::vector<Stored> stored;
+        bool gates = false;                      // a record moves the gate settings
+        bool wind_sheltering = false;            // the segment counter runs over every segment
+        const Logical* interpolation = nullptr;  // null: never interpolated
+    };
+    std::vector<Channel> channels_;              // in the order the files are read forward
+    void build_channels(ModelState& s);
+    void build_head_channels(ModelState& s, const Head& h, Integer b);
     void store_meteorology(const ModelState& s, Integer w, const Real* r);
     void move_meteorology(ModelState& s, Integer w);
     void store_head_temperature(const Head& h, Integer b, const Real* r);
@@ -160,10 +197,15 @@ private:
     };
     void check_openable(const NamedBy& by, const std::string& name, const std::string& what) const;
     RecordFile open_records(const NamedBy& by, const std::string& name, const std::string& what) const;
+    // Opens and checks a boundary file: `series` gives the series of each
+    // value of a record (its bounds), `check` an optional test of whole
+    // records that warns once.
     File open(const NamedBy& by, const std::string& name, const std::string& what, boundary::RecordLayout layout,
-              std::vector<std::string> value_names);
+              std::vector<std::string> value_names, std::vector<const boundary::InputSeries*> series = {},
+              boundary::BoundaryFile::RecordCheck check = nullptr);
 
-    const InputLines* input_lines_ = nullptr;  // where the control file names each file
+    const InputLines* input_lines_ = nullptr;
+    std::vector<std::string> input_warnings_;  // where the control file names each file
 
     std::filesystem::path case_dir_;
     bool started_ = false;

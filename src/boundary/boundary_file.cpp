@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "boundary/input_series.hpp"
 #include "core/case_files.hpp"
 #include "core/errors.hpp"
 
@@ -34,14 +35,6 @@ BoundaryFile::BoundaryFile(const std::filesystem::path& case_dir, const std::str
     if (layout_.group < 1) layout_.group = 1;
 }
 
-void BoundaryFile::require_at_least(int k, Real minimum, const std::string& message) {
-    minima_.push_back({k, minimum, message});
-    // Check the records the run can reach now, before anything is written,
-    // then start again from the first record.
-    file_.rewind();
-    load(end_jday_);
-}
-
 std::string BoundaryFile::value_name(int k) const {
     if (k < static_cast<int>(value_names_.size())) return value_names_[static_cast<std::size_t>(k)];
     return "value " + std::to_string(k + 1);
@@ -50,6 +43,7 @@ std::string BoundaryFile::value_name(int k) const {
 void BoundaryFile::load(Real end_jday) {
     end_jday_ = end_jday;
     file_.skip(3);
+    scanning_ = true;
     int records = 0;
     while (records < 2 || last_day_ < end_jday_) {
         if (parse_one()) {
@@ -66,6 +60,8 @@ void BoundaryFile::load(Real end_jday) {
                          "the file ends at day " + day_text(last_day_) +
                              ", before the run's end day " + day_text(end_jday_));
     }
+    scanning_ = false;
+    record_check_ = nullptr;  // its warning, if any, is kept; one per file
     // Back to the first record: the model reads the records as it needs them.
     file_.rewind();
     file_.skip(3);
@@ -75,6 +71,7 @@ void BoundaryFile::load(Real end_jday) {
 
 bool BoundaryFile::parse_one() {
     values_.clear();
+    value_lines_.clear();
     if (!file_.try_next()) return false;
     if (blank(file_.record())) {
         // Blank lines may close the file; anywhere else they are a mistake.
@@ -105,15 +102,12 @@ bool BoundaryFile::parse_one() {
                 field = 1;
             }
             values_.push_back(file_.real(field, value_name(static_cast<int>(k))));
+            value_lines_.push_back(file_.line());
+            if (k < series_.size() && series_[k]) {
+                if (auto message = out_of_range(*series_[k], values_.back()))
+                    file_.fail(value_name(static_cast<int>(k)), *message);
+            }
             ++field;
-        }
-    }
-    for (const Minimum& m : minima_) {
-        const std::size_t per = static_cast<std::size_t>(layout_.values);
-        for (int g = 0; g < layout_.group; ++g) {
-            const std::size_t at = static_cast<std::size_t>(g) * per + static_cast<std::size_t>(m.k);
-            if (at < values_.size() && values_[at] < m.value)
-                throw InputError(file_.name(), day_line + g, "", value_name(m.k), m.message);
         }
     }
     // A record may share the day of the one before it (a jump), not go back.
@@ -123,6 +117,12 @@ bool BoundaryFile::parse_one() {
                              " of the record before it; the days must not go back");
     last_day_ = day;
     have_last_ = true;
+    if (scanning_ && record_check_) {
+        if (auto text = record_check_(values_)) {
+            warnings_.push_back(file_.name() + ":" + std::to_string(day_line) + ": " + *text);
+            record_check_ = nullptr;
+        }
+    }
     return true;
 }
 

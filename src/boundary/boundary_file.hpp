@@ -8,8 +8,8 @@
 // profiles, one per constituent).
 //
 // The file is checked as it is opened: every record up to the first one dated
-// at or after the run's end day is read and must hold numbers, and the days
-// must not go back, so that bad input stops the run during set-up, before any
+// at or after the run's end day is read and must hold numbers within the
+// ranges of their series (input_series.hpp), and the days must not go back, so that bad input stops the run during set-up, before any
 // output is written.  Records that share a day are a jump: the later one
 // holds from that day.  The scan keeps nothing; the records are then read
 // again from the start as the model asks for them, with the same checks, and
@@ -17,6 +17,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,8 @@
 #include "core/types.hpp"
 
 namespace hs::boundary {
+
+struct InputSeries;
 
 struct RecordLayout {
     int values = 0;          // values after the day, per record
@@ -49,10 +53,20 @@ public:
     // (layout.values x layout.group of them, group by group).
     Real read(const Real*& values);
 
-    // Refuses, naming its line and field, every record whose value k
-    // (0-based within the record) lies below `minimum`: the records a run
-    // can reach are checked again at once, and each record read later too.
-    void require_at_least(int k, Real minimum, const std::string& message);
+    // The series of each value of a record (layout.values of them, the same
+    // for every record of a group; null for a value taken as it stands).  A
+    // value outside its series' range is refused naming its line and field.
+    // Set before load().
+    void set_series(std::vector<const InputSeries*> series) { series_ = std::move(series); }
+
+    // A test of whole records made while load() scans the file: the first
+    // record for which `check` returns a text gives one warning, kept with
+    // the file's name and that record's line (see warnings()); later records
+    // are not tested again.  Set before load().
+    using RecordCheck = std::function<std::optional<std::string>(const std::vector<Real>& values)>;
+    void set_record_check(RecordCheck check) { record_check_ = std::move(check); }
+    // "FILE:LINE: text" of the warnings found by the scan.
+    const std::vector<std::string>& warnings() const { return warnings_; }
 
     const std::string& name() const { return file_.name(); }
     Integer unit() const { return unit_; }
@@ -69,16 +83,15 @@ private:
     RecordLayout layout_;
     std::vector<std::string> value_names_;
     std::vector<Real> values_;     // values of the current record
+    std::vector<int> value_lines_;  // line of each value of the current record
     Real last_day_ = 0.0;          // day of the record parsed last
     bool have_last_ = false;       // a record has been parsed since the start
     int cursor_ = 0;               // records handed out so far
     Real end_jday_ = 0.0;
-    struct Minimum {
-        int k;
-        Real value;
-        std::string message;
-    };
-    std::vector<Minimum> minima_;  // lower limits of single values
+    std::vector<const InputSeries*> series_;
+    RecordCheck record_check_;
+    bool scanning_ = false;        // load() is checking the file
+    std::vector<std::string> warnings_;
 };
 
 }  // namespace hs::boundary

@@ -121,9 +121,11 @@ void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::
     }
 
     auto& b = s.cell.CELL_WIDTH;
+    std::vector<int> width_line(static_cast<std::size_t>(kmx) + 1, 0);
     for (Integer i = first; i <= last; ++i) {
         read_block(f, "CELL WIDTHS OF SEGMENT " + std::to_string(i), kmx, [&](Integer k, int n) {
             b(k, i) = f.real(n, "CELL_WIDTH");
+            width_line[static_cast<std::size_t>(k)] = f.line();
             s.input_lines.note_at("CELL_WIDTH", static_cast<long>(i - 1) * kmx + k, f.line());
             if (b(k, i) < 0.0)
                 f.fail("CELL_WIDTH", "segment " + std::to_string(i) + ", layer " + std::to_string(k) +
@@ -141,6 +143,25 @@ void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::
             f.fail("CELL_WIDTH", "segment " + std::to_string(i) +
                                      " has width in every layer down to layer " + std::to_string(kmx) +
                                      ": the grid needs a closed bottom (width 0 in layer NLAYERS)");
+        // The first layer without width closes the column, so a zero width
+        // with water above and below it would cut off the cells below: a
+        // width left out or deleted, not a shape a channel can have.
+        Integer above = 0;  // deepest layer with width above a zero
+        for (Integer k = 1; k <= kmx; ++k) {
+            if (b(k, i) > 0.0) {
+                if (above > 0 && above < k - 1) {
+                    const Integer hole = above + 1;
+                    throw InputError(f.name(), width_line[static_cast<std::size_t>(hole)],
+                                     "CELL WIDTHS OF SEGMENT " + std::to_string(i), "CELL_WIDTH",
+                                     "segment " + std::to_string(i) + ", layer " + std::to_string(hole) +
+                                         ": a width of 0 lies between the width of layer " +
+                                         std::to_string(above) + " and that of layer " + std::to_string(k) +
+                                         "; the column would end above layer " + std::to_string(hole) +
+                                         " and the cells below it would be lost (is a width missing?)");
+                }
+                above = k;
+            }
+        }
     }
 }
 

@@ -32,19 +32,37 @@ void warn_input(const std::string& file, int line, const std::string& field,
 }
 
 void check_keyword_spelling(const std::string& file, int line, const std::string& field,
-                            const Keyword& value, KeywordTexts texts) {
-    for (std::string_view text : texts)
+                            const Keyword& value, const KeywordChoices& choices) {
+    for (std::string_view text : choices.texts)
+        if (value == text) return;
+    for (std::string_view text : choices.also)
         if (value == text) return;
     const std::string written = squeezed_upper(value.view());
     if (written.empty()) return;
-    for (std::string_view text : texts) {
+    const std::string taken =
+        choices.otherwise.empty() ? std::string("the field's default") : std::string(choices.otherwise);
+    for (std::string_view text : choices.texts) {
         if (written == squeezed_upper(text)) {
             warn_input(file, line, field,
                        "\"" + value.str() + "\" is not the keyword \"" + std::string(text) +
-                           "\" (right-justified, upper case); it is taken as written");
+                           "\" (right-justified, upper case); it is taken as " + taken);
             return;
         }
     }
+    // An accepted word of the default choice, written loosely, means what
+    // it says.
+    for (std::string_view text : choices.also)
+        if (written == squeezed_upper(text)) return;
+    std::string accepted;
+    auto add = [&](std::string_view text) {
+        if (!accepted.empty()) accepted += ", ";
+        accepted += "\"" + std::string(text) + "\"";
+    };
+    for (std::string_view text : choices.texts) add(text);
+    for (std::string_view text : choices.also) add(text);
+    warn_input(file, line, field,
+               "\"" + value.str() + "\" is none of the keywords of this field (" + accepted +
+                   ", right-justified); it is taken as " + taken);
 }
 
 bool waterbody_is_level(const ModelState& s, Integer w) {
@@ -53,19 +71,146 @@ bool waterbody_is_level(const ModelState& s, Integer w) {
     return true;
 }
 
+namespace {
+
+// Columns 1-8 without their blanks at either end.
+std::string label_of(const RecordFile& f) {
+    std::string s = f.columns(1, 8);
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    const auto last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
+// The kinds of fields 1-9 of a record: 'n' a number, 'k' a switch word,
+// '.' blank, 't' any other text; trailing blanks left out.
+std::string field_shape(const std::string& record) {
+    std::string shape;
+    for (int n = 1; n <= 9; ++n) {
+        const std::string f = record_field(record, n);
+        Real v = 0;
+        if (f.find_first_not_of(' ') == std::string::npos) shape += '.';
+        else if (f == KEYWORD_ON || f == KEYWORD_OFF) shape += 'k';
+        else if (parse_real_field(f, 0, v) == FieldStatus::ok) shape += 'n';
+        else shape += 't';
+    }
+    while (!shape.empty() && shape.back() == '.') shape.pop_back();
+    return shape;
+}
+
+// A record that holds at least one value and nothing but numbers and switch
+// words reads like a data record, not like a title or column captions.
+bool data_like(const std::string& shape) { return !shape.empty() && shape.find('t') == std::string::npos; }
+
+}  // namespace
+
 void CardReader::card(const std::string& name, int headers) {
+    LabelWatch& w = watch_;
+    if (!w.card.empty() && w.card != name) {
+        w.previous_card = w.card;
+        w.previous_labels = w.labels;
+        w.previous_shapes = w.shapes;
+    }
+    if (w.card != name) {
+        w.labels.clear();
+        w.shapes.clear();
+    }
+    w.card = name;
+    // The names of the constituents stand in columns 1-8.
+    w.labels_are_data = name == "CONSTITUENT NAMES" || name == "DERIVED CONSTITUENTS";
+    w.first_record_read = false;
+    w.headers.clear();
     file_.set_card(name);
-    file_.skip(headers);
+    for (int i = 0; i < headers; ++i) {
+        file_.next();
+        w.headers.push_back({file_.line(), label_of(file_), field_shape(file_.record())});
+    }
+}
+
+void CardReader::record() {
+    file_.next();
+    LabelWatch& w = watch_;
+    const std::string label = label_of(file_);
+    const std::string shape = field_shape(file_.record());
+    if (!w.first_record_read) {
+        w.first_record_read = true;
+        w.first_label = label;
+        // A header record that reads like a record of the card before: its
+        // label, unlike this card's first record's, is one of that card's,
+        // or its fields are of the kinds of that card's records (numbers and
+        // switches only).  A card left a record over.
+        for (auto& h : w.headers) {
+            if (!h.label.empty() && h.label != label && w.previous_labels.count(h.label))
+                notice_label(h.line, h.label, true, "reads like card " + w.previous_card, true);
+            else if (data_like(h.shape) && w.previous_shapes.count(h.shape))
+                notice_label(h.line, h.label, false, "reads like a data record", true);
+            else
+                h.pending = data_like(h.shape);
+        }
+    } else {
+        const std::string other = card_labelled(label);
+        if (!other.empty())
+            notice_label(file_.line(), label, true, "reads like card " + other, false);
+        // A header record of the kinds of this card's own records: a record
+        // of the card stands where its header should (a card before took
+        // one record too many).
+        for (auto& h : w.headers) {
+            if (!h.pending || h.shape != shape) continue;
+            h.pending = false;
+            notice_label(h.line, h.label, false, "reads like a data record of card " + w.card, true);
+        }
+    }
+    if (data_like(shape)) w.shapes.insert(shape);
+    if (label.empty()) return;
+    w.labels.insert(label);
+    if (!w.labels_are_data) {
+        w.card_of_label.emplace(label, w.card);
+        w.labels_of_card[w.card].insert(label);
+    }
+}
+
+std::string CardReader::card_labelled(const std::string& label) const {
+    const LabelWatch& w = watch_;
+    if (w.labels_are_data || label.empty() || label == w.first_label) return "";
+    // This card's records so far share one label, and this one differs.
+    if (w.labels.size() > 1 || (w.labels.size() == 1 && !w.labels.count(w.first_label))) return "";
+    const auto it = w.card_of_label.find(label);
+    if (it == w.card_of_label.end() || it->second == w.card) return "";
+    const auto of = w.labels_of_card.find(it->second);
+    if (of == w.labels_of_card.end() || of->second.size() != 1) return "";
+    return it->second;
+}
+
+void CardReader::notice_label(int line, const std::string& label, bool by_label, const std::string& like,
+                              bool header) {
+    if (!watch_.noticed.empty()) return;  // the first one tells where the records went off
+    const std::string subject = by_label ? "'s label \"" + label + "\"" : " (label \"" + label + "\")";
+    const std::string where = header ? "yet the line stands where card " + watch_.card + " has a header record"
+                                     : "yet the line stands among the records of card " + watch_.card;
+    const std::string rest = " " + like + ", " + where + ": the record count of an earlier card may be off";
+    watch_.noticed = "line " + std::to_string(line) + subject + rest;
+    warn_input(file_.name(), line, "", "this line" + subject + rest + " (labels are not read for values)");
+}
+
+std::string CardReader::label_hint(bool unreadable) const {
+    if (!watch_.noticed.empty()) return watch_.noticed;
+    if (!unreadable) return "";
+    // No number and no switch word on the line, but text: a title or
+    // column captions read where a data record should stand.
+    const std::string shape = field_shape(file_.record());
+    if (shape.find('t') != std::string::npos && shape.find_first_of("nk") == std::string::npos)
+        return "if this line is a title or column captions, the record count of this or an earlier card is off";
+    return "";
 }
 
 void CardReader::fail_at(int line, const std::string& field, const std::string& message) const {
     throw InputError(file_.name(), line, file_.card(), field, message);
 }
 
-Keyword CardReader::keyword(int n, const std::string& field, KeywordTexts texts) const {
+Keyword CardReader::keyword_of(int n, const std::string& field, const KeywordChoices& choices) const {
     s_.input_lines.note(field, line());
     const Keyword k = file_.keyword(n);
-    check_keyword_spelling(file_.name(), file_.line(), field, k, texts);
+    check_keyword_spelling(file_.name(), file_.line(), field, k, choices);
     return k;
 }
 
@@ -131,12 +276,23 @@ void READ_CONTROL_CARDS(RecordFile& control, ModelState& s) {
     // title lines, then two headers before each record.
     s.input_lines.control_file = control.name();
     for (const char* field : {"NWATERBODIES", "NBRANCHES", "NSEGMENTS", "NLAYERS"}) s.input_lines.note_at(field, 1, 16);
-    read_time_and_grid_cards(r);
-    read_structure_cards(r);
-    read_output_cards(r);
-    read_constituent_cards(r);
-    read_kinetic_coefficient_cards(r);
-    read_file_name_cards(r);
+    try {
+        read_time_and_grid_cards(r);
+        read_structure_cards(r);
+        read_output_cards(r);
+        read_constituent_cards(r);
+        read_kinetic_coefficient_cards(r);
+        read_file_name_cards(r);
+    } catch (const InputError& e) {
+        // A record that cannot be read, or the file's early end, after the
+        // labels showed the records going off: say where.
+        const bool at_record = e.file() == control.name() && (e.line() == control.line() || e.line() == control.line() + 1);
+        const bool unreadable = e.message().rfind(field_status_text(FieldStatus::not_a_number), 0) == 0 ||
+                                e.message().rfind(field_status_text(FieldStatus::decimal_point_in_integer), 0) == 0;
+        const std::string hint = at_record ? r.label_hint(unreadable) : "";
+        if (hint.empty()) throw;
+        throw InputError(e.file(), e.line(), e.card(), e.field(), e.message() + " (" + hint + ")");
+    }
     control.set_card("");
 }
 

@@ -26,8 +26,12 @@ namespace hs {
 // reaeration equation outside its family while constituents are computed,
 // and output file names equal to an input's, to another output's or to one
 // of the run's fixed files (hs.wrn, hs.err, culvert.wrn).
-// A keyword written almost right ("ON      ") is taken as written, with a
-// warning on standard error.
+// A keyword written almost right ("ON      ") is taken as written, and a word
+// that is none of a field's keywords selects the field's default, each with a
+// warning on standard error that says what the field is taken as.  A header
+// record that reads like a data record, or a record labelled as another
+// card's, warns that an earlier card's record count may be off, and an error
+// at a later record repeats it.
 //
 // The caller closes the control file afterwards (by destroying `control`).
 void READ_CONTROL_CARDS(RecordFile& control, ModelState& s);
@@ -38,9 +42,9 @@ void READ_CONTROL_CARDS(RecordFile& control, ModelState& s);
 // boundary segments included.  File names are relative to `case_dir`.
 // A missing file, a file that ends early, a field that is not a number, a
 // negative width, a layer thickness that is not positive, a width in the
-// bottom layer (which must stay closed) or, on a level waterbody, a water
-// surface below the top of the lowest layer of water is refused with an
-// InputError.
+// bottom layer (which must stay closed), a width of 0 between two layers of
+// one column that have width or, on a level waterbody, a water surface below
+// the top of the lowest layer of water is refused with an InputError.
 void READ_BATHYMETRY(ModelState& s, const std::filesystem::path& case_dir);
 
 }  // namespace hs

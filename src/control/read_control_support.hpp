@@ -9,6 +9,8 @@
 #pragma once
 
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,12 +33,25 @@ void warn_input(const std::string& file, int line, const std::string& field,
 // right-justified and upper case as the model compares them.
 using KeywordTexts = std::initializer_list<std::string_view>;
 
-// When `value` is not exactly one of `texts` but equals one of them once its
-// blanks are removed and its letters are made upper case ("ON      ",
-// "    mann"), warns that the field is taken as written.  Other texts draw no
-// warning.
+// The words a keyword field accepts and what any other text is taken as.
+// `texts` are the words the model tests for; `also` are words that name the
+// field's default choice (it is what every text that is none of `texts`
+// selects), so writing them draws no warning; `otherwise` says what that
+// default is ("OFF", "Chezy coefficients").
+struct KeywordChoices {
+    std::vector<std::string_view> texts;
+    std::vector<std::string_view> also = {};
+    std::string_view otherwise = "";
+};
+
+// Warns, naming file, line and field, when `value` is not exactly one of the
+// accepted words of `choices` and is not blank (a blank field selects the
+// default): a word written almost right ("ON      ", "    mann") is not the
+// keyword, and a word that is none of them ("     YES", "   SALTY") selects
+// the default; the warning names the accepted words and says what the field
+// is taken as.
 void check_keyword_spelling(const std::string& file, int line, const std::string& field,
-                            const Keyword& value, KeywordTexts texts);
+                            const Keyword& value, const KeywordChoices& choices);
 
 // True when every branch of waterbody w has a slope of exactly 0: its layers
 // then lie level at BOTTOM_ELEVATION and the thicknesses above it.  The
@@ -71,7 +86,17 @@ public:
     // Starts a card: names it for messages and skips its two header records.
     void card(const std::string& name, int headers = 2);
     // Reads the next data record.
-    void record() { file_.next(); }
+    void record();
+
+    // The labels (columns 1-8) are never read for values, but they tell when
+    // a card took one record too many or too few and every later card is
+    // read one record off: a header record that carries the label of the
+    // card before it, or a record whose label is that of another card.  The
+    // first such line draws a warning; label_hint() says it again for the
+    // message of an error at the current record, and, for a record that
+    // cannot be read (`unreadable`) and holds nothing but text, that it may
+    // be a header record read as data.
+    std::string label_hint(bool unreadable) const;
     int line() const { return file_.line(); }
 
     // Fields of the current record (field n is columns 8n+1 .. 8n+8).
@@ -90,10 +115,16 @@ public:
     // longitudinal one.  A code between -1 and 0 selects none of them and is
     // refused when the quantity is computed (`in_use`).
     Real initial_code(int n, const std::string& field, bool in_use, Real uniform_max) const;
-    // A keyword field, checked for an almost-right spelling of its texts.
-    Keyword keyword(int n, const std::string& field, KeywordTexts texts) const;
-    // A keyword field whose only tested text is "      ON".
-    Keyword on_switch(int n, const std::string& field) const { return keyword(n, field, {ON_TEXT}); }
+    // A keyword field, checked against its accepted words (warning only).
+    Keyword keyword_of(int n, const std::string& field, const KeywordChoices& choices) const;
+    Keyword keyword(int n, const std::string& field, KeywordTexts texts) const {
+        return keyword_of(n, field, KeywordChoices{std::vector<std::string_view>(texts)});
+    }
+    // A keyword field whose only tested text is "      ON"; "     OFF" and
+    // every other text leave it off.
+    Keyword on_switch(int n, const std::string& field) const {
+        return keyword_of(n, field, KeywordChoices{{ON_TEXT}, {OFF_TEXT}, "OFF"});
+    }
 
     // A list of `count` values, nine per record in fields 1-9, each record
     // with its label columns; at least one record even when the list is
@@ -160,6 +191,36 @@ public:
 private:
     RecordFile& file_;
     ModelState& s_;
+
+    // What the labels of the cards read so far say.
+    struct LabelWatch {
+        std::map<std::string, std::string> card_of_label;  // first card whose records carry a label
+        std::map<std::string, std::set<std::string>> labels_of_card;
+        std::string card;                                   // the card being read
+        bool labels_are_data = false;                       // columns 1-8 hold names on this card
+        bool first_record_read = false;
+        std::string first_label;                            // label of the card's first record
+        std::set<std::string> labels, previous_labels;      // of this card's and the card before's records
+        std::string previous_card;
+        std::set<std::string> shapes, previous_shapes;      // kinds of the fields of the records
+        struct Header {
+            int line;
+            std::string label;
+            std::string shape;     // kinds of its fields
+            bool pending = false;  // reads like data, not yet placed
+        };
+        std::vector<Header> headers;                        // this card's header records
+        std::string noticed;                                // the first label that reads like another card
+    };
+    LabelWatch watch_;
+    // Warns of the first line that shows the records going off: `like` says
+    // what the line (by its label when `by_label`) reads like, `header`
+    // whether it stands where a header record should.
+    void notice_label(int line, const std::string& label, bool by_label, const std::string& like, bool header);
+    // The card, other than the current one, whose records all carry `label`
+    // (a card labelled by constituent or flux reads like no card); "" when
+    // there is none, or the current card's records do not share one label.
+    std::string card_labelled(const std::string& label) const;
 };
 
 // The cards of each group, in file order (one translation unit each).

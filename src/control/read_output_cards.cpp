@@ -16,7 +16,7 @@ struct OutputKind {
     std::string card;         // "SNAPSHOT", "VECTOR PLOT", ...
     std::string name;         // field-name prefix: "SNAPSHOT", "VECTOR_PLOT", ...
     std::string switch_field;
-    KeywordTexts switch_texts;
+    KeywordChoices switch_choices;
     Array1<Keyword>& output_switch;
     Array1<Integer>& date_count;
     Array2<Real>& dates;
@@ -33,7 +33,7 @@ void read_output_kind(CardReader& r, const OutputKind& k) {
 
     r.card(k.card);
     r.records(nw, [&](Integer w) {
-        k.output_switch(w) = r.keyword(1, k.switch_field, k.switch_texts);
+        k.output_switch(w) = r.keyword_of(1, k.switch_field, k.switch_choices);
         k.date_count(w) = r.count(2, k.name + "_DATE_COUNT", d.NLIST_ENTRIES_MAX, "NLIST_ENTRIES_MAX");
         if (k.segment_count)
             (*k.segment_count)(w) =
@@ -64,7 +64,7 @@ void read_waterbody_outputs(CardReader& r) {
 
     r.card("PRINTER");
     r.record();
-    s.run.PRINTER_TYPE = r.keyword(1, "PRINTER_TYPE", {"      II", "     III", "      IV"});
+    s.run.PRINTER_TYPE = r.keyword_of(1, "PRINTER_TYPE", KeywordChoices{{"      II", "     III", "      IV"}, {}, "no printer: the snapshot gets no printer control header"});
 
     // One row per hydrodynamic field, each row the switches of all waterbodies.
     r.card("HYDRODYNAMIC OUTPUT");
@@ -73,7 +73,7 @@ void read_waterbody_outputs(CardReader& r) {
             out.HYDRODYNAMIC_OUTPUT_SWITCH(p, w) = r.on_switch(n, "HYDRODYNAMIC_OUTPUT_SWITCH");
         });
 
-    const KeywordTexts on = {ON_TEXT};
+    const KeywordChoices on{{ON_TEXT}, {OFF_TEXT}, "OFF"};
     read_output_kind(r, {"SNAPSHOT", "SNAPSHOT", "SNAPSHOT_SWITCH", on, out.SNAPSHOT_SWITCH,
                          f.SNAPSHOT_DATE_COUNT, f.SNAPSHOT_DATE, f.SNAPSHOT_FREQUENCY,
                          &out.SNAPSHOT_SEGMENT_COUNT, &out.SNAPSHOT_SEGMENT});
@@ -89,7 +89,8 @@ void read_waterbody_outputs(CardReader& r) {
                          nullptr});
     read_output_kind(r, {"CONTOUR", "CONTOUR", "CONTOUR_SWITCH", on, out.CONTOUR_SWITCH, f.CONTOUR_DATE_COUNT,
                          f.CONTOUR_DATE, f.CONTOUR_FREQUENCY, nullptr, nullptr});
-    read_output_kind(r, {"KINETIC FLUX", "FLUX", "FLUX_FILE_FORMAT", {"   ASCII", "  BINARY"},
+    read_output_kind(r, {"KINETIC FLUX", "FLUX", "FLUX_FILE_FORMAT",
+                         KeywordChoices{{"   ASCII", "  BINARY"}, {OFF_TEXT}, "OFF (no kinetic-flux file)"},
                          out.FLUX_FILE_FORMAT, f.FLUX_DATE_COUNT, f.FLUX_DATE, f.FLUX_FREQUENCY, nullptr,
                          nullptr});
 }

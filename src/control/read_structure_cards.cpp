@@ -11,10 +11,13 @@ namespace {
 
 constexpr std::string_view DOWN_TEXT = "    DOWN";
 
+// A structure's position: in line with the branch, or lateral.
+const KeywordChoices POSITION{{DOWN_TEXT}, {"     LAT", " LATERAL"}, "lateral"};
+
 // The placement of an inflow: into the layers of matching density, or
 // between two given elevations.
 Keyword placement(const CardReader& r, int n, const std::string& field) {
-    return r.keyword(n, field, {" DENSITY", " SPECIFY"});
+    return r.keyword_of(n, field, KeywordChoices{{" DENSITY", " SPECIFY"}, {"  DISTRB"}, "spread over the whole water column"});
 }
 
 // The arrays of one structure end: placement of a release delivered there,
@@ -93,7 +96,7 @@ void read_outlet_cards(CardReader& r) {
         r.require_layer_limit(rel.STRUCTURE_BOTTOM_LAYER_LIMIT_INPUT(j, b), "STRUCTURE_BOTTOM_LAYER_LIMIT_INPUT");
     });
     group("OUTLET SINK TYPES", [&](Integer j, Integer b, int n) {
-        rel.STRUCTURE_SINK_TYPE_INPUT(j, b) = r.keyword(n, "STRUCTURE_SINK_TYPE_INPUT", {"   POINT"});
+        rel.STRUCTURE_SINK_TYPE_INPUT(j, b) = r.keyword_of(n, "STRUCTURE_SINK_TYPE_INPUT", KeywordChoices{{"   POINT"}, {"    LINE"}, "a line sink"});
     });
     group("OUTLET ELEVATIONS", [&](Integer j, Integer b, int n) {
         rel.STRUCTURE_ELEVATION_INPUT(j, b) = r.real(n, "STRUCTURE_ELEVATION_INPUT");
@@ -116,7 +119,7 @@ void read_pipe_cards(CardReader& r) {
         st.PIPE_LENGTH(j) = r.real(6, "PIPE_LENGTH");
         st.PIPE_FRICTION(j) = r.real(7, "PIPE_FRICTION");
         st.PIPE_MINOR_LOSS(j) = r.real(8, "PIPE_MINOR_LOSS");
-        st.PIPE_POSITION(j) = r.keyword(9, "PIPE_POSITION", {DOWN_TEXT});
+        st.PIPE_POSITION(j) = r.keyword_of(9, "PIPE_POSITION", POSITION);
         r.require_branch_segment(st.PIPE_UPSTREAM_SEGMENT(j), "PIPE_UPSTREAM_SEGMENT");
         r.require_optional_branch_segment(st.PIPE_DOWNSTREAM_SEGMENT(j), "PIPE_DOWNSTREAM_SEGMENT");
         // An open pipe needs a length, and its inverts cannot drop more than
@@ -160,7 +163,7 @@ void read_spillway_cards(CardReader& r) {
         st.SPILLWAY_FREE_EXPONENT(j) = r.real(5, "SPILLWAY_FREE_EXPONENT");
         st.SPILLWAY_SUBMERGED_COEFFICIENT(j) = r.real(6, "SPILLWAY_SUBMERGED_COEFFICIENT");
         st.SPILLWAY_SUBMERGED_EXPONENT(j) = r.real(7, "SPILLWAY_SUBMERGED_EXPONENT");
-        st.SPILLWAY_POSITION(j) = r.keyword(8, "SPILLWAY_POSITION", {DOWN_TEXT});
+        st.SPILLWAY_POSITION(j) = r.keyword_of(8, "SPILLWAY_POSITION", POSITION);
         r.require_branch_segment(st.SPILLWAY_UPSTREAM_SEGMENT(j), "SPILLWAY_UPSTREAM_SEGMENT");
         r.require_optional_branch_segment(st.SPILLWAY_DOWNSTREAM_SEGMENT(j), "SPILLWAY_DOWNSTREAM_SEGMENT");
     });
@@ -200,7 +203,7 @@ void read_gate_cards(CardReader& r) {
         st.GATE_SUBMERGED_COEFFICIENT(j) = r.real(7, "GATE_SUBMERGED_COEFFICIENT");
         st.GATE_SUBMERGED_HEAD_EXPONENT(j) = r.real(8, "GATE_SUBMERGED_HEAD_EXPONENT");
         st.GATE_SUBMERGED_OPENING_EXPONENT(j) = r.real(9, "GATE_SUBMERGED_OPENING_EXPONENT");
-        st.GATE_POSITION(j) = r.keyword(10, "GATE_POSITION", {DOWN_TEXT});
+        st.GATE_POSITION(j) = r.keyword_of(10, "GATE_POSITION", POSITION);
         r.require_branch_segment(st.GATE_UPSTREAM_SEGMENT(j), "GATE_UPSTREAM_SEGMENT");
         r.require_optional_branch_segment(st.GATE_DOWNSTREAM_SEGMENT(j), "GATE_DOWNSTREAM_SEGMENT");
     });
@@ -210,7 +213,7 @@ void read_gate_cards(CardReader& r) {
         st.GATE_WEIR_FREE_EXPONENT(j) = r.real(2, "GATE_WEIR_FREE_EXPONENT");
         st.GATE_WEIR_SUBMERGED_COEFFICIENT(j) = r.real(3, "GATE_WEIR_SUBMERGED_COEFFICIENT");
         st.GATE_WEIR_SUBMERGED_EXPONENT(j) = r.real(4, "GATE_WEIR_SUBMERGED_EXPONENT");
-        st.GATE_TYPE(j) = r.keyword(5, "GATE_TYPE", {"     ZGT"});
+        st.GATE_TYPE(j) = r.keyword_of(5, "GATE_TYPE", KeywordChoices{{"     ZGT"}, {"    GATE"}, "a gate whose opening the gate file gives"});
     });
     r.card("GATE UPSTREAM ENDS");
     r.records(ng, [&](Integer j) {
@@ -246,7 +249,7 @@ void read_pump_cards(CardReader& r) {
         st.PUMP_ON_ELEVATION(j) = r.real(6, "PUMP_ON_ELEVATION");
         st.PUMP_OFF_ELEVATION(j) = r.real(7, "PUMP_OFF_ELEVATION");
         st.PUMP_DISCHARGE(j) = r.real(8, "PUMP_DISCHARGE");
-        st.PUMP_POSITION(j) = r.keyword(9, "PUMP_POSITION", {DOWN_TEXT});
+        st.PUMP_POSITION(j) = r.keyword_of(9, "PUMP_POSITION", POSITION);
         r.require_branch_segment(st.PUMP_UPSTREAM_SEGMENT(j), "PUMP_UPSTREAM_SEGMENT");
         r.require_optional_branch_segment(st.PUMP_DOWNSTREAM_SEGMENT(j), "PUMP_DOWNSTREAM_SEGMENT");
     });

@@ -234,7 +234,7 @@ void read_option_cards(CardReader& r) {
         ws.TEMPERATURE_INITIAL_VALUE(w) =
             r.initial_code(1, "TEMPERATURE_INITIAL_VALUE", true, bounds::TEMPERATURE_MAX);
         ws.ICE_INITIAL_THICKNESS(w) = r.real(2, "ICE_INITIAL_THICKNESS");
-        ws.WATER_TYPE(w) = r.keyword(3, "WATER_TYPE", {"   FRESH", "    SALT"});
+        ws.WATER_TYPE(w) = r.keyword_of(3, "WATER_TYPE", KeywordChoices{{"   FRESH", "    SALT"}, {}, "neither: the density follows from temperature alone"});
     });
 
     r.card("BALANCES AND SOURCES");
@@ -250,10 +250,10 @@ void read_option_cards(CardReader& r) {
     // Forcing switches are on unless they read "     OFF".
     r.card("FORCING SWITCHES");
     r.records(nw, [&](Integer w) {
-        ws.WIND_SWITCH(w) = r.keyword(1, "WIND_SWITCH", {OFF_TEXT});
-        ws.INFLOW_SWITCH(w) = r.keyword(2, "INFLOW_SWITCH", {OFF_TEXT});
-        ws.OUTFLOW_SWITCH(w) = r.keyword(3, "OUTFLOW_SWITCH", {OFF_TEXT});
-        ws.HEAT_EXCHANGE_SWITCH(w) = r.keyword(4, "HEAT_EXCHANGE_SWITCH", {OFF_TEXT});
+        ws.WIND_SWITCH(w) = r.keyword_of(1, "WIND_SWITCH", KeywordChoices{{OFF_TEXT}, {ON_TEXT}, "ON (the wind stays on)"});
+        ws.INFLOW_SWITCH(w) = r.keyword_of(2, "INFLOW_SWITCH", KeywordChoices{{OFF_TEXT}, {ON_TEXT}, "ON (the inflows stay on)"});
+        ws.OUTFLOW_SWITCH(w) = r.keyword_of(3, "OUTFLOW_SWITCH", KeywordChoices{{OFF_TEXT}, {ON_TEXT}, "ON (the outflows stay on)"});
+        ws.HEAT_EXCHANGE_SWITCH(w) = r.keyword_of(4, "HEAT_EXCHANGE_SWITCH", KeywordChoices{{OFF_TEXT}, {ON_TEXT}, "ON (heat exchange stays on)"});
     });
 
     auto& br = s.branch;
@@ -267,7 +267,7 @@ void read_option_cards(CardReader& r) {
 
     r.card("HEAT EXCHANGE");
     r.records(nw, [&](Integer w) {
-        ws.HEAT_EXCHANGE_METHOD(w) = r.keyword(1, "HEAT_EXCHANGE_METHOD", {"    TERM"});
+        ws.HEAT_EXCHANGE_METHOD(w) = r.keyword_of(1, "HEAT_EXCHANGE_METHOD", KeywordChoices{{"    TERM"}, {"      ET"}, "the equilibrium-temperature method"});
         ws.SHORT_WAVE_FROM_FILE_SWITCH(w) = r.on_switch(2, "SHORT_WAVE_FROM_FILE_SWITCH");
         ws.FREE_CONVECTION_EVAPORATION_SWITCH(w) = r.on_switch(3, "FREE_CONVECTION_EVAPORATION_SWITCH");
         ws.METEOROLOGY_INTERPOLATION_SWITCH(w) = r.on_switch(4, "METEOROLOGY_INTERPOLATION_SWITCH");
@@ -286,7 +286,7 @@ void read_option_cards(CardReader& r) {
     r.card("ICE");
     r.records(nw, [&](Integer w) {
         ws.ICE_COVER_SWITCH(w) = r.on_switch(1, "ICE_COVER_SWITCH");
-        ws.ICE_BALANCE_METHOD(w) = r.keyword(2, "ICE_BALANCE_METHOD", {"  DETAIL"});
+        ws.ICE_BALANCE_METHOD(w) = r.keyword_of(2, "ICE_BALANCE_METHOD", KeywordChoices{{"  DETAIL"}, {"  SIMPLE"}, "the simple ice growth"});
         ws.ICE_ALBEDO(w) = r.real(3, "ICE_ALBEDO");
         ws.ICE_WATER_HEAT_COEFFICIENT(w) = r.real(4, "ICE_WATER_HEAT_COEFFICIENT");
         ws.ICE_SURFACE_ABSORPTION(w) = r.real(5, "ICE_SURFACE_ABSORPTION");
@@ -297,7 +297,7 @@ void read_option_cards(CardReader& r) {
 
     r.card("TRANSPORT");
     r.records(nw, [&](Integer w) {
-        ws.TRANSPORT_SCHEME(w) = r.keyword(1, "TRANSPORT_SCHEME", {"  UPWIND", "ULTIMATE"});
+        ws.TRANSPORT_SCHEME(w) = r.keyword_of(1, "TRANSPORT_SCHEME", KeywordChoices{{"  UPWIND", "ULTIMATE"}, {"QUICKEST"}, "QUICKEST without limiter"});
         ws.VERTICAL_IMPLICIT_WEIGHT(w) = r.real(2, "VERTICAL_IMPLICIT_WEIGHT");
     });
 
@@ -309,14 +309,15 @@ void read_option_cards(CardReader& r) {
         ws.SEDIMENT_TEMPERATURE(w) = r.real(4, "SEDIMENT_TEMPERATURE");
         ws.LATERAL_INFLOW_FRICTION_FACTOR(w) = r.real(5, "LATERAL_INFLOW_FRICTION_FACTOR");
         ws.SEDIMENT_SHORT_WAVE_FRACTION(w) = r.real(6, "SEDIMENT_SHORT_WAVE_FRACTION");
-        ws.FRICTION_TYPE(w) = r.keyword(7, "FRICTION_TYPE", {"    MANN"});
+        ws.FRICTION_TYPE(w) = r.keyword_of(7, "FRICTION_TYPE", KeywordChoices{{"    MANN"}, {"    CHEZ", "   CHEZY"}, "Chezy coefficients"});
     });
 
     r.card("VERTICAL EDDY VISCOSITY");
     r.records(nw, [&](Integer w) {
         ws.VERTICAL_EDDY_FORMULA(w) =
-            r.keyword(1, "VERTICAL_EDDY_FORMULA", {"    NICK", "   PARAB", "     RNG", "     HSN"});
-        ws.IMPLICIT_VISCOSITY_SWITCH(w) = r.keyword(2, "IMPLICIT_VISCOSITY_SWITCH", {"     IMP"});
+            r.keyword_of(1, "VERTICAL_EDDY_FORMULA", KeywordChoices
+                      {{"    NICK", "   PARAB", "     RNG", "     HSN"}, {}, "the default formula (the mixing length of the thickest layer)"});
+        ws.IMPLICIT_VISCOSITY_SWITCH(w) = r.keyword_of(2, "IMPLICIT_VISCOSITY_SWITCH", KeywordChoices{{"     IMP"}, {"     EXP"}, "explicit"});
         ws.VERTICAL_EDDY_MAXIMUM(w) = r.real(3, "VERTICAL_EDDY_MAXIMUM");
     });
 }

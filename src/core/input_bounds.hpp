@@ -39,6 +39,23 @@ inline constexpr Real TEMPERATURE_MAX = 1000.0;         // deg C
 inline constexpr Real TEMPERATURE_MIN = -1000.0;        // deg C, in a profile file
 inline constexpr Real CONCENTRATION_MAX = 1.0e6;        // g/m^3 (and g/m^2 for sediment and epiphyton), either sign
 
+// Boundary and meteorology files.  Far beyond any weather or water on
+// Earth, yet a value written across two 8-column fields, or a typing error
+// of a power of ten, falls outside them.
+inline constexpr Real AIR_TEMPERATURE_MIN = -100.0;    // deg C (air, dew point, precipitation)
+inline constexpr Real AIR_TEMPERATURE_MAX = 70.0;      // deg C
+inline constexpr Real DEW_POINT_MAX = 60.0;            // deg C
+inline constexpr Real WATER_TEMPERATURE_MIN = -2.5;    // deg C: sea water freezes at about -1.9
+inline constexpr Real WATER_TEMPERATURE_MAX = 100.0;   // deg C
+inline constexpr Real WIND_SPEED_MAX = 100.0;          // m/s
+inline constexpr Real CLOUD_COVER_MAX = 10.0;          // tenths of the sky
+inline constexpr Real SHORT_WAVE_MAX = 1500.0;         // W/m^2; the solar constant is 1361
+inline constexpr Real EXTINCTION_MAX = 1000.0;         // 1/m
+inline constexpr Real FLOW_MAX = 1.0e6;                // m^3/s, either sign where a sign is allowed
+inline constexpr Real PRECIPITATION_RATE_MAX = 1.0e-2;  // m/s
+inline constexpr Real WIND_SHELTERING_MAX = 10.0;      // factor on the wind speed
+inline constexpr Real GATE_OPENING_MAX = 1.0e5;        // m or the gate's own opening unit
+
 inline bool within(Real v, Real lo, Real hi) { return v >= lo && v <= hi; }
 
 }  // namespace hs::bounds

@@ -91,6 +91,11 @@ void set_up(Model& model) {
     GREGORIAN_DATE(s);
     model.boundary.NEXT_FREE_UNIT = s.run.NEXT_FREE_UNIT;
     model.boundary.TIME_VARYING_DATA(s);
+    if (!model.boundary.input_warnings().empty() && model.run_files.warning.is_open()) {
+        for (const std::string& w : model.boundary.input_warnings()) model.run_files.warning << w << '\n';
+        model.run_files.warning.flush();
+        s.run.WARNING_WRITTEN = true;
+    }
     RESTORE_CARRIED_STATE(model);  // a restart only
     OPEN_OUTPUT_FILES(model);
     OPEN_RUN_WINDOWS(s, model.display);

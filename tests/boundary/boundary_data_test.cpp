@@ -284,7 +284,7 @@ TEST_F(BoundaryDataTest, EveryFileKindOpensInItsPlace) {
     s_.param.INFLOW_CONSTITUENT_LIST(1, 1) = 1;
     three("CIN1.npt", 120);
     s_.wb.PRECIPITATION_ON(1) = true;
-    three("PRE1.npt", 1e-3);
+    write("PRE1.npt", {rec({1.0, 1e-3}), rec({2.0, 2e-3}), rec({3.0, 3e-3})});  // m/s
     three("PRET1.npt", 7);
     s_.branch.NPRECIPITATION_CONSTITUENTS(1) = 1;
     s_.param.PRECIPITATION_CONSTITUENT_LIST(1, 1) = 1;
@@ -304,7 +304,7 @@ TEST_F(BoundaryDataTest, EveryFileKindOpensInItsPlace) {
     s_.param.NACTIVE_CONSTITUENTS = 1;
     s_.param.ACTIVE_CONSTITUENT_LIST(1) = 1;
     s_.param.CONSTITUENT_NAME(1) = "     TDS";
-    three("PRE2.npt", 4e-3);
+    write("PRE2.npt", {rec({1.0, 4e-3}), rec({2.0, 5e-3}), rec({3.0, 6e-3})});
     three("PRET2.npt", 8);
     three("ELUH2.npt", 100);
     three("ELDH2.npt", 99);
@@ -537,6 +537,23 @@ TEST_F(BoundaryDataTest, WithdrawalRecordsOfTenTakeTwoLines) {
     EXPECT_EQ(s_.rel.QWD(10), 20);
     EXPECT_EQ(data_->QWD_NEXT(10), 30);
     EXPECT_EQ(data_->QWD_NEXT(9), 29);
+}
+
+// The withdrawals share one file and one weight; each withdrawal has its
+// own switch: one is interpolated while the other steps.
+TEST_F(BoundaryDataTest, WithdrawalsShareAWeightButNotASwitch) {
+    Grid g;
+    g.nwithdrawals = 2;
+    build(g);
+    s_.rel.WITHDRAWAL_INTERPOLATION_ON(2) = true;
+    create();
+    start();
+    step_to(1.25);
+    EXPECT_EQ(s_.rel.QWD(1), 11);            // steps: the first record's value
+    EXPECT_DOUBLE_EQ(s_.rel.QWD(2), 14.5);  // a quarter of the way from 12 to 22
+    step_to(2.0);
+    EXPECT_EQ(s_.rel.QWD(1), 21);
+    EXPECT_DOUBLE_EQ(s_.rel.QWD(2), 22);
 }
 
 TEST_F(BoundaryDataTest, ConcentrationFilesCarryTheirOwnListColumns) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "boundary/input_series.hpp"
 #include "core/errors.hpp"
 
 namespace hs::boundary {
@@ -217,6 +218,49 @@ TEST_F(BoundaryFileTest, MissingFileIsAnInputError) {
         EXPECT_EQ(std::filesystem::path(e.file()).filename().string(), "absent.npt");
         EXPECT_EQ(e.line(), 0);
     }
+}
+
+// A value outside its series' range is refused on the line that holds it,
+// a continuation line included, in the first scan and in every later read.
+TEST_F(BoundaryFileTest, AValueOutsideItsSeriesIsRefusedOnItsOwnLine) {
+    std::string text = "title\ncolumns\n    JDAY\n     1.0";
+    for (int k = 0; k < 9; ++k) text += "     0.5";
+    text += "\n            0.5    -1.0\n     2.0";
+    for (int k = 0; k < 11; ++k) text += "     0.5";
+    text += "\n";
+    write("f.npt", text);
+    BoundaryFile f(dir_, "f.npt", 40, {11, true, 1}, {});
+    f.set_series(std::vector<const InputSeries*>(11, &input_series("WIND_SHELTERING")));
+    try {
+        f.load(2.0);
+        ADD_FAILURE() << "not refused";
+    } catch (const InputError& e) {
+        EXPECT_EQ(e.line(), 5);
+        EXPECT_EQ(e.field(), "value 11");
+        EXPECT_NE(e.message().find("wind-sheltering coefficient (factor on the wind speed) -1 lies outside 0 to 10"),
+                  std::string::npos)
+            << e.what();
+    }
+}
+
+// A record check warns of the first record it finds, with its line, once.
+TEST_F(BoundaryFileTest, ARecordCheckWarnsOnceOfTheFirstRecordItFinds) {
+    write("f.npt", std::string(HEAD) + "     1.0    10.0     8.0\n     2.0     9.0    12.0\n"
+                                       "     3.0     9.0    13.0\n     4.0    10.0     8.0\n");
+    BoundaryFile f(dir_, "f.npt", 40, {2, false, 1}, {"TAIR", "TDEW"});
+    int calls = 0;
+    f.set_record_check([&calls](const std::vector<Real>& r) -> std::optional<std::string> {
+        ++calls;
+        if (r[1] > r[0]) return "dew point above the air";
+        return std::nullopt;
+    });
+    f.load(4.0);
+    ASSERT_EQ(f.warnings().size(), 1u);
+    EXPECT_EQ(f.warnings()[0], (dir_ / "f.npt").string() + ":5: dew point above the air");
+    EXPECT_EQ(calls, 2) << "records after the first finding are not tested";
+    const Real* v = nullptr;
+    for (int r = 0; r < 4; ++r) f.read(v);
+    EXPECT_EQ(f.warnings().size(), 1u) << "reading the records again warns of nothing";
 }
 
 }  // namespace

@@ -319,28 +319,44 @@ TEST(ControlFileFields, FileNamesAreColumns9To80) {
 }
 
 // A keyword written almost right keeps its meaning as written (it is not the
-// keyword) and draws one warning naming file, line and field.
+// keyword), and a word that is none of a field's keywords selects the field's
+// default: each draws one warning naming file, line and field, the accepted
+// words and what the field is taken as.  Accepted words and blanks draw none.
 TEST(ControlFileFields, AlmostRightKeywordsWarnOnStandardError) {
     struct Case {
         const char* tag;
         int field;
         const char* text;
         const char* name;
-        bool warns;
+        const char* says;  // part of the warning, or nullptr for none
     };
     const Case cases[] = {
-        {"TIMESTEP LIMITS #1", 1, "ON      ", "TIMESTEP_VISCOSITY_LIMIT_SWITCH", true},
-        {"FRICTION AND SEDIMENT HEAT #1", 7, "    mann", "FRICTION_TYPE", true},
-        {"FORCING SWITCHES #1", 1, "     off", "WIND_SWITCH", true},
-        {"TRANSPORT #1", 1, "  Upwind", "TRANSPORT_SCHEME", true},
-        {"KINETIC FLUX #1", 1, "ASCII   ", "FLUX_FILE_FORMAT", true},
-        {"REAERATION #1", 1, "   river", "REAERATION_TYPE", true},
-        {"PRINTER #1", 1, "IV      ", "PRINTER_TYPE", true},
-        {"TIMESTEP LIMITS #1", 1, "     YES", "TIMESTEP_VISCOSITY_LIMIT_SWITCH", false},
-        {"TIMESTEP LIMITS #1", 1, "        ", "TIMESTEP_VISCOSITY_LIMIT_SWITCH", false},
-        {"FRICTION AND SEDIMENT HEAT #1", 7, "   CHEZY", "FRICTION_TYPE", false},
+        {"TIMESTEP LIMITS #1", 1, "ON      ", "TIMESTEP_VISCOSITY_LIMIT_SWITCH", "it is taken as OFF"},
+        {"TIMESTEP LIMITS #1", 1, "  ON    ", "TIMESTEP_VISCOSITY_LIMIT_SWITCH",
+         "\"  ON    \" is not the keyword \"      ON\" (right-justified, upper case); it is taken as OFF"},
+        {"FRICTION AND SEDIMENT HEAT #1", 7, "    mann", "FRICTION_TYPE", "it is taken as Chezy coefficients"},
+        {"FORCING SWITCHES #1", 1, "     off", "WIND_SWITCH", "it is taken as ON (the wind stays on)"},
+        {"TRANSPORT #1", 1, "  Upwind", "TRANSPORT_SCHEME", "it is taken as QUICKEST without limiter"},
+        {"KINETIC FLUX #1", 1, "ASCII   ", "FLUX_FILE_FORMAT", "it is taken as OFF (no kinetic-flux file)"},
+        {"REAERATION #1", 1, "   river", "REAERATION_TYPE", "\"   RIVER\""},
+        {"PRINTER #1", 1, "IV      ", "PRINTER_TYPE", "it is taken as no printer"},
+        {"PRINTER #1", 1, "    NONE", "PRINTER_TYPE",
+         "\"    NONE\" is none of the keywords of this field (\"      II\", \"     III\", \"      IV\", "
+         "right-justified); it is taken as no printer: the snapshot gets no printer control header"},
+        {"INITIAL CONDITIONS #1", 3, "   SALTY", "WATER_TYPE",
+         "(\"   FRESH\", \"    SALT\", right-justified); it is taken as neither: the density follows from "
+         "temperature alone"},
+        {"TIMESTEP LIMITS #1", 1, "     YES", "TIMESTEP_VISCOSITY_LIMIT_SWITCH",
+         "(\"      ON\", \"     OFF\", right-justified); it is taken as OFF"},
+        {"TIMESTEP LIMITS #1", 1, "     OFF", "TIMESTEP_VISCOSITY_LIMIT_SWITCH", nullptr},
+        {"TIMESTEP LIMITS #1", 1, "OFF     ", "TIMESTEP_VISCOSITY_LIMIT_SWITCH", nullptr},
+        {"TIMESTEP LIMITS #1", 1, "        ", "TIMESTEP_VISCOSITY_LIMIT_SWITCH", nullptr},
+        {"FORCING SWITCHES #1", 1, "      ON", "WIND_SWITCH", nullptr},
+        {"FRICTION AND SEDIMENT HEAT #1", 7, "   CHEZY", "FRICTION_TYPE", nullptr},
+        {"TRANSPORT #1", 1, "QUICKEST", "TRANSPORT_SCHEME", nullptr},
     };
     for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
         CaseSpec sp;
         CaseFiles c = make_case(sp);
         std::string& line = c.control.lines[static_cast<std::size_t>(c.control.line(k.tag) - 1)];
@@ -354,8 +370,9 @@ TEST(ControlFileFields, AlmostRightKeywordsWarnOnStandardError) {
         const std::string err = ::testing::internal::GetCapturedStderr();
         const std::string where = "hydrostrat: warning: hs_con.npt:" + std::to_string(c.control.line(k.tag)) +
                                   ": field " + k.name + ": ";
-        if (k.warns) {
+        if (k.says) {
             EXPECT_EQ(err.rfind(where, 0), 0u) << k.text << "\n" << err;
+            EXPECT_NE(err.find(k.says), std::string::npos) << err;
             EXPECT_EQ(err.find('\n'), err.size() - 1) << "one warning line only\n" << err;
         } else {
             EXPECT_EQ(err, "") << k.text;

@@ -248,3 +248,224 @@ TEST_F(DamagedInput, InputRefusedLateInSetUpLeavesNoWarningOrErrorFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Field n (columns 8n+1 .. 8n+8) of line `line` (1-based) of a case file
+// overwritten with `text`; n = -1 replaces the whole line.
+struct FieldEdit {
+    const char* file;
+    int line;
+    int field;
+    const char* text;
+};
+
+void apply_edit(const fs::path& dir, const FieldEdit& e) {
+    auto lines = read_lines(dir / e.file);
+    ASSERT_GE(lines.size(), static_cast<std::size_t>(e.line)) << e.file;
+    std::string& l = lines[static_cast<std::size_t>(e.line - 1)];
+    if (e.field < 0) {
+        l = e.text;
+    } else {
+        const std::size_t at = static_cast<std::size_t>(8 * e.field);
+        if (l.size() < at + 8) l.resize(at + 8, ' ');
+        l.replace(at, 8, e.text);
+    }
+    write_lines(dir / e.file, lines, lines.size());
+}
+
+// A value that no real weather, water or bathymetry can have, in one file of
+// the every-kind case, and the refusal it draws: the file, the line and the
+// field to mend, and what is wrong.
+struct ImpossibleValue {
+    const char* what;
+    std::vector<FieldEdit> edits;
+    const char* named_file;
+    int named_line;
+    const char* field;
+    const char* says;
+};
+
+void PrintTo(const ImpossibleValue& v, std::ostream* os) { *os << v.what; }
+
+class ImpossibleInput : public ::testing::TestWithParam<ImpossibleValue> {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir = fs::temp_directory_path() / ("hs_impossible_" + std::to_string(::getpid()) + "_" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        for (const auto& e : fs::directory_iterator(fs::path(HS_SOURCE_DIR) / "tests" / "driver" / "every_kind"))
+            if (e.path().extension() == ".npt") fs::copy_file(e.path(), dir / e.path().filename());
+    }
+    void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_P(ImpossibleInput, IsRefusedNamingFileLineAndField) {
+    const ImpossibleValue& c = GetParam();
+    for (const FieldEdit& e : c.edits) apply_edit(dir, e);
+    auto model = std::make_unique<hs::Model>(dir);
+    model->set_up_only = true;
+    try {
+        hs::HYDROSTRAT(*model);
+        ADD_FAILURE() << c.what << ": not refused";
+    } catch (const hs::InputError& e) {
+        EXPECT_EQ(fs::path(e.file()), dir / c.named_file) << e.what();
+        EXPECT_EQ(e.line(), c.named_line) << e.what();
+        EXPECT_EQ(e.field(), c.field) << e.what();
+        EXPECT_NE(e.message().find(c.says), std::string::npos) << e.what();
+    }
+}
+
+// clang-format off
+const ImpossibleValue IMPOSSIBLE_VALUES[] = {
+    {"air_temperature_1000", {{"met_wb1.npt", 4, 1, "  1000.0"}}, "met_wb1.npt", 4, "TAIR",
+     "the air temperature 1000 deg C lies outside -100 to 70 deg C"},
+    // Blanks inside a field are ignored: "10 34 7" in columns 9-16 reads 10347.
+    {"space_separated_meteorology", {{"met_wb1.npt", 4, -1, "   1.000 10 34 7 124 4 2.5 3.1 5.0"}}, "met_wb1.npt",
+     4, "TAIR", "the air temperature 10347 deg C lies outside -100 to 70 deg C"},
+    {"dew_point_100", {{"met_wb1.npt", 5, 2, "   100.0"}}, "met_wb1.npt", 5, "TDEW",
+     "the dew-point temperature 100 deg C lies outside -100 to 60 deg C"},
+    {"negative_wind", {{"met_wb2.npt", 4, 3, "    -5.0"}}, "met_wb2.npt", 4, "WIND",
+     "the wind speed -5 m/s lies outside 0 to 100 m/s"},
+    {"absurd_wind", {{"met_wb2.npt", 5, 3, "   1.0E4"}}, "met_wb2.npt", 5, "WIND", "the wind speed 10000 m/s"},
+    {"negative_cloud_cover", {{"met_wb1.npt", 4, 5, "    -5.0"}}, "met_wb1.npt", 4, "CLOUD",
+     "the cloud cover -5 tenths lies outside 0 to 10 tenths"},
+    {"cloud_cover_in_percent", {{"met_wb1.npt", 4, 5, "    80.0"}}, "met_wb1.npt", 4, "CLOUD", "cloud cover 80 tenths"},
+    {"short_wave_1e5", {{"hs_con.npt", 71, 2, "      ON"}, {"met_wb1.npt", 4, 6, "   1.0E5"}}, "met_wb1.npt", 4, "SRON",
+     "the short-wave solar radiation (94 per cent of it is kept) 100000 W/m^2 lies outside 0 to 1500 W/m^2"},
+    {"negative_wind_sheltering", {{"wsc.npt", 5, 3, "  -1.000"}}, "wsc.npt", 5, "WIND_SHELTERING(12)",
+     "the wind-sheltering coefficient (factor on the wind speed) -1 lies outside 0 to 10"},
+    {"shade_factor_1e5", {{"shd.npt", 6, 1, "   1.0E5"}}, "shd.npt", 6, "SHADE_INPUT(3)",
+     "the shade factor (share of the short wave that reaches the water; negative: computed) 100000 lies above 1"},
+    {"negative_shade_reduction", {{"shd.npt", 6, 1, "  -1.000"}, {"shd.npt", 6, 6, "  -0.500"}}, "shd.npt", 6,
+     "SHADE_REDUCTION_LEFT_INSIDE(3)", "the shade reduction factor -0.5 lies outside 0 to 1"},
+    {"negative_light_extinction", {{"ext_wb1.npt", 4, 1, "  -0.500"}}, "ext_wb1.npt", 4, "WATER_EXTINCTION",
+     "the light extinction coefficient of water -0.5 1/m lies outside 0 to 1000 1/m"},
+    {"negative_withdrawal", {{"qwd.npt", 5, 1, "  -5.000"}}, "qwd.npt", 5, "QWD(1)",
+     "the withdrawal flow -5 m^3/s lies outside 0 to 1e+06 m^3/s"},
+    {"negative_outflow", {{"qot_br2.npt", 4, 1, " -22.000"}}, "qot_br2.npt", 4, "QSTR(1)",
+     "the outflow through an outlet structure -22 m^3/s"},
+    {"absurd_tributary_inflow", {{"qtr_tr1.npt", 4, 1, "   1.0E7"}}, "qtr_tr1.npt", 4, "QTR",
+     "the tributary inflow (negative: a loss) 1e+07 m^3/s lies outside -1e+06 to 1e+06 m^3/s"},
+    {"tributary_at_minus_19", {{"ttr_tr1.npt", 4, 1, " -19.000"}}, "ttr_tr1.npt", 4, "TTR",
+     "the tributary temperature -19 deg C lies outside -2.5 to 100 deg C"},
+    {"negative_tributary_concentration", {{"ctr_tr1.npt", 5, 3, "  -9.500"}}, "ctr_tr1.npt", 5, "CTR(16)",
+     "the tributary concentration -9.5 g/m^3 lies outside 0 to 1e+06 g/m^3"},
+    {"distributed_tributary_boiling", {{"tdt_br2.npt", 4, 1, " 150.000"}}, "tdt_br2.npt", 4, "TDTR",
+     "the distributed-tributary temperature 150 deg C"},
+    {"negative_distributed_concentration", {{"cdt_br2.npt", 5, 1, "  -1.000"}}, "cdt_br2.npt", 5, "CDT(1)",
+     "the distributed-tributary concentration -1 g/m^3"},
+    {"negative_precipitation", {{"pre_br2.npt", 4, 1, "  -0.001"}}, "pre_br2.npt", 4, "PRECIPITATION_RATE",
+     "the precipitation rate -0.001 m/s lies outside 0 to 0.01 m/s"},
+    {"precipitation_at_1000", {{"tpr_br2.npt", 5, 1, " 1000.00"}}, "tpr_br2.npt", 5, "PRECIPITATION_TEMPERATURE",
+     "the precipitation temperature 1000 deg C"},
+    {"negative_precipitation_concentration", {{"cpr_br2.npt", 4, 1, "  -5.000"}}, "cpr_br2.npt", 4,
+     "PRECIPITATION_CONCENTRATION(1)", "the precipitation concentration -5 g/m^3"},
+    {"head_elevation_beyond_any", {{"euh_br1.npt", 4, 1, "   1.0E6"}}, "euh_br1.npt", 4, "ELUH",
+     "the water-surface elevation of the upstream head 1e+06 m"},
+    {"head_temperature_beyond_boiling", {{"tuh_br1.npt", 5, 3, " 120.000"}}, "tuh_br1.npt", 5,
+     "UPSTREAM_HEAD_TEMPERATURE(layer 4)", "the upstream-head temperature 120 deg C"},
+    {"negative_head_concentration", {{"cuh_br1.npt", 5, 2, " -10.500"}}, "cuh_br1.npt", 5,
+     "UPSTREAM_HEAD_CONCENTRATION(layer 3)", "the upstream-head concentration -10.5 g/m^3"},
+    {"negative_gate_opening", {{"hs_con.npt", 143, 5, "    GATE"}, {"gate.npt", 4, 1, "  -1.500"}}, "gate.npt", 4,
+     "GATE_VALUE(1)", "the gate opening -1.5 lies outside 0 to 100000"},
+    {"gate_sill_beyond_any_elevation", {{"gate.npt", 5, 1, "   1.0E6"}}, "gate.npt", 5, "GATE_VALUE(1)",
+     "the gate sill elevation 1e+06 m lies outside -100000 to 100000 m"},
+    // A width deleted from a column: layer 5 of segment 14 closes it, and the
+    // wet cells below would be lost.
+    {"zero_width_between_wet_cells", {{"bth_wb2.npt", 30, 4, "     0.0"}}, "bth_wb2.npt", 30, "CELL_WIDTH",
+     "segment 14, layer 5: a width of 0 lies between the width of layer 4 and that of layer 6"},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImpossibleInput, ::testing::ValuesIn(IMPOSSIBLE_VALUES),
+                         [](const ::testing::TestParamInfo<ImpossibleValue>& info) { return info.param.what; });
+
+// Values that are unusual but real are read as written: a tributary or a
+// distributed tributary that loses water, a dew point above the air
+// temperature (supersaturated air, or the two columns swapped), water just
+// below 0 deg C, a closed column below its last wet layer.  The dew point
+// draws one warning in hs.wrn, naming the file and the first such line.
+TEST_F(DamagedInput, UnusualButRealValuesAreReadAndTheDewPointAboveTheAirIsWarnedOfOnce) {
+    const fs::path every = fs::path(HS_SOURCE_DIR) / "tests" / "driver" / "every_kind";
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+    for (const auto& e : fs::directory_iterator(every))
+        if (e.path().extension() == ".npt") fs::copy_file(e.path(), dir / e.path().filename());
+    for (const FieldEdit& e : std::vector<FieldEdit>{{"qtr_tr1.npt", 4, 1, "  -2.000"},
+                                                     {"qdt_br2.npt", 5, 1, "  -0.500"},
+                                                     {"ttr_tr1.npt", 4, 1, "  -1.900"},
+                                                     {"met_wb2.npt", 4, 2, "  16.000"},
+                                                     {"met_wb2.npt", 5, 2, "  17.000"},
+                                                     {"bth_wb2.npt", 30, 8, "     0.0"}})
+        apply_edit(dir, e);
+    ASSERT_EQ(run_case(dir, "unusual values"), Outcome::ran);
+    const auto warnings = read_lines(dir / "hs.wrn");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], (dir / "met_wb2.npt").string() +
+                               ":4: the dew-point temperature (TDEW 16 deg C) is above the air temperature (TAIR 15 "
+                               "deg C); it is taken as written (later records of this file are not reported)");
+}
+
+// One record too many in a card (a constituent name repeated) shifts every
+// later card.  The first line that shows it (the left-over record where the
+// next card has its header) draws a warning, and the error that comes many
+// cards later points back at it.
+TEST_F(DamagedInput, ARecordTooManyIsTracedToWhereTheCardsWentOff) {
+    struct Case {
+        const char* what;
+        int line;     // line of hs_con.npt repeated (> 0) or removed (< 0)
+        int noticed;  // the line the warning names
+        const char* says;
+    };
+    const Case cases[] = {
+        {"constituent name repeated", 363, 380,
+         "this line (label \"ALK\") reads like a data record, yet the line stands where card DERIVED "
+         "CONSTITUENTS has a header record: the record count of an earlier card may be off"},
+        {"derived constituent removed", -400, 406,
+         "this line (label \"FLUX1\") reads like a data record, yet the line stands where card FLUX OUTPUT "
+         "has a header record"},
+        // No line before the error reads like data: the error itself says
+        // what the line it cannot read may be.
+        {"column-table record removed", -273, 0,
+         "if this line is a title or column captions, the record count of this or an earlier card is off"},
+        {"timestep date removed", -36, 36,
+         "this line (label \"DLTMAX\") reads like a data record, yet the line stands where card MAXIMUM "
+         "TIMESTEPS has a header record"},
+    };
+    const auto original = read_lines(dir / "hs_con.npt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto lines = original;
+        const std::size_t at = static_cast<std::size_t>(std::abs(c.line) - 1);
+        if (c.line > 0) lines.insert(lines.begin() + static_cast<long>(at) + 1, lines[at]);
+        else lines.erase(lines.begin() + static_cast<long>(at));
+        write_lines(dir / "hs_con.npt", lines, lines.size());
+        ::testing::internal::CaptureStderr();
+        auto model = std::make_unique<hs::Model>(dir);
+        model->set_up_only = true;
+        std::string error;
+        try {
+            hs::HYDROSTRAT(*model);
+        } catch (const hs::InputError& e) {
+            error = e.what();
+        }
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(error.empty()) << "not refused";
+        if (c.noticed == 0) {
+            EXPECT_EQ(err.find("record count"), std::string::npos) << err;
+            EXPECT_NE(error.find(std::string("(") + c.says + ")"), std::string::npos) << error;
+            continue;
+        }
+        const std::string warning = "hydrostrat: warning: " + (dir / "hs_con.npt").string() + ":" +
+                                    std::to_string(c.noticed) + ": " + c.says;
+        EXPECT_NE(err.find(warning), std::string::npos) << err;
+        EXPECT_NE(error.find("(line " + std::to_string(c.noticed) + " (label"), std::string::npos) << error;
+    }
+    write_lines(dir / "hs_con.npt", original, original.size());
+}
+
+}  // namespace
