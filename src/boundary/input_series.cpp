@@ -41,7 +41,7 @@ constexpr InputSeries TABLE[] = {
     {"meteorology", "METEOROLOGY_FILE", "field 6 (columns 41-48)",
      "CLOUD", "cloud cover", "tenths", 0.0, CLOUD_COVER_MAX, true, "METEOROLOGY_INTERPOLATION_SWITCH"},
     {"meteorology", "METEOROLOGY_FILE", "field 7 (columns 49-56), only with SHORT_WAVE_FROM_FILE_SWITCH on",
-     "SRON", "short-wave solar radiation (94 per cent of it is kept)", "W/m^2", 0.0, SHORT_WAVE_MAX, true,
+     "SRON", "short-wave solar radiation (94 per cent of it is kept)", "W/m^2", SHORT_WAVE_MIN, SHORT_WAVE_MAX, true,
      "METEOROLOGY_INTERPOLATION_SWITCH"},
 
     {"light extinction", "WATER_EXTINCTION_FILE", "field 2 (columns 9-16)",

@@ -50,6 +50,9 @@ inline constexpr Real WATER_TEMPERATURE_MAX = 100.0;   // deg C
 inline constexpr Real WIND_SPEED_MAX = 100.0;          // m/s
 inline constexpr Real CLOUD_COVER_MAX = 10.0;          // tenths of the sky
 inline constexpr Real SHORT_WAVE_MAX = 1500.0;         // W/m^2; the solar constant is 1361
+// W/m^2: a pyranometer reads a few W/m^2 below zero at night; the file's
+// value is taken as written down to this.
+inline constexpr Real SHORT_WAVE_MIN = -50.0;
 inline constexpr Real EXTINCTION_MAX = 1000.0;         // 1/m
 inline constexpr Real FLOW_MAX = 1.0e6;                // m^3/s, either sign where a sign is allowed
 inline constexpr Real PRECIPITATION_RATE_MAX = 1.0e-2;  // m/s

@@ -31,7 +31,7 @@ TEST(InputSeries, RangesIncludeTheirBoundsAndRefuseBeyondThem) {
     const Case cases[] = {
         {"TAIR", -100.0, true}, {"TAIR", 70.0, true},     {"TAIR", 70.0001, false}, {"TAIR", 1034.0, false},
         {"TDEW", 60.0, true},   {"TDEW", 100.0, false},   {"WIND", 0.0, true},      {"WIND", -1e-9, false},
-        {"CLOUD", 10.0, true},  {"CLOUD", 10.5, false},   {"CLOUD", -5.0, false},   {"SRON", 1500.0, true},
+        {"CLOUD", 10.0, true},  {"CLOUD", 10.5, false},   {"CLOUD", -5.0, false},   {"SRON", 1500.0, true},  {"SRON", -2.0, true},  {"SRON", -100.0, false},
         {"SRON", 1e5, false},   {"TTR", -2.5, true},      {"TTR", -19.0, false},    {"TIN", 100.0, true},
         {"QTR", -5.0, true},    {"QDTR", -5.0, true},     {"QIN", -5.0, false},     {"QWD", -0.1, false},
         {"CTR", 0.0, true},     {"CTR", -1e-6, false},    {"SHADE_INPUT", -1.0, true},

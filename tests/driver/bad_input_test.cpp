@@ -336,7 +336,7 @@ const ImpossibleValue IMPOSSIBLE_VALUES[] = {
      "the cloud cover -5 tenths lies outside 0 to 10 tenths"},
     {"cloud_cover_in_percent", {{"met_wb1.npt", 4, 5, "    80.0"}}, "met_wb1.npt", 4, "CLOUD", "cloud cover 80 tenths"},
     {"short_wave_1e5", {{"hs_con.npt", 71, 2, "      ON"}, {"met_wb1.npt", 4, 6, "   1.0E5"}}, "met_wb1.npt", 4, "SRON",
-     "the short-wave solar radiation (94 per cent of it is kept) 100000 W/m^2 lies outside 0 to 1500 W/m^2"},
+     "the short-wave solar radiation (94 per cent of it is kept) 100000 W/m^2 lies outside -50 to 1500 W/m^2"},
     {"negative_wind_sheltering", {{"wsc.npt", 5, 3, "  -1.000"}}, "wsc.npt", 5, "WIND_SHELTERING(12)",
      "the wind-sheltering coefficient (factor on the wind speed) -1 lies outside 0 to 10"},
     {"shade_factor_1e5", {{"shd.npt", 6, 1, "   1.0E5"}}, "shd.npt", 6, "SHADE_INPUT(3)",
