@@ -15,7 +15,7 @@ namespace hs::testing {
 
 namespace {
 
-constexpr int NSEG = 26, NLAY = 32;
+constexpr int NLAY = 32;
 
 std::string field(const std::string& t) { return t.size() >= 8 ? t : std::string(8 - t.size(), ' ') + t; }
 
@@ -86,6 +86,37 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
     set_field(con, "INITIAL ", 1, real(c.temperature, 3));
     set_field(con, "ESTR    ", 1, real(c.outlet_elevation, 2));
     set_field(con, "CST COMP", 1, c.constituents ? ON : OFF);
+    const int NSEG = c.segments;
+    if (NSEG != 26) {
+        set_field(con, "GRID    ", 3, std::to_string(NSEG));
+        set_field(con, "BRANCH  ", 2, std::to_string(NSEG - 1));
+        auto one_segment = [&](const std::string& label, int count_field, const std::string& list, int seg) {
+            if (count_field > 0) set_field(con, label, count_field, "1");
+            set_field(con, list, 1, std::to_string(seg));
+            for (int n = 2; n <= 9; ++n) set_field(con, list, n, "");
+        };
+        one_segment("SNAPSHOT", 3, "SNAPSEG ", 2);
+        one_segment("PROFILE ", 3, "PROFSEG ", 2);
+        one_segment("TABLE   ", 3, "TABLSEG ", 2);
+        one_segment("TSR     ", 3, "TSR SEG ", 2);
+        set_field(con, "TSR DEP ", 2, "");
+        one_segment("WITH OUT", 3, "WDO SEG ", NSEG - 1);
+        // The sediment oxygen demand of every segment, nine to a record.
+        std::size_t k = 0;
+        while (k < con.size() && con[k].compare(0, 9, "S DEMAND ") != 0) ++k;
+        EXPECT_LT(k, con.size()) << "no sediment oxygen demand card";
+        ++k;
+        std::size_t end = k;
+        while (end < con.size() && con[end].compare(0, 8, "S DEMAND") == 0) ++end;
+        std::vector<std::string> sod;
+        for (int i = 0; i < NSEG; i += 9) {
+            std::string l = "S DEMAND";
+            for (int n = i; n < std::min(NSEG, i + 9); ++n) l += real(0.5, 3);
+            sod.push_back(l);
+        }
+        con.erase(con.begin() + static_cast<long>(k), con.begin() + static_cast<long>(end));
+        con.insert(con.begin() + static_cast<long>(k), sod.begin(), sod.end());
+    }
     write_lines(dir / "hs_con.npt", con);
 
     // Bathymetry.

@@ -39,6 +39,11 @@ struct BasinCase {
     double temperature = 4.0;         // deg C, initial and inflow
     bool heat_exchange = false;
     bool constituents = true;
+    // Segments of the grid, the two boundary segments included: the branch
+    // runs from segment 2 to segment `segments` - 1.  With fewer than the
+    // bundled 26, every output names segment 2 (the withdrawal output the
+    // last computational segment).
+    int segments = 26;
 };
 
 // Writes the case into `dir`: the bundled reservoir's files with the control
