@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -86,6 +87,7 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
     set_field(con, "INITIAL ", 1, real(c.temperature, 3));
     set_field(con, "ESTR    ", 1, real(c.outlet_elevation, 2));
     set_field(con, "CST COMP", 1, c.constituents ? ON : OFF);
+    set_field(con, "ICE     ", 1, c.ice ? ON : OFF);
     const int NSEG = c.segments;
     if (NSEG != 26) {
         set_field(con, "GRID    ", 3, std::to_string(NSEG));
@@ -151,7 +153,8 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
 
     // Constant weather and flows.
     write_series(dir / "met.npt", "    JDAY    TAIR    TDEW    WIND     PHI   CLOUD", c.end_day,
-                 {{c.temperature, 2}, {c.temperature - 2.0, 2}, {c.wind, 2}, {c.phi, 4}, {5.0, 1}});
+                 {{std::isnan(c.air_temperature) ? c.temperature : c.air_temperature, 2},
+                  {std::isnan(c.dew_point) ? c.temperature - 2.0 : c.dew_point, 2}, {c.wind, 2}, {c.phi, 4}, {5.0, 1}});
     write_series(dir / "qin_br1.npt", "    JDAY     QIN", c.end_day, {{c.inflow, 3}});
     write_series(dir / "tin_br1.npt", "    JDAY     TIN", c.end_day, {{c.temperature, 3}});
     write_series(dir / "cin_br1.npt", "    JDAY     TDS      DO", c.end_day, {{300.0, 3}, {10.0, 3}});

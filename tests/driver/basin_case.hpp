@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,11 @@ struct BasinCase {
     double inflow = 0.0, outflow = 0.0;  // m^3/s, constant
     double outlet_elevation = 132.0;  // m
     double temperature = 4.0;         // deg C, initial and inflow
+    // deg C, the air's temperature and dew point; the water's temperature
+    // (and 2 deg C below it) when NaN.
+    double air_temperature = std::numeric_limits<double>::quiet_NaN();
+    double dew_point = std::numeric_limits<double>::quiet_NaN();
+    bool ice = false;                 // ice cover computed
     bool heat_exchange = false;
     bool constituents = true;
     // Segments of the grid, the two boundary segments included: the branch
