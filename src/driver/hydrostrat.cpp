@@ -216,6 +216,17 @@ int run_main(int argc, char** argv) {
         std::cerr << "hydrostrat: error: " << e.what() << "\n";
         return 1;
     } catch (const std::exception& e) {
+        // Any other stop (an index outside an array in a checked build, say)
+        // is fatal too, and leaves its message in hs.err like one of the
+        // model's own, with hs.wrn kept.
+        RunFiles& f = model->run_files;
+        if (!f.error.is_open()) f.error.open(model->case_file("hs.err"), std::ios::trunc);
+        if (f.error.is_open()) {
+            f.error << "Internal error: " << e.what() << "\n";
+            f.error.flush();
+        }
+        if (f.warning.is_open()) f.warning.flush();
+        FINISH_SCREENS_ABNORMALLY(model->state, model->display);
         model->display.leave_terminal();
         std::cerr << "hydrostrat: error: internal error: " << e.what() << "\n";
         return 1;

@@ -57,7 +57,7 @@ void restore_start_of_step(Model& model) {
     const RunScalars& r = s.run;
     const Integer jw = r.IWATERBODY;
     std::string m = "Unstable water surface elevation on day " + format_fixed_min(r.JDAY, 3) + "\n" +
-                    ", negative surface layer thickness using minimum timestep at iteration" + format_integer_min(r.NIT) +
+                    "Negative surface layer thickness using the minimum timestep at iteration " + format_integer_min(r.NIT) +
                     "\n" + "Segment, Water surface elevation, m  Bottom elevation, m  Elevation difference, m\n";
     const Real cosa = s.branch.BRANCH_SLOPE_COSINE(jb);
     for (Integer i = s.branch.CUS(jb) - 1; i <= s.branch.BRANCH_DOWNSTREAM_SEGMENT(jb) + 1; ++i) {
