@@ -139,7 +139,9 @@ TEST(NumberFormat, FixedFieldOverflowsIntoTheExponentForm) {
     for (const auto& c : cases) {
         const std::string got = format_fixed(c.x, c.w, c.d, FixedOverflow::exponent);
         EXPECT_EQ(got, c.want) << c.x << " F" << c.w << "." << c.d;
-        if (c.w > 0) EXPECT_EQ(got.size(), static_cast<std::size_t>(c.w)) << c.x;
+        if (c.w > 0) {
+            EXPECT_EQ(got.size(), static_cast<std::size_t>(c.w)) << c.x;
+        }
     }
     // The plain layout keeps its asterisks.
     EXPECT_EQ(format_fixed(1.0e10, 8, 2, FixedOverflow::asterisks), "********");

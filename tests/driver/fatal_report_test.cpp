@@ -54,7 +54,9 @@ TEST_P(FatalStopReport, LeavesItsMessageInTheErrorFile) {
     EXPECT_EQ(status, 1);
     run.model->run_files.error.close();
     EXPECT_EQ(read_file(run.dir.path / "hs.err"), c.in_error_file) << err;
-    if (c.set_up) EXPECT_TRUE(std::filesystem::exists(run.dir.path / "hs.wrn"));
+    if (c.set_up) {
+        EXPECT_TRUE(std::filesystem::exists(run.dir.path / "hs.wrn"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
