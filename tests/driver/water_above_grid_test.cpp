@@ -51,6 +51,16 @@ FloodCase single_segment_branch() {
     return {"single_segment_branch", b, true, "in segment 2 of branch 1 on day 1."};
 }
 
+// A basin that starts with its surface in layer 1 (set-up puts the surface
+// layer of every segment at layer 1): the flood climbs over the top of the
+// grid from there, where the search for the surface layer would have looked
+// for widths above layer 1.
+FloodCase flood_from_layer_1() {
+    BasinCase b = flood(1000.0, 2.0);
+    b.surface = 145.5;
+    return {"flood_from_a_surface_in_layer_1", b, true, " of branch 1 on day 1."};
+}
+
 // 6 m of rise in the basin: the surface climbs from layer 5 to layer 2 and
 // into layer 1 (with the layer-2 warning) but stays below its top.
 FloodCase legitimate_rise() { return {"legitimate_rise_within_the_grid", flood(300.0, 2.3), false, ""}; }
@@ -83,7 +93,8 @@ TEST_P(WaterAboveTheGrid, StopsBeforeTheSurfaceLeavesTheGrid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WaterAboveTheGrid,
-                         ::testing::Values(small_basin_flood(), single_segment_branch(), legitimate_rise()),
+                         ::testing::Values(small_basin_flood(), single_segment_branch(), flood_from_layer_1(),
+                                           legitimate_rise()),
                          [](const ::testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
 
 // Stepped by hand: the step that would carry the surface over the top stops
