@@ -1,6 +1,7 @@
 // The bathymetry file of each waterbody: one title record, then blocks of two
 // header records and values ten to a record in columns 1-80 (no label
 // columns).
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,11 @@ void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::
     const std::filesystem::path path = case_dir / name;
     s.input_lines.bathymetry_file.resize(static_cast<std::size_t>(d.NWATERBODIES));
     s.input_lines.bathymetry_file[static_cast<std::size_t>(w - 1)] = case_display_name(case_dir, name);
+    if (!std::ifstream(path, std::ios::binary))
+        throw InputError(s.input_lines.control_file, s.input_lines.line("BATHYMETRY_FILE", w), "BATHYMETRY FILES",
+                         "BATHYMETRY_FILE",
+                         "cannot open the bathymetry file \"" + case_display_name(case_dir, name) + "\" of waterbody " +
+                             std::to_string(w) + " (it is missing or unreadable)");
     RecordFile f(case_display_name(case_dir, name), path.string());
     f.set_card("TITLE");
     f.next();

@@ -65,16 +65,24 @@ const CountField& count_at_fault(const Dimensions& d, const std::vector<CountFie
 
 }  // namespace
 
+namespace {
+
+// The process's address-space limit in bytes; 0 when there is none.
+double address_space_limit_bytes() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) return static_cast<double>(limit.rlim_cur);
+    return 0.0;
+}
+
+}  // namespace
+
 double machine_memory_bytes() {
     double memory = 0.0;
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long page_size = sysconf(_SC_PAGE_SIZE);
     if (pages > 0 && page_size > 0) memory = static_cast<double>(pages) * static_cast<double>(page_size);
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        const double address_space = static_cast<double>(limit.rlim_cur);
-        if (memory <= 0.0 || address_space < memory) memory = address_space;
-    }
+    const double address_space = address_space_limit_bytes();
+    if (address_space > 0.0 && (memory <= 0.0 || address_space < memory)) memory = address_space;
     return memory;
 }
 
@@ -144,8 +152,10 @@ void READ_TITLE_AND_DIMENSIONS(RecordFile& f, Dimensions& d, double memory_bytes
                              "the model state for " + std::string(c.field) + " = " +
                                  std::to_string(d.*(c.count)) + " with " + std::to_string(d.NLAYERS) +
                                  " layers and " + std::to_string(d.NSEGMENTS) + " segments needs about " +
-                                 gib_text(needed) + " GiB of memory, more than the " +
-                                 gib_text(memory_bytes) + " GiB of this machine");
+                                 gib_text(needed) + " GiB of memory, more than " +
+                                 (memory_bytes == address_space_limit_bytes()
+                                      ? "the process's address-space limit of " + gib_text(memory_bytes) + " GiB"
+                                      : "the " + gib_text(memory_bytes) + " GiB of this machine"));
         }
     }
 }

@@ -55,17 +55,43 @@ void check_saturating_light(const CardReader& r, const std::string& what, Real l
         r.fail(field, what + ": the saturating light must be positive (read " + std::to_string(light) + ")");
 }
 
-// One real field of an entity record and the array it goes to.
+// What a coefficient can physically be.  Rates, half-saturations,
+// extinction coefficients, oxygen ratios and releases per unit of sediment
+// oxygen demand cannot be negative; a temperature coefficient (theta) of a
+// rate that has one is above 0; a share of a whole (a fraction of biomass,
+// of organic matter or of mortality, the share of short wave absorbed at the
+// surface) lies from 0 to 1.  Settling velocities keep either sign (a
+// buoyant group rises), and so do the generic decays (a negative one is a
+// production).
+enum class Bound { any, non_negative, positive, share };
+
+// Refuses a value outside its bound, naming the record's line and the field.
+void check_bound(const CardReader& r, const std::string& what, Real v, Bound b, const char* field) {
+    const bool ok = b == Bound::any || (b == Bound::non_negative && v >= 0.0) || (b == Bound::positive && v > 0.0) ||
+                    (b == Bound::share && v >= 0.0 && v <= 1.0);
+    if (ok) return;
+    const char* rule = b == Bound::share ? "must lie from 0 to 1" : b == Bound::positive ? "must be above 0"
+                                                                                          : "cannot be negative";
+    r.fail(field, what + ": the value " + number_text(v) + " " + rule);
+}
+
+// One real field of an entity record, the array it goes to and its bound.
 struct RealField {
     Array1<Real>& array;
     const char* name;
+    Bound bound = Bound::any;
 };
 
-// Reads consecutive real fields, starting at field `first`, into entry i.
+// Reads consecutive real fields, starting at field `first`, into entry i;
+// their bounds are checked when constituents are computed.
 void read_reals(const CardReader& r, Integer i, std::initializer_list<RealField> fields, int first = 1,
                 int implied_decimals = 0) {
     int n = first;
-    for (const RealField& f : fields) f.array(i) = r.real(n++, f.name, implied_decimals);
+    for (const RealField& f : fields) {
+        f.array(i) = r.real(n++, f.name, implied_decimals);
+        if (constituents_computed(r))
+            check_bound(r, "entry " + std::to_string(i), f.array(i), f.bound, f.name);
+    }
 }
 
 // An entity card whose records hold only reals.
@@ -93,17 +119,25 @@ void curve_card(CardReader& r, const char* card, Integer count, Array1<Real>& t1
 }
 
 #define HS_REAL(owner, NAME) RealField{owner.NAME, #NAME}
+#define HS_NONNEG(owner, NAME) RealField{owner.NAME, #NAME, Bound::non_negative}
+#define HS_POSITIVE(owner, NAME) RealField{owner.NAME, #NAME, Bound::positive}
+#define HS_SHARE(owner, NAME) RealField{owner.NAME, #NAME, Bound::share}
 
 void read_algal_cards(CardReader& r) {
     auto& p = r.state().param;
     const Integer na = r.dims().NALGAE;
 
     r.card("ALGAL EXTINCTION");
-    r.list(na, [&](Integer j, int n) { p.ALGAL_LIGHT_EXTINCTION(j) = r.real(n, "ALGAL_LIGHT_EXTINCTION"); });
+    r.list(na, [&](Integer j, int n) {
+        p.ALGAL_LIGHT_EXTINCTION(j) = r.real(n, "ALGAL_LIGHT_EXTINCTION");
+        if (constituents_computed(r))
+            check_bound(r, "entry " + std::to_string(j), p.ALGAL_LIGHT_EXTINCTION(j), Bound::non_negative,
+                        "ALGAL_LIGHT_EXTINCTION");
+    });
 
     const Integer ng = r.dims().NGENERIC_CONSTITUENTS;
     real_card(r, "GENERIC CONSTITUENTS", ng,
-              {HS_REAL(p, GENERIC_TEMPERATURE_COEFFICIENT), HS_REAL(p, GENERIC_ZERO_ORDER_DECAY),
+              {HS_NONNEG(p, GENERIC_TEMPERATURE_COEFFICIENT), HS_REAL(p, GENERIC_ZERO_ORDER_DECAY),
                HS_REAL(p, GENERIC_FIRST_ORDER_DECAY), HS_REAL(p, GENERIC_SETTLING_VELOCITY)});
 
     r.card("SUSPENDED SOLIDS");
@@ -114,10 +148,10 @@ void read_algal_cards(CardReader& r) {
     r.card("ALGAL RATES");
     r.records(na, [&](Integer j) {
         read_reals(r, j,
-                   {HS_REAL(p, ALGAL_MAX_GROWTH_RATE), HS_REAL(p, ALGAL_MAX_RESPIRATION_RATE),
-                    HS_REAL(p, ALGAL_MAX_EXCRETION_RATE), HS_REAL(p, ALGAL_MAX_MORTALITY_RATE),
-                    HS_REAL(p, ALGAL_SETTLING_VELOCITY), HS_REAL(p, ALGAL_PHOSPHORUS_HALF_SATURATION),
-                    HS_REAL(p, ALGAL_NITROGEN_HALF_SATURATION), HS_REAL(p, ALGAL_SILICA_HALF_SATURATION),
+                   {HS_NONNEG(p, ALGAL_MAX_GROWTH_RATE), HS_NONNEG(p, ALGAL_MAX_RESPIRATION_RATE),
+                    HS_NONNEG(p, ALGAL_MAX_EXCRETION_RATE), HS_NONNEG(p, ALGAL_MAX_MORTALITY_RATE),
+                    HS_REAL(p, ALGAL_SETTLING_VELOCITY), HS_NONNEG(p, ALGAL_PHOSPHORUS_HALF_SATURATION),
+                    HS_NONNEG(p, ALGAL_NITROGEN_HALF_SATURATION), HS_NONNEG(p, ALGAL_SILICA_HALF_SATURATION),
                     HS_REAL(p, ALGAL_SATURATING_LIGHT)});
         if (constituents_computed(r))
             check_saturating_light(r, "algal group " + std::to_string(j), p.ALGAL_SATURATING_LIGHT(j),
@@ -142,11 +176,14 @@ void read_algal_cards(CardReader& r) {
     r.card("ALGAL STOICHIOMETRY");
     r.records(na, [&](Integer j) {
         read_reals(r, j,
-                   {HS_REAL(p, ALGAL_PHOSPHORUS_FRACTION), HS_REAL(p, ALGAL_NITROGEN_FRACTION),
-                    HS_REAL(p, ALGAL_CARBON_FRACTION), HS_REAL(p, ALGAL_SILICA_FRACTION),
-                    HS_REAL(p, ALGAL_CHLOROPHYLL_RATIO), HS_REAL(p, ALGAL_POM_FRACTION)});
+                   {HS_SHARE(p, ALGAL_PHOSPHORUS_FRACTION), HS_SHARE(p, ALGAL_NITROGEN_FRACTION),
+                    HS_SHARE(p, ALGAL_CARBON_FRACTION), HS_SHARE(p, ALGAL_SILICA_FRACTION),
+                    HS_NONNEG(p, ALGAL_CHLOROPHYLL_RATIO), HS_SHARE(p, ALGAL_POM_FRACTION)});
         p.ALGAL_AMMONIUM_PREFERENCE_FORM(j) = r.integer(7, "ALGAL_AMMONIUM_PREFERENCE_FORM");
         p.ALGAL_AMMONIUM_HALF_SATURATION(j) = r.real(8, "ALGAL_AMMONIUM_HALF_SATURATION");
+        if (constituents_computed(r))
+            check_bound(r, "entry " + std::to_string(j), p.ALGAL_AMMONIUM_HALF_SATURATION(j), Bound::non_negative,
+                        "ALGAL_AMMONIUM_HALF_SATURATION");
         if (constituents_computed(r))
             check_ammonium_preference(r, "algal group " + std::to_string(j), p.ALGAL_AMMONIUM_PREFERENCE_FORM(j),
                                       p.ALGAL_AMMONIUM_HALF_SATURATION(j), "ALGAL_AMMONIUM_PREFERENCE_FORM",
@@ -183,16 +220,18 @@ void read_epiphyton_cards(CardReader& r) {
         });
 
     real_card(r, "EPIPHYTON RATES", ne,
-              {HS_REAL(p, EPIPHYTON_MAX_GROWTH_RATE), HS_REAL(p, EPIPHYTON_MAX_RESPIRATION_RATE),
-               HS_REAL(p, EPIPHYTON_MAX_EXCRETION_RATE), HS_REAL(p, EPIPHYTON_MAX_MORTALITY_RATE),
-               HS_REAL(p, EPIPHYTON_BURIAL_COEFFICIENT), HS_REAL(p, EPIPHYTON_PHOSPHORUS_HALF_SATURATION),
-               HS_REAL(p, EPIPHYTON_NITROGEN_HALF_SATURATION), HS_REAL(p, EPIPHYTON_SILICA_HALF_SATURATION)});
+              {HS_NONNEG(p, EPIPHYTON_MAX_GROWTH_RATE), HS_NONNEG(p, EPIPHYTON_MAX_RESPIRATION_RATE),
+               HS_NONNEG(p, EPIPHYTON_MAX_EXCRETION_RATE), HS_NONNEG(p, EPIPHYTON_MAX_MORTALITY_RATE),
+               HS_NONNEG(p, EPIPHYTON_BURIAL_COEFFICIENT), HS_NONNEG(p, EPIPHYTON_PHOSPHORUS_HALF_SATURATION),
+               HS_NONNEG(p, EPIPHYTON_NITROGEN_HALF_SATURATION), HS_NONNEG(p, EPIPHYTON_SILICA_HALF_SATURATION)});
     r.card("EPIPHYTON LIGHT");
     r.records(ne, [&](Integer j) {
-        read_reals(r, j, {HS_REAL(p, EPIPHYTON_SATURATING_LIGHT), HS_REAL(p, EPIPHYTON_HALF_SATURATION_DENSITY)});
+        read_reals(r, j, {HS_REAL(p, EPIPHYTON_SATURATING_LIGHT), HS_NONNEG(p, EPIPHYTON_HALF_SATURATION_DENSITY)});
         p.EPIPHYTON_AMMONIUM_PREFERENCE_FORM(j) = r.integer(3, "EPIPHYTON_AMMONIUM_PREFERENCE_FORM");
         p.EPIPHYTON_AMMONIUM_HALF_SATURATION(j) = r.real(4, "EPIPHYTON_AMMONIUM_HALF_SATURATION");
         if (!constituents_computed(r)) return;
+        check_bound(r, "entry " + std::to_string(j), p.EPIPHYTON_AMMONIUM_HALF_SATURATION(j), Bound::non_negative,
+                    "EPIPHYTON_AMMONIUM_HALF_SATURATION");
         const std::string what = "epiphyton group " + std::to_string(j);
         check_saturating_light(r, what, p.EPIPHYTON_SATURATING_LIGHT(j), "EPIPHYTON_SATURATING_LIGHT");
         check_ammonium_preference(r, what, p.EPIPHYTON_AMMONIUM_PREFERENCE_FORM(j),
@@ -216,9 +255,9 @@ void read_epiphyton_cards(CardReader& r) {
                          "EPIPHYTON_TEMPERATURE_4", "EPIPHYTON_TEMPERATURE_FACTOR_3", "EPIPHYTON_TEMPERATURE_FACTOR_4");
     });
     real_card(r, "EPIPHYTON STOICHIOMETRY", ne,
-              {HS_REAL(p, EPIPHYTON_PHOSPHORUS_FRACTION), HS_REAL(p, EPIPHYTON_NITROGEN_FRACTION),
-               HS_REAL(p, EPIPHYTON_CARBON_FRACTION), HS_REAL(p, EPIPHYTON_SILICA_FRACTION),
-               HS_REAL(p, EPIPHYTON_CHLOROPHYLL_RATIO), HS_REAL(p, EPIPHYTON_POM_FRACTION)});
+              {HS_SHARE(p, EPIPHYTON_PHOSPHORUS_FRACTION), HS_SHARE(p, EPIPHYTON_NITROGEN_FRACTION),
+               HS_SHARE(p, EPIPHYTON_CARBON_FRACTION), HS_SHARE(p, EPIPHYTON_SILICA_FRACTION),
+               HS_REAL(p, EPIPHYTON_CHLOROPHYLL_RATIO), HS_SHARE(p, EPIPHYTON_POM_FRACTION)});
 }
 
 void read_organic_and_nutrient_cards(CardReader& r) {
@@ -229,47 +268,48 @@ void read_organic_and_nutrient_cards(CardReader& r) {
     const Integer nw = d.NWATERBODIES;
 
     real_card(r, "DISSOLVED ORGANIC MATTER", nw,
-              {HS_REAL(ws, LDOM_DECAY_RATE), HS_REAL(ws, RDOM_DECAY_RATE), HS_REAL(ws, LDOM_TO_RDOM_RATE)});
+              {HS_NONNEG(ws, LDOM_DECAY_RATE), HS_NONNEG(ws, RDOM_DECAY_RATE), HS_NONNEG(ws, LDOM_TO_RDOM_RATE)});
     real_card(r, "PARTICULATE ORGANIC MATTER", nw,
-              {HS_REAL(ws, LPOM_DECAY_RATE), HS_REAL(ws, RPOM_DECAY_RATE), HS_REAL(ws, LPOM_TO_RPOM_RATE),
+              {HS_NONNEG(ws, LPOM_DECAY_RATE), HS_NONNEG(ws, RPOM_DECAY_RATE), HS_NONNEG(ws, LPOM_TO_RPOM_RATE),
                HS_REAL(ws, POM_SETTLING_VELOCITY)});
     real_card(r, "ORGANIC STOICHIOMETRY", nw,
-              {HS_REAL(ws, ORGANIC_PHOSPHORUS_FRACTION), HS_REAL(ws, ORGANIC_NITROGEN_FRACTION),
-               HS_REAL(ws, ORGANIC_CARBON_FRACTION), HS_REAL(ws, ORGANIC_SILICA_FRACTION)});
+              {HS_SHARE(ws, ORGANIC_PHOSPHORUS_FRACTION), HS_SHARE(ws, ORGANIC_NITROGEN_FRACTION),
+               HS_SHARE(ws, ORGANIC_CARBON_FRACTION), HS_SHARE(ws, ORGANIC_SILICA_FRACTION)});
     curve_card(r, "ORGANIC MATTER TEMPERATURE", nw, ws.ORGANIC_MATTER_TEMPERATURE_1, ws.ORGANIC_MATTER_TEMPERATURE_2,
                ws.ORGANIC_MATTER_TEMPERATURE_FACTOR_1, ws.ORGANIC_MATTER_TEMPERATURE_FACTOR_2, "ORGANIC_MATTER");
 
     const Integer nb = d.NCBOD;
     real_card(r, "CBOD", nb,
-              {HS_REAL(p, CBOD_DECAY_COEFFICIENT), HS_REAL(p, CBOD_TEMPERATURE_COEFFICIENT),
-               HS_REAL(p, CBOD_OXYGEN_RATIO)});
+              {HS_NONNEG(p, CBOD_DECAY_COEFFICIENT), HS_POSITIVE(p, CBOD_TEMPERATURE_COEFFICIENT),
+               HS_NONNEG(p, CBOD_OXYGEN_RATIO)});
     real_card(r, "CBOD STOICHIOMETRY", nb,
-              {HS_REAL(p, CBOD_PHOSPHORUS_FRACTION), HS_REAL(p, CBOD_NITROGEN_FRACTION),
-               HS_REAL(p, CBOD_CARBON_FRACTION)});
+              {HS_SHARE(p, CBOD_PHOSPHORUS_FRACTION), HS_SHARE(p, CBOD_NITROGEN_FRACTION),
+               HS_SHARE(p, CBOD_CARBON_FRACTION)});
 
-    real_card(r, "PHOSPHORUS", nw, {HS_REAL(ws, PO4_SOD_RELEASE), HS_REAL(ws, PO4_PARTITION_COEFFICIENT)});
-    real_card(r, "AMMONIUM", nw, {HS_REAL(ws, NH4_SOD_RELEASE), HS_REAL(ws, NITRIFICATION_RATE)});
+    real_card(r, "PHOSPHORUS", nw, {HS_NONNEG(ws, PO4_SOD_RELEASE), HS_NONNEG(ws, PO4_PARTITION_COEFFICIENT)});
+    real_card(r, "AMMONIUM", nw, {HS_NONNEG(ws, NH4_SOD_RELEASE), HS_NONNEG(ws, NITRIFICATION_RATE)});
     curve_card(r, "NITRIFICATION TEMPERATURE", nw, ws.NITRIFICATION_TEMPERATURE_1, ws.NITRIFICATION_TEMPERATURE_2,
                ws.NITRIFICATION_TEMPERATURE_FACTOR_1, ws.NITRIFICATION_TEMPERATURE_FACTOR_2, "NITRIFICATION");
-    real_card(r, "NITRATE", nw, {HS_REAL(ws, DENITRIFICATION_RATE), HS_REAL(ws, NO3_SEDIMENT_UPTAKE_RATE)});
+    real_card(r, "NITRATE", nw, {HS_NONNEG(ws, DENITRIFICATION_RATE), HS_NONNEG(ws, NO3_SEDIMENT_UPTAKE_RATE)});
     curve_card(r, "DENITRIFICATION TEMPERATURE", nw, ws.DENITRIFICATION_TEMPERATURE_1,
                ws.DENITRIFICATION_TEMPERATURE_2, ws.DENITRIFICATION_TEMPERATURE_FACTOR_1,
                ws.DENITRIFICATION_TEMPERATURE_FACTOR_2, "DENITRIFICATION");
     real_card(r, "SILICA", nw,
-              {HS_REAL(ws, DSI_SOD_RELEASE), HS_REAL(ws, PBSI_SETTLING_VELOCITY), HS_REAL(ws, PBSI_DECAY_RATE),
-               HS_REAL(ws, DSI_PARTITION_COEFFICIENT)});
-    real_card(r, "IRON", nw, {HS_REAL(ws, FE_SOD_RELEASE), HS_REAL(ws, FE_SETTLING_VELOCITY)});
-    real_card(r, "CARBON DIOXIDE", nw, {HS_REAL(ws, CO2_SOD_RELEASE)});
+              {HS_NONNEG(ws, DSI_SOD_RELEASE), HS_REAL(ws, PBSI_SETTLING_VELOCITY), HS_NONNEG(ws, PBSI_DECAY_RATE),
+               HS_NONNEG(ws, DSI_PARTITION_COEFFICIENT)});
+    real_card(r, "IRON", nw, {HS_NONNEG(ws, FE_SOD_RELEASE), HS_REAL(ws, FE_SETTLING_VELOCITY)});
+    real_card(r, "CARBON DIOXIDE", nw, {HS_NONNEG(ws, CO2_SOD_RELEASE)});
     real_card(r, "OXYGEN STOICHIOMETRY", nw,
-              {HS_REAL(ws, OXYGEN_NITRIFICATION_RATIO), HS_REAL(ws, OXYGEN_ORGANIC_RATIO)});
+              {HS_NONNEG(ws, OXYGEN_NITRIFICATION_RATIO), HS_NONNEG(ws, OXYGEN_ORGANIC_RATIO)});
     real_card(r, "ALGAL OXYGEN", d.NALGAE,
-              {HS_REAL(p, ALGAL_OXYGEN_RESPIRATION_RATIO), HS_REAL(p, ALGAL_OXYGEN_GROWTH_RATIO)});
+              {HS_NONNEG(p, ALGAL_OXYGEN_RESPIRATION_RATIO), HS_NONNEG(p, ALGAL_OXYGEN_GROWTH_RATIO)});
     real_card(r, "EPIPHYTON OXYGEN", d.NEPIPHYTON_EXTENT,
-              {HS_REAL(p, EPIPHYTON_OXYGEN_RESPIRATION_RATIO), HS_REAL(p, EPIPHYTON_OXYGEN_GROWTH_RATIO)});
+              {HS_NONNEG(p, EPIPHYTON_OXYGEN_RESPIRATION_RATIO), HS_NONNEG(p, EPIPHYTON_OXYGEN_GROWTH_RATIO)});
 
     r.card("OXYGEN LIMIT");
     r.record();
     s.run.OXYGEN_LIMIT = r.real(1, "OXYGEN_LIMIT");
+    if (constituents_computed(r)) check_bound(r, "the oxygen limit", s.run.OXYGEN_LIMIT, Bound::non_negative, "OXYGEN_LIMIT");
 }
 
 void read_sediment_and_reaeration_cards(CardReader& r) {
@@ -283,8 +323,8 @@ void read_sediment_and_reaeration_cards(CardReader& r) {
         ws.SEDIMENT_SWITCH(w) = r.on_switch(1, "SEDIMENT_SWITCH");
         s.out.SEDIMENT_OUTPUT_SWITCH(w) = r.on_switch(2, "SEDIMENT_OUTPUT_SWITCH");
         read_reals(r, w,
-                   {HS_REAL(ws, SEDIMENT_INITIAL_VALUE), HS_REAL(ws, SEDIMENT_DECAY_RATE),
-                    HS_REAL(ws, SEDIMENT_OXYGEN_DEMAND_FACTOR), HS_REAL(ws, SEDIMENT_FACTOR)},
+                   {HS_REAL(ws, SEDIMENT_INITIAL_VALUE), HS_NONNEG(ws, SEDIMENT_DECAY_RATE),
+                    HS_NONNEG(ws, SEDIMENT_OXYGEN_DEMAND_FACTOR), HS_NONNEG(ws, SEDIMENT_FACTOR)},
                    3);
         r.initial_code(3, "SEDIMENT_INITIAL_VALUE", ws.SEDIMENT_SWITCH(w) == ON_TEXT, bounds::CONCENTRATION_MAX);
         if (constituents_computed(r) && ws.SEDIMENT_SWITCH(w) == ON_TEXT && !(ws.SEDIMENT_DECAY_RATE(w) > 0.0))
@@ -299,6 +339,9 @@ void read_sediment_and_reaeration_cards(CardReader& r) {
     r.card("SEDIMENT OXYGEN DEMAND");
     r.list(d.NSEGMENTS, [&](Integer i, int n) {
         s.seg.SEDIMENT_OXYGEN_DEMAND(i) = r.real(n, "SEDIMENT_OXYGEN_DEMAND");
+        if (constituents_computed(r))
+            check_bound(r, "segment " + std::to_string(i), s.seg.SEDIMENT_OXYGEN_DEMAND(i), Bound::non_negative,
+                        "SEDIMENT_OXYGEN_DEMAND");
     });
 
     // The user coefficients carry two implied decimals.
@@ -319,6 +362,9 @@ void read_sediment_and_reaeration_cards(CardReader& r) {
 }
 
 #undef HS_REAL
+#undef HS_NONNEG
+#undef HS_POSITIVE
+#undef HS_SHARE
 
 }  // namespace
 
@@ -327,11 +373,16 @@ void read_kinetic_coefficient_cards(CardReader& r) {
     auto& ws = s.wbset;
     r.card("LIGHT EXTINCTION");
     r.records(r.dims().NWATERBODIES, [&](Integer w) {
+        // The heat budget uses the water's extinction and the surface share
+        // of the short wave whether or not constituents are computed.
+        const std::string what = "waterbody " + std::to_string(w);
         read_reals(r, w,
                    {RealField{ws.WATER_EXTINCTION, "WATER_EXTINCTION"},
-                    RealField{ws.INORGANIC_EXTINCTION, "INORGANIC_EXTINCTION"},
-                    RealField{ws.ORGANIC_EXTINCTION, "ORGANIC_EXTINCTION"},
+                    RealField{ws.INORGANIC_EXTINCTION, "INORGANIC_EXTINCTION", Bound::non_negative},
+                    RealField{ws.ORGANIC_EXTINCTION, "ORGANIC_EXTINCTION", Bound::non_negative},
                     RealField{ws.SURFACE_ABSORBED_FRACTION, "SURFACE_ABSORBED_FRACTION"}});
+        check_bound(r, what, ws.WATER_EXTINCTION(w), Bound::non_negative, "WATER_EXTINCTION");
+        check_bound(r, what, ws.SURFACE_ABSORBED_FRACTION(w), Bound::share, "SURFACE_ABSORBED_FRACTION");
         ws.EXTINCTION_FILE_SWITCH(w) = r.on_switch(5, "EXTINCTION_FILE_SWITCH");
         ws.EXTINCTION_INTERPOLATION_SWITCH(w) = r.on_switch(6, "EXTINCTION_INTERPOLATION_SWITCH");
     });

@@ -62,6 +62,9 @@ void read_time_cards(CardReader& r) {
     // DLT is cut to whole seconds and never below the floor; a floor of 0
     // would let a rejected step repeat for ever.
     if (!(s.run.DLT_FLOOR > 0.0)) r.fail("DLT_FLOOR", "the smallest timestep must be above 0 s");
+    if (s.run.DLT_FLOOR < bounds::TIMESTEP_MIN)
+        r.fail("DLT_FLOOR", "the smallest timestep " + number_text(s.run.DLT_FLOOR) + " s is below " +
+                                number_text(bounds::TIMESTEP_MIN) + " s: the clock could not advance");
 
     const Integer n = s.run.NDLT_DATES;
     auto& f = s.files;
@@ -72,6 +75,12 @@ void read_time_cards(CardReader& r) {
         f.DLT_MAXIMUM(i) = r.real(fld, "DLT_MAXIMUM");
         if (!(f.DLT_MAXIMUM(i) > 0.0))
             r.fail("DLT_MAXIMUM", "entry " + std::to_string(i) + ": the maximum timestep must be above 0 s");
+        // The timestep is never cut below the floor, so a maximum below it
+        // leaves no timestep to take.
+        if (f.DLT_MAXIMUM(i) < s.run.DLT_FLOOR)
+            r.fail("DLT_MAXIMUM", "entry " + std::to_string(i) + ": the maximum timestep " +
+                                      number_text(f.DLT_MAXIMUM(i)) + " s is below the smallest timestep " +
+                                      number_text(s.run.DLT_FLOOR) + " s (DLT_FLOOR)");
     });
     r.card("TIMESTEP FRACTIONS");
     r.list(n, [&](Integer i, int fld) {

@@ -26,6 +26,11 @@ namespace hs::bounds {
 // Julian days of the run: start and end.
 inline constexpr Real JDAY_MAX = 1.0e6;                 // days, either sign
 
+// Timesteps: the floor and every maximum.  A shorter step could not move the
+// clock (a day of 1e6 holds no finer second than about 1e-5 s); every maximum
+// is at least the floor, or the run could never take a step.
+inline constexpr Real TIMESTEP_MIN = 1.0e-3;            // s
+
 // Bathymetry.
 inline constexpr Real SEGMENT_LENGTH_MIN = 1.0e-2;      // m, a computational segment
 inline constexpr Real SEGMENT_LENGTH_MAX = 1.0e6;       // m

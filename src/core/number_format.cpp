@@ -166,6 +166,22 @@ std::string format_fixed(double x, int w, int d) {
 
 std::string format_fixed_min(double x, int d) { return format_fixed(x, 0, d); }
 
+std::string format_fixed(double x, int w, int d, FixedOverflow overflow) {
+    std::string s = format_fixed(x, w, d);
+    if (overflow == FixedOverflow::asterisks || w <= 0 || d < 0 || !std::isfinite(x) || s != asterisks(w)) return s;
+    // The most digits that fit with the leading "0." ("0.dE+ee": 6 columns
+    // besides the digits); a negative value gives the zero up for its sign
+    // ("-.dE+ee"), and so does a positive one in a field too narrow for it.
+    std::string fallback;
+    for (int digits = w - 5; digits >= 1; --digits) {
+        std::string e = format_exponent(x, w, digits);
+        if (e == asterisks(w)) continue;
+        if (x < 0.0 || e.find("0.") != std::string::npos) return e;
+        if (fallback.empty()) fallback = e;
+    }
+    return fallback.empty() ? s : fallback;
+}
+
 std::string format_exponent(double x, int w, int d) {
     if (!std::isfinite(x)) return non_finite(x, w);
     if (d < 1) return asterisks(w > 0 ? w : 1);

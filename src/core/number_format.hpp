@@ -13,7 +13,8 @@
 //   format_text(s, w)          Aw    text right-aligned, or its first w characters
 //
 // Common rules:
-// - A value too wide for its w columns is written as w asterisks.
+// - A value too wide for its w columns is written as w asterisks (a fixed
+//   field may ask for the exponent form instead, see FixedOverflow).
 // - Rounding is done on the exact decimal expansion of the binary value, half
 //   away from zero: 0.125 in F5.2 is " 0.13", 2.675 (really 2.67499999...)
 //   is "  2.67".
@@ -55,6 +56,14 @@ std::string format_integer_min(F) = delete;
 
 std::string format_fixed(double x, int w, int d);
 std::string format_fixed_min(double x, int d);
+// Fw.d for a field whose value may outgrow it: a finite value too wide for
+// the fixed form is written in the exponent form Ew.d' of the same w columns
+// instead of asterisks, with the most digits d' that fit (1.0e10 in F8.2 is
+// "0.10E+11"), so that the number is kept and the columns stay.  Asterisks
+// remain only when not even one digit fits.  `FixedOverflow::asterisks` is
+// format_fixed itself.
+enum class FixedOverflow { asterisks, exponent };
+std::string format_fixed(double x, int w, int d, FixedOverflow overflow);
 std::string format_exponent(double x, int w, int d);
 std::string format_scientific(double x, int w, int d);
 // Gw.d: with the value rounded to d significant digits, R, when

@@ -170,6 +170,25 @@ void HYDROSTRAT(Model& model) {
     end_of_run(model);
 }
 
+int REPORT_FATAL_STOP(Model& model, const std::exception& e) {
+    // A fatal condition of the model (ModelStop) or any other stop (an index
+    // outside an array in a checked build, say): its message goes to hs.err,
+    // which stays on disk with hs.wrn.
+    const bool internal = dynamic_cast<const ModelStop*>(&e) == nullptr;
+    const std::string message = std::string(internal ? "Internal error: " : "") + e.what();
+    RunFiles& f = model.run_files;
+    if (!f.error.is_open()) f.error.open(model.case_file("hs.err"), std::ios::trunc);
+    if (f.error.is_open()) {
+        f.error << message << "\n";
+        f.error.flush();
+    }
+    if (f.warning.is_open()) f.warning.flush();
+    FINISH_SCREENS_ABNORMALLY(model.state, model.display);
+    model.display.leave_terminal();
+    std::cerr << "hydrostrat: error: " << (internal ? "internal error: " : "") << e.what() << "\n";
+    return 1;
+}
+
 int run_main(int argc, char** argv) {
     std::filesystem::path case_dir = ".";
     for (int a = 1; a < argc; ++a) {
@@ -208,22 +227,8 @@ int run_main(int argc, char** argv) {
         discard_run_files(*model);
         std::cerr << "hydrostrat: error: " << e.what() << "\n";
         return 2;
-    } catch (const ModelStop& e) {
-        // A fatal condition of the model: its message goes to hs.err, which
-        // stays on disk with hs.wrn.
-        RunFiles& f = model->run_files;
-        if (f.error.is_open()) {
-            f.error << e.what() << "\n";
-            f.error.flush();
-        }
-        FINISH_SCREENS_ABNORMALLY(model->state, model->display);
-        model->display.leave_terminal();
-        std::cerr << "hydrostrat: error: " << e.what() << "\n";
-        return 1;
     } catch (const std::exception& e) {
-        model->display.leave_terminal();
-        std::cerr << "hydrostrat: error: internal error: " << e.what() << "\n";
-        return 1;
+        return REPORT_FATAL_STOP(*model, e);
     }
     // One line on the run: model days, steps, rejected attempts, mean
     // timestep and processor time.

@@ -1,6 +1,8 @@
 // The driver: start-up, set-up, the time loop and the end of the run.
 #pragma once
 
+#include <exception>
+
 #include "driver/model.hpp"
 
 namespace hs {
@@ -13,6 +15,11 @@ void HYDROSTRAT(Model& model);
 // until the stability scan accepts it), the completion of the step and its
 // outputs.
 void TIME_STEP(Model& model);
+
+// The end of a run stopped by a fatal condition (ModelStop) or by any other
+// exception: the message goes to hs.err (created when set-up had not opened
+// it yet), hs.wrn is kept, the run windows say so; returns the exit status 1.
+int REPORT_FATAL_STOP(Model& model, const std::exception& e);
 
 // Command line front end: parses the arguments, runs the driver, reports
 // errors and returns the exit status (0 normal end, 1 fatal model stop,

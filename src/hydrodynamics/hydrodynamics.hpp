@@ -37,6 +37,11 @@ public:
     Array2<Real> DOWNSTREAM_HEAD_LAYER_FLOW_START;
     // Per-segment work values of the eddy viscosity (depth of the column).
     Array1<Real> COLUMN_DEPTH;
+    // The first segment of the attempt whose surface rose above the top of
+    // the grid (0: none), and that surface, m.  The stability scan rejects
+    // the attempt for it.
+    Integer SURFACE_ABOVE_GRID_SEGMENT = 0;
+    Real SURFACE_ABOVE_GRID_ELEVATION = 0.0;
 };
 
 enum class AttemptOutcome { ACCEPTED, REJECTED };
@@ -86,5 +91,11 @@ void SURFACE_EQUATION_SUMS(ModelState& s);
 void WATER_SURFACE_OF_BRANCH(Model& model);
 void INFLOW_PLACEMENT(Model& model);
 void VELOCITIES_OF_BRANCH(ModelState& s);
+
+// A new surface of the current branch (its boundary segments included) above
+// the top of the grid: with DLT above DLT_FLOOR the segment is noted for the
+// stability scan, which rejects the attempt; at DLT_FLOOR the run stops
+// (ModelStop).  Either way nothing of the attempt reads a layer above layer 1.
+void CHECK_SURFACE_WITHIN_GRID(Model& model);
 
 }  // namespace hs

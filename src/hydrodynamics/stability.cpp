@@ -57,7 +57,7 @@ void restore_start_of_step(Model& model) {
     const RunScalars& r = s.run;
     const Integer jw = r.IWATERBODY;
     std::string m = "Unstable water surface elevation on day " + format_fixed_min(r.JDAY, 3) + "\n" +
-                    ", negative surface layer thickness using minimum timestep at iteration" + format_integer_min(r.NIT) +
+                    "Negative surface layer thickness using the minimum timestep at iteration " + format_integer_min(r.NIT) +
                     "\n" + "Segment, Water surface elevation, m  Bottom elevation, m  Elevation difference, m\n";
     const Real cosa = s.branch.BRANCH_SLOPE_COSINE(jb);
     for (Integer i = s.branch.CUS(jb) - 1; i <= s.branch.BRANCH_DOWNSTREAM_SEGMENT(jb) + 1; ++i) {
@@ -81,6 +81,25 @@ AttemptOutcome STABILITY_SCAN(Model& model) {
     std::ofstream& wrn = model.run_files.warning;
     const Integer n = r.STEP_DLT_DATE_INDEX;
     const Real fraction = s.files.DLT_FRACTION(n);
+
+    // A surface above the top of the grid (noted by the surface solution;
+    // at DLT_FLOOR it has already stopped the run): the step is repeated
+    // with half the timestep.
+    Hydrodynamics& h = model.hydro;
+    if (h.SURFACE_ABOVE_GRID_SEGMENT > 0) {
+        const Integer i = h.SURFACE_ABOVE_GRID_SEGMENT;
+        wrn << "Water surface above the top of the grid in segment " << format_integer_min(i) << " on day "
+            << format_fixed_min(r.JDAY, 3) << ": elevation " << format_fixed_min(h.SURFACE_ABOVE_GRID_ELEVATION, 3)
+            << " m, timestep " << format_fixed_min(r.DLT, 3) << " s at iteration " << format_integer_min(r.NIT)
+            << " is repeated shorter\n";
+        r.WARNING_WRITTEN = true;
+        h.SURFACE_ABOVE_GRID_SEGMENT = 0;
+        r.DLT_STABLE = 0.5 * r.DLT;
+        r.DLT = std::max(std::trunc(r.DLT_STABLE * fraction), r.DLT_FLOOR);
+        restore_start_of_step(model);
+        r.NV += 1;
+        return AttemptOutcome::REJECTED;
+    }
 
     // Negative surface-layer thickness anywhere.
     bool negative = false;

@@ -138,6 +138,7 @@ void WATER_SURFACE_OF_BRANCH(Model& model) {
         }
     }
     if (br.DOWNSTREAM_FLOW_BOUNDARY(jb)) Z(id + 1) = Z(id);
+    CHECK_SURFACE_WITHIN_GRID(model);
 
     // The layer holding each surface, and the surface cell.
     const Real hkt = H(KT, jw);

@@ -235,9 +235,21 @@ void READ_RESTART_FILE(Model& model) {
 
     const std::string name = r.RESTART_INPUT_FILE.trimmed();
     const std::string shown = model.display_name(name);
+    // A restart file that is not there, or holds nothing, is refused at the
+    // line of hs_con.npt that names it.
+    const InputLines& lines = s.input_lines;
+    auto refuse = [&](const std::string& why) {
+        throw InputError(lines.control_file, lines.line("RESTART_INPUT_FILE"), "RESTART INPUT FILE",
+                         "RESTART_INPUT_FILE", why);
+    };
+    if (name.empty()) refuse("restart input is on, but no restart file is named");
     std::ifstream in(model.case_file(name));
-    if (name.empty() || !in)
-        throw InputError(shown, 0, "", "RESTART_INPUT_FILE", "the restart file cannot be opened");
+    if (!in) refuse("cannot open the restart file \"" + shown + "\" (it is missing or unreadable)");
+    {
+        std::ifstream probe(model.case_file(name));
+        char first = 0;
+        if (!(probe >> first)) refuse("the restart file \"" + shown + "\" is empty");
+    }
     FreeFormatReader rd(in, shown);
 
     rd.read_record("restart record 1", {{"NIT", r.NIT}, {"NV", r.NV}, {"KMIN", r.KMIN}, {"IMIN", r.IMIN}});

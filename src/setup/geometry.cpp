@@ -704,8 +704,31 @@ void ONE_TIME_TABLES(ModelState& s) {
         }
 }
 
+namespace {
+
+// A starting surface above the top of layer 1 lies above the whole grid: no
+// layer holds it, and its depth below the surface layer's top could not be
+// measured.
+void INITIAL_SURFACES_WITHIN_GRID(ModelState& s) {
+    if (s.run.RESTART_INPUT_ON) return;
+    Grid g(s);
+    const auto& EL = s.cell.LAYER_TOP_ELEVATION;
+    for (Integer jw = 1; jw <= s.dims.NWATERBODIES; ++jw)
+        for (Integer jb = g.first_branch(jw); jb <= g.last_branch(jw); ++jb)
+            for (Integer i = g.US(jb) - 1; i <= g.DS(jb) + 1; ++i)
+                if (s.seg.ELWS(i) > EL(1, i))
+                    throw InputError(g.bathymetry_file(jw), g.lines().line("ELWS", i), "WATER SURFACE ELEVATIONS",
+                                     "ELWS",
+                                     "segment " + to_string(i) + ": the water surface " + std::to_string(s.seg.ELWS(i)) +
+                                         " m lies above the top of the grid, " + std::to_string(EL(1, i)) +
+                                         " m (the top of layer 1)");
+}
+
+}  // namespace
+
 void DERIVE_GRID_GEOMETRY(ModelState& s) {
     LAYER_ELEVATIONS_AND_SURFACE(s);
+    INITIAL_SURFACES_WITHIN_GRID(s);
     ACTIVE_SEGMENTS_AND_BOUNDARY_CELLS(s);
     BOUNDARY_WIDTHS_AND_CELL_AREAS(s);
     ONE_TIME_TABLES(s);

@@ -166,6 +166,7 @@ struct RunScalars {
     Logical LAYER_ADDITION_DUE;       // the surface has risen far enough into the layer above
     Logical LAYER_REMOVAL_DUE;        // the surface has fallen far enough into the surface layer
     Logical ICE_ITERATION_WARNED;     // the ice-surface temperature search has failed once and been warned about
+    Logical FREEZING_WITHOUT_ICE_WARNED;  // water below freezing with the ice computation off has been warned about
     Real BAROMETRIC_PRESSURE_RATIO = 0.0;  // surface pressure over sea-level pressure, last kinetics step
     // Entries of the tributary and withdrawal lists in use in this step (the
     // control file's entries plus the structure releases the hydrodynamic

@@ -5,6 +5,7 @@
 // a branch's boundaries.  Every source is in temperature units (deg C m^3/s)
 // and, multiplied by the timestep, also goes into a per-branch energy sum.
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 
@@ -388,6 +389,39 @@ void branch_boundary_heat(Model& m) {
                 }
             }
         }
+    }
+}
+
+// Water below its freezing point where no ice is computed: nothing turns it
+// to ice and it goes on cooling, so the modeller is told once, at the first
+// cell where it happens.  Fresh water freezes at 0 deg C; salt water lower by
+// 0.0575 deg C per unit of salinity.
+void warn_freezing_without_ice(Model& m) {
+    ModelState& s = m.state;
+    auto& r = s.run;
+    if (r.FREEZING_WITHOUT_ICE_WARNED) return;
+    const auto& T2 = s.cell.T2;
+    const auto& salinity = s.conc.TOTAL_DISSOLVED_SOLIDS;
+    for (Integer jw = 1; jw <= s.dims.NWATERBODIES; ++jw) {
+        if (s.wb.ICE_COVER_ON(jw)) continue;
+        const bool salt = s.wb.SALT_WATER(jw) && !salinity.empty();
+        const Integer kt = s.wb.KTWB(jw);
+        for (Integer jb = s.wbset.WATERBODY_FIRST_BRANCH(jw); jb <= s.wbset.WATERBODY_LAST_BRANCH(jw); ++jb)
+            for (Integer i = s.branch.CUS(jb); i <= s.branch.BRANCH_DOWNSTREAM_SEGMENT(jb); ++i)
+                for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
+                    const Real freezing = salt ? -0.0575 * std::max(salinity(k, i), 0.0) : 0.0;
+                    if (!(T2(k, i) < freezing)) continue;
+                    r.FREEZING_WITHOUT_ICE_WARNED = true;
+                    if (!m.run_files.warning.is_open()) return;
+                    m.run_files.warning << "Water below freezing (" << format_fixed_min(T2(k, i), 3)
+                                        << " deg C) in segment " << format_integer_min(i) << ", layer "
+                                        << format_integer_min(k) << " of waterbody " << format_integer_min(jw)
+                                        << " on day " << format_fixed_min(r.JDAY, 3)
+                                        << ", but the ice computation is off: no ice forms and the water goes on "
+                                           "cooling (switch the ice cover on)\n";
+                    r.WARNING_WRITTEN = true;
+                    return;
+                }
     }
 }
 

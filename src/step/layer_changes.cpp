@@ -523,7 +523,7 @@ void LayerChanges::insufficient_segments(Integer jb) {
     throw ModelStop("Fatal error - insufficient segments in branch " + format_integer_min(jb) + "\n" +
                     "Julian day = " + format_fixed_min(r.JDAY, 2) + " water surface layer = " +
                     format_integer_min(r.KT) + "\n" + "Minimum water surface located at segment " +
-                    format_integer_min(izmin) + " with a bottom layer at" + format_integer_min(KB(izmin)));
+                    format_integer_min(izmin) + " with a bottom layer at " + format_integer_min(KB(izmin)));
 }
 
 }  // namespace

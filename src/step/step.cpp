@@ -60,6 +60,7 @@ void TEMPERATURE_AND_CONSTITUENT_PASSES(Model& model) {
         t.VERTICAL_IMPLICIT_COEFFICIENTS(s);
         t.TRIDIAGONAL_SOLUTION(s);
     });
+    step::warn_freezing_without_ice(model);
     if (!r.CONSTITUENT_COMPUTATION_ON) return;
 
     // Kinetics and the boundary sources of every active constituent.

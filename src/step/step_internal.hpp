@@ -29,6 +29,10 @@ void branch_surface_heat(Model& m);
 // volume sums.
 void branch_boundary_heat(Model& m);
 
+// With the ice computation off in a waterbody, the first cell of the run
+// whose new temperature lies below freezing draws one warning.
+void warn_freezing_without_ice(Model& m);
+
 // Boundary sources of every active constituent on the current branch.
 void branch_constituent_sources(Model& m);
 

@@ -1,6 +1,8 @@
 #include "control/read_dimensions.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -85,6 +87,53 @@ TEST(DimensionCards, GridTooLargeForMemoryIsRefusedBeforeAllocation) {
         EXPECT_EQ(e.field(), "NLAYERS");
         EXPECT_NE(e.message().find("GiB of memory"), std::string::npos);
     }
+    std::filesystem::remove(p);
+}
+
+// Under an address-space limit below the machine's memory, the refusal names
+// that limit, not the machine.  Run in a child process, which alone takes the
+// limit.
+TEST(DimensionCards, TooLargeUnderAnAddressSpaceLimitNamesTheLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#endif
+#endif
+    const auto p = write_cards("hs_dims_limit.npt",
+                               "STRUCTS        0       1       0       0       0       0       0       0",
+                               "CONSTIT        0       0       0       0       0",
+                               "GRID           1       1    4000     500");
+    const auto out = std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "_hs_dims_limit.txt");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = rlim_t{1} << 32;  // 4 GiB, far more than the child uses, far less than the grid needs
+        ::setrlimit(RLIMIT_AS, &limit);
+        std::string message = "not refused";
+        try {
+            RecordFile f("hs_con.npt", p.string());
+            Dimensions d;
+            READ_TITLE_AND_DIMENSIONS(f, d);
+        } catch (const InputError& e) {
+            message = e.message();
+        }
+        std::ofstream(out) << message;
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::ifstream in(out);
+    const std::string message((std::istreambuf_iterator<char>(in)), {});
+    const double machine = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * static_cast<double>(::sysconf(_SC_PAGE_SIZE));
+    if (machine > 4.0 * 1024 * 1024 * 1024) {
+        EXPECT_NE(message.find("the process's address-space limit of 4 GiB"), std::string::npos) << message;
+        EXPECT_EQ(message.find("machine"), std::string::npos) << message;
+    }
+    std::filesystem::remove(out);
     std::filesystem::remove(p);
 }
 

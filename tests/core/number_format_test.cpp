@@ -113,6 +113,41 @@ TEST(NumberFormat, RealLayouts) {
         EXPECT_EQ(apply(c), c.want) << c.layout << " w=" << c.w << " d=" << c.d << " x=" << c.x;
 }
 
+// A fixed field that may outgrow its width: the value in the exponent form
+// of the same width, with the most digits that fit; the fixed form whenever
+// it fits; asterisks only when not one digit fits.
+TEST(NumberFormat, FixedFieldOverflowsIntoTheExponentForm) {
+    const struct {
+        double x;
+        int w, d;
+        const char* want;
+    } cases[] = {
+        {1.0e10, 8, 2, "0.10E+11"},       // "Inflow [QIN] =********" before
+        {-1.0e10, 8, 2, "-.10E+11"},      // the zero gives way to the sign
+        {123456.789, 8, 2, "0.12E+06"},
+        {99999.994, 8, 2, "99999.99"},    // fits: the fixed form
+        {99999.996, 8, 2, "0.10E+06"},    // rounds to 100000.00, one column too wide
+        {-9999.5, 7, 2, "-.1E+05"},
+        {1.0e300, 9, 2, "0.100+301"},     // a three-digit exponent drops the letter
+        {-1.0e300, 7, 2, "-.1+301"},
+        {1.0e10, 6, 2, ".1E+11"},         // too narrow for the zero
+        {1.0e10, 5, 2, "*****"},          // no digit fits
+        {12.5, 8, 2, "   12.50"},
+        {std::numeric_limits<double>::quiet_NaN(), 8, 2, "     NaN"},
+        {1.0e10, 0, 2, "10000000000.00"}, // minimum width: nothing overflows
+    };
+    for (const auto& c : cases) {
+        const std::string got = format_fixed(c.x, c.w, c.d, FixedOverflow::exponent);
+        EXPECT_EQ(got, c.want) << c.x << " F" << c.w << "." << c.d;
+        if (c.w > 0) {
+            EXPECT_EQ(got.size(), static_cast<std::size_t>(c.w)) << c.x;
+        }
+    }
+    // The plain layout keeps its asterisks.
+    EXPECT_EQ(format_fixed(1.0e10, 8, 2, FixedOverflow::asterisks), "********");
+    EXPECT_EQ(format_fixed(1.0e10, 8, 2), "********");
+}
+
 TEST(NumberFormat, IntegerAndText) {
     EXPECT_EQ(format_integer(42, 6), "    42");
     EXPECT_EQ(format_integer(-42, 3), "-42");

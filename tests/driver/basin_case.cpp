@@ -16,7 +16,6 @@ namespace hs::testing {
 
 namespace {
 
-constexpr int NSEG = 26;
 
 std::string field(const std::string& t) { return t.size() >= 8 ? t : std::string(8 - t.size(), ' ') + t; }
 
@@ -88,6 +87,38 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
     set_field(con, "INITIAL ", 1, real(c.temperature, 3));
     set_field(con, "ESTR    ", 1, real(c.outlet_elevation, 2));
     set_field(con, "CST COMP", 1, c.constituents ? ON : OFF);
+    set_field(con, "ICE     ", 1, c.ice ? ON : OFF);
+    const int NSEG = c.segments;
+    if (NSEG != 26) {
+        set_field(con, "GRID    ", 3, std::to_string(NSEG));
+        set_field(con, "BRANCH  ", 2, std::to_string(NSEG - 1));
+        auto one_segment = [&](const std::string& label, int count_field, const std::string& list, int seg) {
+            if (count_field > 0) set_field(con, label, count_field, "1");
+            set_field(con, list, 1, std::to_string(seg));
+            for (int n = 2; n <= 9; ++n) set_field(con, list, n, "");
+        };
+        one_segment("SNAPSHOT", 3, "SNAPSEG ", 2);
+        one_segment("PROFILE ", 3, "PROFSEG ", 2);
+        one_segment("TABLE   ", 3, "TABLSEG ", 2);
+        one_segment("TSR     ", 3, "TSR SEG ", 2);
+        set_field(con, "TSR DEP ", 2, "");
+        one_segment("WITH OUT", 3, "WDO SEG ", NSEG - 1);
+        // The sediment oxygen demand of every segment, nine to a record.
+        std::size_t k = 0;
+        while (k < con.size() && con[k].compare(0, 9, "S DEMAND ") != 0) ++k;
+        EXPECT_LT(k, con.size()) << "no sediment oxygen demand card";
+        ++k;
+        std::size_t end = k;
+        while (end < con.size() && con[end].compare(0, 8, "S DEMAND") == 0) ++end;
+        std::vector<std::string> sod;
+        for (int i = 0; i < NSEG; i += 9) {
+            std::string l = "S DEMAND";
+            for (int n = i; n < std::min(NSEG, i + 9); ++n) l += real(0.5, 3);
+            sod.push_back(l);
+        }
+        con.erase(con.begin() + static_cast<long>(k), con.begin() + static_cast<long>(end));
+        con.insert(con.begin() + static_cast<long>(k), sod.begin(), sod.end());
+    }
     set_field(con, "EDDYVISC", 2, c.implicit_viscosity ? "IMP" : "EXPL");
     set_field(con, "GRID    ", 4, std::to_string(c.nlayers));
     set_field(con, "WATERBOD", 3, real(c.bottom_elevation, 2));
@@ -158,7 +189,8 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
 
     // Constant weather and flows.
     write_series(dir / "met.npt", "    JDAY    TAIR    TDEW    WIND     PHI   CLOUD", c.end_day,
-                 {{c.temperature, 2}, {c.temperature - 2.0, 2}, {c.wind, 2}, {c.phi, 4}, {5.0, 1}});
+                 {{std::isnan(c.air_temperature) ? c.temperature : c.air_temperature, 2},
+                  {std::isnan(c.dew_point) ? c.temperature - 2.0 : c.dew_point, 2}, {c.wind, 2}, {c.phi, 4}, {5.0, 1}});
     write_series(dir / "qin_br1.npt", "    JDAY     QIN", c.end_day, {{c.inflow, 3}});
     write_series(dir / "tin_br1.npt", "    JDAY     TIN", c.end_day, {{c.temperature, 3}});
     write_series(dir / "cin_br1.npt", "    JDAY     TDS      DO", c.end_day, {{300.0, 3}, {10.0, 3}});

@@ -54,9 +54,19 @@ struct BasinCase {
     double outlet_elevation = 132.0;  // m
     bool inflow_density_placement = true;  // off: the inflow spreads over the column by area
     double temperature = 4.0;         // deg C, initial and inflow
+    // deg C, the air's temperature and dew point; the water's temperature
+    // (and 2 deg C below it) when NaN.
+    double air_temperature = std::numeric_limits<double>::quiet_NaN();
+    double dew_point = std::numeric_limits<double>::quiet_NaN();
+    bool ice = false;                 // ice cover computed
     bool heat_exchange = false;
     bool constituents = true;
     bool implicit_viscosity = true;   // vertical viscosity solved implicitly
+    // Segments of the grid, the two boundary segments included: the branch
+    // runs from segment 2 to segment `segments` - 1.  With fewer than the
+    // bundled 26, every output names segment 2 (the withdrawal output the
+    // last computational segment).
+    int segments = 26;
 };
 
 // Writes the case into `dir`: the bundled reservoir's files with the control

@@ -139,7 +139,7 @@ TEST_F(StepControl, NegativeThicknessAtTheFloorStopsWithTheSurfaceTable) {
         std::getline(in, line);
         EXPECT_EQ(line, "Unstable water surface elevation on day 1.000");
         std::getline(in, line);
-        EXPECT_EQ(line, ", negative surface layer thickness using minimum timestep at iteration0");
+        EXPECT_EQ(line, "Negative surface layer thickness using the minimum timestep at iteration 0");
         std::getline(in, line);
         EXPECT_EQ(line, "Segment, Water surface elevation, m  Bottom elevation, m  Elevation difference, m");
         int rows = 0;

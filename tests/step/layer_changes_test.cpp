@@ -163,7 +163,7 @@ TEST(SegmentChanges, ABranchLeftWithOneSegmentStopsTheRun) {
         EXPECT_EQ(std::string(e.what()),
                   "Fatal error - insufficient segments in branch 1\n"
                   "Julian day = 100.00 water surface layer = 4\n"
-                  "Minimum water surface located at segment 2 with a bottom layer at6");
+                  "Minimum water surface located at segment 2 with a bottom layer at 6");
     }
 }
 

@@ -96,9 +96,12 @@ TEST(StructureRuns, EveryKindMovesWaterAndTheBalancesClose) {
 
 // The reservoir's upstream end joined to the side of the river at segment 8
 // (an upstream internal head onto a segment), with the reservoir starting at
-// the river's level there (135.3 m, 18.5 m over the river's grid bottom three
+// the river's level there (134.8 m, 18 m over the river's grid bottom three
 // segments up a slope of 0.0001): the joined segment keeps its water, and
-// water closes its balance in both branches.
+// water closes its balance in both branches.  The river, closed at its
+// downstream end, starts 0.5 m below the example's level: from that level the
+// surge against its closed end overtops the river's grid (137.5 m at segment
+// 11) within the first hour.
 TEST(StructureRuns, SideHeadKeepsTheJoinedSegmentsWater) {
     auto replace_in = [](const fs::path& p, const std::string& from, const std::string& to) {
         std::ifstream in(p);
@@ -119,7 +122,9 @@ TEST(StructureRuns, SideHeadKeepsTheJoinedSegmentsWater) {
                    "BRANCH         2      11       0       0");
         replace_in(dir / "hs_con.npt", "BRANCH        14      23      11       0",
                    "BRANCH        14      23       8       0");
-        replace_in(dir / "bth_wb2.npt", " 135.000", " 135.300");
+        replace_in(dir / "bth_wb2.npt", " 135.000", " 134.800");
+        replace_in(dir / "bth_wb1.npt", " 135.900 135.900 135.800 135.700 135.600 135.500 135.400 135.300 135.200 135.100\n 135.000 134.900",
+                   " 135.400 135.400 135.300 135.200 135.100 135.000 134.900 134.800 134.700 134.600\n 134.500 134.400");
     });
     ModelState& s = run.state();
     ASSERT_TRUE(s.branch.UPSTREAM_INTERNAL_HEAD(2));
@@ -130,7 +135,7 @@ TEST(StructureRuns, SideHeadKeepsTheJoinedSegmentsWater) {
         run.step();
         lowest = std::min(lowest, s.seg.ELWS(8) - bed);
     }
-    // The river stands 4.8 m over its bed there; the join may draw it down,
+    // The river stands 4.3 m over its bed there; the join may draw it down,
     // never empty it.
     EXPECT_GT(lowest, 2.0);
     for (Integer jb = 1; jb <= s.dims.NBRANCHES; ++jb) {
