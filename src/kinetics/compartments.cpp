@@ -28,9 +28,12 @@ void Kinetics::SEDIMENT_KINETICS(ModelState& s) {
     for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
         const Integer i = r.ISEGMENT;
         const Integer kb = s.seg.BOTTOM_LAYER(i);
-        Real inflow = 0.0;  // sediment passed down from the cell above, g/m^3/s
+        // Sediment passed down by the cell above, as a rate over the volume
+        // of that cell (g/m^3/s), and that cell's cross-section area (m^2).
+        Real passed = 0.0, area_above = 0.0;
         for (Integer k = kt; k <= kb; ++k) {
             const Real h = cell_thickness(s, k, i);
+            const Real area = cell_area(s, k, i);
             // The part of the cell's floor over water below; the rest is
             // sediment.  A cell narrower than the one below has no floor.
             Real covered = 0.0;
@@ -49,9 +52,15 @@ void Kinetics::SEDIMENT_KINETICS(ModelState& s) {
             c.FLUX_SEDIMENT_ALGAL_SETTLING(k, i) = algae * exposed;
             c.FLUX_LPOM_EPIPHYTON_PRODUCTION(k, i) = epiphyton;
             c.FLUX_SEDIMENT_LPOM_SETTLING(k, i) = pom * exposed;
+            // What the cell above passes on arrives spread over this cell's
+            // volume: the rate is rescaled by the ratio of the two volumes
+            // (the segment length is common), so that the mass leaving one
+            // cell is the mass the other gains.
+            const Real inflow = k == kt ? 0.0 : passed * (area_above / area);
             const Real outflow = w * sed(k, i) * covered / h;
             c.FLUX_SEDIMENT_NET_SETTLING(k, i) = inflow - outflow;
-            inflow = outflow;
+            passed = outflow;
+            area_above = area;
             sed(k, i) = std::max(0.0, sed(k, i) + dlt * ((c.FLUX_LPOM_EPIPHYTON_PRODUCTION(k, i) +
                                                           c.FLUX_SEDIMENT_ALGAL_SETTLING(k, i) +
                                                           c.FLUX_SEDIMENT_LPOM_SETTLING(k, i) +

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "kinetics/kinetics.hpp"
 #include "kinetics_fixture.hpp"
@@ -15,12 +17,17 @@ using testing::ColumnLayout;
 using testing::KineticsCase;
 using testing::PER_DAY;
 
-// A closed column: no light, no sediment compartment and no zero-order
-// demand, the surface gas exchange off (ice), the stoichiometry of algae and
-// organic matter alike.  Settling is on: what settles out of the bottom cell
-// is counted apart.
+// A closed column: no light, no zero-order demand, the surface gas exchange
+// off (ice), the stoichiometry of algae and organic matter alike.  Settling is
+// on.  Without the sediment compartment what settles out of the bottom cell is
+// counted apart.  With it, everything that settles stays in the column: the
+// particulate organic matter decays at the sediment's own rate (so it enters
+// the sediment unweighted), phosphate does not sorb (sorbed phosphate settles
+// onto the bed, not into the compartment) and the sediment takes up no
+// nitrate.
 struct ClosedColumn {
     KineticsCase kc;
+    bool sediment = false;
     Real settled_p = 0.0, settled_n = 0.0, settled_c = 0.0;  // g
 
     static ColumnLayout layout() {
@@ -30,11 +37,18 @@ struct ClosedColumn {
         return g;
     }
 
-    ClosedColumn() : kc(layout()) {
+    explicit ClosedColumn(const ColumnLayout& g = layout(), bool with_sediment = false)
+        : kc(g), sediment(with_sediment) {
         ModelState& s = kc.s();
         kc.activate_all();
         s.wb.CARBONATE_EQUILIBRIUM_ON(1) = true;
-        s.wb.SEDIMENT_ON(1) = false;
+        s.wb.SEDIMENT_ON(1) = sediment;
+        if (sediment) {
+            s.wbset.LPOM_DECAY_RATE(1) = s.wbset.SEDIMENT_DECAY_RATE(1);
+            s.wbset.RPOM_DECAY_RATE(1) = s.wbset.SEDIMENT_DECAY_RATE(1);
+            s.wbset.PO4_PARTITION_COEFFICIENT(1) = 0.0;
+            for (int k = kc.kt(); k <= kc.kb(); ++k) s.cell.SEDIMENT(k, 2) = 0.5 + 0.25 * k;
+        }
         s.wb.SRON(1) = 0.0;
         s.seg.ICE_COVERED(2) = true;
         s.seg.SEDIMENT_OXYGEN_DEMAND(2) = 0.0;
@@ -81,6 +95,12 @@ struct ClosedColumn {
                         a * p.ALGAL_NITROGEN_FRACTION(1) + b * p.CBOD_NITROGEN_FRACTION(1));
             t.c += v * (c.TIC(k, 2) + om * ws.ORGANIC_CARBON_FRACTION(1) + a * p.ALGAL_CARBON_FRACTION(1) +
                         b * p.CBOD_CARBON_FRACTION(1));
+            if (sediment) {
+                const Real sed = v * s.cell.SEDIMENT(k, 2);
+                t.p += sed * ws.ORGANIC_PHOSPHORUS_FRACTION(1);
+                t.n += sed * ws.ORGANIC_NITROGEN_FRACTION(1);
+                t.c += sed * ws.ORGANIC_CARBON_FRACTION(1);
+            }
         }
         t.p += settled_p;
         t.n += settled_n;
@@ -92,6 +112,10 @@ struct ClosedColumn {
         ModelState& s = kc.s();
         kc.for_branch(1);
         kc.kin.BRANCH_KINETICS(s);
+        if (sediment) {
+            kc.apply_sources();
+            return;
+        }
         // What leaves the bottom cell this step.
         const auto& c = s.conc;
         const int kb = kc.kb();
@@ -196,6 +220,86 @@ TEST(AlgalGrowth, InTheDarkAlgaeOnlyRespireAndDie) {
                          -(c.ALGAL_RESPIRATION_RATE(k, 2, 1) + c.ALGAL_MORTALITY_RATE(k, 2, 1)) * 2.0);
     }
 }
+
+// Sediment passed down a column arrives spread over the receiving cell's
+// volume, so the compartment neither creates nor loses mass where the cells
+// differ in width or thickness.
+struct SedimentColumnCase {
+    const char* name;
+    std::vector<Real> widths;  // m, from the surface down
+    Real surface_thickness;    // m, over 1 m layers
+};
+
+class SedimentColumn : public ::testing::TestWithParam<SedimentColumnCase> {
+protected:
+    static ColumnLayout layout() {
+        ColumnLayout g;
+        g.active_layers = static_cast<int>(GetParam().widths.size());
+        g.widths = GetParam().widths;
+        g.surface_thickness = GetParam().surface_thickness;
+        return g;
+    }
+};
+
+TEST_P(SedimentColumn, ClosedDarkColumnConservesPhosphorusNitrogenAndCarbon) {
+    ClosedColumn col(layout(), true);
+    const auto start = col.totals();
+    for (int n = 0; n < 1000; ++n) col.step();  // about a week
+    const auto end = col.totals();
+    EXPECT_NEAR(end.p / start.p, 1.0, 1e-12);
+    EXPECT_NEAR(end.n / start.n, 1.0, 1e-12);
+    EXPECT_NEAR(end.c / start.c, 1.0, 1e-12);
+    // The sediment did move and decay, and no cell ran out of oxygen.
+    ModelState& s = col.kc.s();
+    EXPECT_NE(s.cell.SEDIMENT(2, 2), 3.0);
+    for (int k = col.kc.kt(); k <= col.kc.kb(); ++k) {
+        EXPECT_GT(s.cell.SEDIMENT(k, 2), 0.0);
+        EXPECT_GT(s.conc.DO(k, 2), s.run.OXYGEN_LIMIT);
+    }
+}
+
+// The compartment alone, also under a cell that widens below (whose floor is
+// all water).
+class SedimentSettling : public SedimentColumn {};
+
+TEST_P(SedimentSettling, SettlingAloneKeepsTheSedimentMass) {
+    // Thirty days of the compartment alone: no decay, nothing settling into
+    // it, only the sediment passed down the column to the bottom cell.
+    KineticsCase kc(layout());
+    ModelState& s = kc.s();
+    s.wb.SEDIMENT_ON(1) = true;
+    s.run.KINETICS_THIS_STEP = false;
+    s.wbset.POM_SETTLING_VELOCITY(1) = 0.5 * PER_DAY;
+    for (int k = kc.kt(); k <= kc.kb(); ++k) s.cell.SEDIMENT(k, 2) = 1.0;
+    auto mass = [&] {
+        Real m = 0.0;
+        for (int k = kc.kt(); k <= kc.kb(); ++k) m += kc.volume(k, 2) * s.cell.SEDIMENT(k, 2);
+        return m;
+    };
+    const Real start = mass();
+    for (int n = 0; n < 30 * 144; ++n) {
+        kc.for_branch(1);
+        kc.kin.SEDIMENT_KINETICS(s);
+    }
+    EXPECT_NEAR(mass() / start, 1.0, 1e-13);
+    // Sediment over water did move down towards the bottom cell.
+    EXPECT_GT(s.cell.SEDIMENT(kc.kb(), 2), 1.0);
+}
+
+const SedimentColumnCase narrowing_columns[] = {
+    {"EqualCells", {10.0, 10.0, 10.0, 10.0}, 1.0},
+    {"NarrowingWithDepth", {10.0, 9.0, 8.0, 7.0}, 1.0},
+    {"ThinSurfaceCell", {10.0, 10.0, 10.0, 10.0}, 0.4},
+    {"ThinSurfaceOverNarrowing", {10.0, 9.0, 8.0, 7.0}, 0.4},
+};
+std::string case_name(const ::testing::TestParamInfo<SedimentColumnCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Geometries, SedimentColumn, ::testing::ValuesIn(narrowing_columns), case_name);
+INSTANTIATE_TEST_SUITE_P(Geometries, SedimentSettling,
+                         ::testing::Values(narrowing_columns[0], narrowing_columns[1], narrowing_columns[2],
+                                           narrowing_columns[3],
+                                           SedimentColumnCase{"WiderCellBelow", {6.0, 10.0, 8.0, 7.0}, 0.7}),
+                         case_name);
 
 // A cell narrower than the one below has no sediment floor of its own.
 TEST(SedimentFloor, ACellNarrowerThanTheOneBelowTakesNoDemandAndReleasesNothing) {
