@@ -84,6 +84,33 @@ Real carbonate_balance(Real x, Real tic, Real alkalinity, Real t, Real tds, bool
     return balance(carbonate_constants(t, tds, salt), tic / 12000.0, alkalinity / 50000.0, x);
 }
 
+namespace {
+
+// The sign of the balance at x, decided from an approximation h of 10^x
+// where that is safe and from the balance itself where it is not.
+//
+// h is carried along the search by multiplying with 10^inc instead of a
+// power of ten at every point.  Over the at most 39 changes of x in one
+// search, h differs from pow(10, x) by less than 2e-13 of itself (the
+// rounding of the products and of the sums that make x), which moves each
+// term of the balance by less than 4e-13 of the sum of the terms'
+// magnitudes.  Where the balance computed from h lies further than 1e-10
+// of that sum from zero, the balance computed from pow(10, x) has the same
+// sign; only nearer to zero is it computed that way.  The search then takes
+// exactly the steps it would take with a power of ten at every point.
+bool balance_positive(const CarbonateConstants& c, Real ct, Real alk, Real x, Real h) {
+    const Real hco3 = ct * c.k1 * h / (h * h + c.k1 * h + c.k1 * c.k2);
+    const Real carbonate_part = hco3 * (h + 2.0 * c.k2) / h;
+    const Real hydroxide = c.kw / h;
+    const Real hydrogen = h / c.g1;
+    const Real f = carbonate_part + hydroxide - hydrogen - alk;
+    const Real scale = std::fabs(carbonate_part) + std::fabs(hydroxide) + std::fabs(hydrogen) + std::fabs(alk);
+    if (std::fabs(f) > 1.0e-10 * scale) return f > 0.0;
+    return !(balance(c, ct, alk, x) <= 0.0);
+}
+
+}  // namespace
+
 CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds, bool salt,
                                      Real previous_ph) {
     const CarbonateConstants c = carbonate_constants(t, tds, salt);
@@ -92,17 +119,28 @@ CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds
     // Incremental search from 2.1 pH units above the last pH, in steps of
     // 1, 0.1 and 0.01: at each level step on until the balance turns
     // non-positive, then step back once.
+    static const Real factor[3] = {std::pow(10.0, 1.0), std::pow(10.0, 0.1), std::pow(10.0, 0.01)};
+    static const Real increment[3] = {1.0, 0.1, 0.01};
     Real x = previous_ph > 0.0 ? -(previous_ph + 2.1) : -14.0;
-    for (Real inc : {1.0, 0.1, 0.01}) {
+    Real h = std::pow(10.0, x);  // about 10^x, see balance_positive
+    for (int level = 0; level < 3; ++level) {
+        const Real inc = increment[level];
+        bool turned = false;
         for (int n = 0; n < 12; ++n) {
             x += inc;
-            if (balance(c, ct, alk, x) <= 0.0) break;
+            const Real h_next = h * factor[level];
+            if (!balance_positive(c, ct, alk, x, h_next)) {
+                turned = true;
+                break;
+            }
+            h = h_next;
         }
         x -= inc;
+        if (!turned) h /= factor[level];
     }
     CarbonateState out;
     out.ph = -x;
-    const Real h = std::pow(10.0, x);
+    h = std::pow(10.0, x);
     out.carbon_dioxide = tic / (1.0 + c.k1 / h + c.k1 * c.k2 / (h * h));
     out.bicarbonate = tic / (1.0 + h / c.k1 + c.k2 / h);
     out.carbonate = tic / (1.0 + h / c.k2 + h * h / (c.k1 * c.k2));
