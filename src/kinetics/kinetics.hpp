@@ -143,6 +143,10 @@ private:
     // column, built like the phosphate ones with silica's own coefficient.
     Array1<Real> silica_settling_out_;
     Array1<Real> silica_settling_in_;
+    // The light of each algal group at the bottom of the cell above (over
+    // the saturating light) and its exponential, carried down a column.
+    Array1<Real> light_bottom_;
+    Array1<Real> light_bottom_exp_;
 };
 
 // The ammonium preference of a group: form 1 in proportion to the two
