@@ -1,6 +1,7 @@
 // The pure functions of the kinetics: oxygen saturation, temperature rate
 // curves, barometric pressure and the carbonate equilibrium.
 #include <cmath>
+#include <numbers>
 
 #include "kinetics/kinetics.hpp"
 
@@ -89,12 +90,12 @@ namespace {
 // The sign of the balance at x, decided from an approximation h of 10^x
 // where that is safe and from the balance itself where it is not.
 //
-// h is carried along the search by multiplying with 10^inc instead of a
-// power of ten at every point.  Over the at most 39 changes of x in one
-// search, h differs from pow(10, x) by less than 2e-13 of itself (the
-// rounding of the products and of the sums that make x), which moves each
-// term of the balance by less than 4e-13 of the sum of the terms'
-// magnitudes.  Where the balance computed from h lies further than 1e-10
+// h starts as exp(x ln 10) and is carried along the search by multiplying
+// with 10^inc instead of a power of ten at every point.  Over the at most 39
+// changes of x in one search, h differs from pow(10, x) by less than 2e-13 of
+// itself (the rounding of the start, of the products and of the sums that
+// make x), which moves each term of the balance by less than 4e-13 of the
+// sum of the terms' magnitudes.  Where the balance computed from h lies further than 1e-10
 // of that sum from zero, the balance computed from pow(10, x) has the same
 // sign; only nearer to zero is it computed that way.  The search then takes
 // exactly the steps it would take with a power of ten at every point.
@@ -122,7 +123,7 @@ CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds
     static const Real factor[3] = {std::pow(10.0, 1.0), std::pow(10.0, 0.1), std::pow(10.0, 0.01)};
     static const Real increment[3] = {1.0, 0.1, 0.01};
     Real x = previous_ph > 0.0 ? -(previous_ph + 2.1) : -14.0;
-    Real h = std::pow(10.0, x);  // about 10^x, see balance_positive
+    Real h = std::exp(x * std::numbers::ln10);  // about 10^x, see balance_positive
     for (int level = 0; level < 3; ++level) {
         const Real inc = increment[level];
         bool turned = false;
