@@ -94,21 +94,33 @@ namespace {
 // with 10^inc instead of a power of ten at every point.  Over the at most 39
 // changes of x in one search, h differs from pow(10, x) by less than 2e-13 of
 // itself (the rounding of the start, of the products and of the sums that
-// make x), which moves each term of the balance by less than 4e-13 of the
-// sum of the terms' magnitudes.  Where the balance computed from h lies further than 1e-10
-// of that sum from zero, the balance computed from pow(10, x) has the same
-// sign; only nearer to zero is it computed that way.  The search then takes
-// exactly the steps it would take with a power of ten at every point.
-bool balance_positive(const CarbonateConstants& c, Real ct, Real alk, Real x, Real h) {
-    const Real hco3 = ct * c.k1 * h / (h * h + c.k1 * h + c.k1 * c.k2);
-    const Real carbonate_part = hco3 * (h + 2.0 * c.k2) / h;
-    const Real hydroxide = c.kw / h;
-    const Real hydrogen = h / c.g1;
-    const Real f = carbonate_part + hydroxide - hydrogen - alk;
-    const Real scale = std::fabs(carbonate_part) + std::fabs(hydroxide) + std::fabs(hydrogen) + std::fabs(alk);
-    if (std::fabs(f) > 1.0e-10 * scale) return f > 0.0;
-    return !(balance(c, ct, alk, x) <= 0.0);
-}
+// make x).  The approximate balance is taken times D h (D = h^2 + K1 h +
+// K1 K2, both positive), which keeps its sign and needs no division:
+//   CT K1 (h + 2 K2) h + Kw D - (h / g1 + ALK) D h,
+// each of its terms (at most the fourth power of h) within 1e-12 of its
+// size of the same terms built from pow(10, x).  Where it lies further than
+// 1e-10 of the sum of the terms' magnitudes from zero, the balance computed
+// from pow(10, x) has the same sign; only nearer to zero is it computed that
+// way.  The search then takes exactly the steps it would take with a power
+// of ten at every point.
+struct ApproximateBalance {
+    const CarbonateConstants& c;
+    Real ct, alk, k1k2, g1_inverse;
+    ApproximateBalance(const CarbonateConstants& c_, Real ct_, Real alk_)
+        : c(c_), ct(ct_), alk(alk_), k1k2(c_.k1 * c_.k2), g1_inverse(1.0 / c_.g1) {}
+    bool positive(Real x, Real h) const {
+        const Real d = h * h + c.k1 * h + k1k2;
+        const Real carbonate_part = ct * c.k1 * (h + 2.0 * c.k2) * h;
+        const Real hydroxide = c.kw * d;
+        const Real dh = d * h;
+        const Real hydrogen = h * g1_inverse * dh;
+        const Real alkalinity = alk * dh;
+        const Real f = (carbonate_part + hydroxide) - (hydrogen + alkalinity);
+        const Real scale = std::fabs(carbonate_part) + std::fabs(hydroxide) + std::fabs(hydrogen) + std::fabs(alkalinity);
+        if (std::fabs(f) > 1.0e-10 * scale) return f > 0.0;
+        return !(balance(c, ct, alk, x) <= 0.0);
+    }
+};
 
 }  // namespace
 
@@ -123,14 +135,15 @@ CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds
     static const Real factor[3] = {std::pow(10.0, 1.0), std::pow(10.0, 0.1), std::pow(10.0, 0.01)};
     static const Real increment[3] = {1.0, 0.1, 0.01};
     Real x = previous_ph > 0.0 ? -(previous_ph + 2.1) : -14.0;
-    Real h = std::exp(x * std::numbers::ln10);  // about 10^x, see balance_positive
+    const ApproximateBalance approximate(c, ct, alk);
+    Real h = std::exp(x * std::numbers::ln10);  // about 10^x, see ApproximateBalance
     for (int level = 0; level < 3; ++level) {
         const Real inc = increment[level];
         bool turned = false;
         for (int n = 0; n < 12; ++n) {
             x += inc;
             const Real h_next = h * factor[level];
-            if (!balance_positive(c, ct, alk, x, h_next)) {
+            if (!approximate.positive(x, h_next)) {
                 turned = true;
                 break;
             }
