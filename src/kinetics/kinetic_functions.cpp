@@ -172,10 +172,5 @@ CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds
     return out;
 }
 
-Real ammonium_preference(Integer form, Real nh4, Real no3, Real k, Real last) {
-    if (form == 1) return nh4 / (nh4 + no3 + 1.0e-20);
-    if (form == 2) return nh4 * no3 / ((k + nh4) * (k + no3)) + nh4 * k / ((nh4 + no3 + 1.0e-20) * (k + no3));
-    return last;
-}
 
 }  // namespace hs

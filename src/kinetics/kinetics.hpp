@@ -151,6 +151,10 @@ private:
 
 // The ammonium preference of a group: form 1 in proportion to the two
 // nitrogen forms, form 2 with the half-saturation k; other forms keep last.
-Real ammonium_preference(Integer form, Real nh4, Real no3, Real k, Real last);
+inline Real ammonium_preference(Integer form, Real nh4, Real no3, Real k, Real last) {
+    if (form == 1) return nh4 / (nh4 + no3 + 1.0e-20);
+    if (form == 2) return nh4 * no3 / ((k + nh4) * (k + no3)) + nh4 * k / ((nh4 + no3 + 1.0e-20) * (k + no3));
+    return last;
+}
 
 }  // namespace hs
