@@ -183,10 +183,11 @@ void Kinetics::NO3_KINETICS(ModelState& s) {
     RunScalars& r = s.run;
     auto& c = s.conc;
     const auto& p = s.param;
-    const Integer jw = r.IWATERBODY, kt = r.KT, nl = s.dims.NLAYERS;
-    zero_columns(c.FLUX_NO3_ALGAL_GROWTH, nl, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
-    zero_columns(c.FLUX_NO3_EPIPHYTON_GROWTH, nl, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
+    const Integer jw = r.IWATERBODY, kt = r.KT;
+    zero_outside_active(c.FLUX_NO3_ALGAL_GROWTH, s, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
+    zero_outside_active(c.FLUX_NO3_EPIPHYTON_GROWTH, s, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
     const Real rate = s.wbset.NO3_SEDIMENT_UPTAKE_RATE(jw);
+    Real preference = NITRATE_PREFERENCE;
     for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
         const Integer i = r.ISEGMENT;
         const Integer kb = s.seg.BOTTOM_LAYER(i);
@@ -202,27 +203,29 @@ void Kinetics::NO3_KINETICS(ModelState& s) {
             rate * c.NO3(kb, i) * DENITRIFICATION_TEMPERATURE_MULTIPLIER(kb, i) / cell_thickness(s, kb, i);
         for (Integer k = kt; k <= kb; ++k) {
             const Real nh4 = c.NH4(k, i), no3 = c.NO3(k, i);
+            Real algal_growth = 0.0, epi_growth = 0.0;
             for (Integer j = 1; j <= s.dims.NALGAE; ++j) {
                 const Integer form = p.ALGAL_AMMONIUM_PREFERENCE_FORM(j);
                 if (form == 1 || form == 2)
-                    NITRATE_PREFERENCE = 1.0 - ammonium_preference(form, nh4, no3, p.ALGAL_AMMONIUM_HALF_SATURATION(j), 0.0);
+                    preference = 1.0 - ammonium_preference(form, nh4, no3, p.ALGAL_AMMONIUM_HALF_SATURATION(j), 0.0);
                 if (p.ALGAL_NITROGEN_HALF_SATURATION(j) > 0.0)
-                    c.FLUX_NO3_ALGAL_GROWTH(k, i) += c.ALGAL_GROWTH_RATE(k, i, j) * c.ALGAE(k, i, j) *
-                                                     p.ALGAL_NITROGEN_FRACTION(j) * NITRATE_PREFERENCE;
+                    algal_growth += c.ALGAL_GROWTH_RATE(k, i, j) * c.ALGAE(k, i, j) * p.ALGAL_NITROGEN_FRACTION(j) *
+                                    preference;
             }
             for (Integer j = 1; j <= s.dims.NEPIPHYTON; ++j) {
                 const Integer form = p.EPIPHYTON_AMMONIUM_PREFERENCE_FORM(j);
                 if (form == 1 || form == 2)
-                    NITRATE_PREFERENCE =
-                        1.0 - ammonium_preference(form, nh4, no3, p.EPIPHYTON_AMMONIUM_HALF_SATURATION(j), 0.0);
-                c.FLUX_NO3_EPIPHYTON_GROWTH(k, i) += c.EPIPHYTON_GROWTH_RATE(k, i, j) * c.EPIPHYTON_CONCENTRATION(k, i, j) *
-                                                     p.EPIPHYTON_NITROGEN_FRACTION(j) * NITRATE_PREFERENCE;
+                    preference = 1.0 - ammonium_preference(form, nh4, no3, p.EPIPHYTON_AMMONIUM_HALF_SATURATION(j), 0.0);
+                epi_growth += c.EPIPHYTON_GROWTH_RATE(k, i, j) * c.EPIPHYTON_CONCENTRATION(k, i, j) *
+                              p.EPIPHYTON_NITROGEN_FRACTION(j) * preference;
             }
+            c.FLUX_NO3_ALGAL_GROWTH(k, i) = algal_growth;
+            c.FLUX_NO3_EPIPHYTON_GROWTH(k, i) = epi_growth;
             c.NO3_KINETIC_SOURCE_SINK(k, i) = c.FLUX_NH4_NITRIFICATION(k, i) - c.FLUX_NO3_DENITRIFICATION(k, i) -
-                                              c.FLUX_NO3_ALGAL_GROWTH(k, i) - c.FLUX_NO3_EPIPHYTON_GROWTH(k, i) -
-                                              c.FLUX_NO3_SEDIMENT_UPTAKE(k, i);
+                                              algal_growth - epi_growth - c.FLUX_NO3_SEDIMENT_UPTAKE(k, i);
         }
     }
+    NITRATE_PREFERENCE = preference;
 }
 
 void Kinetics::DSI_KINETICS(ModelState& s) {
