@@ -140,6 +140,8 @@ public:
     }
 
 protected:
+    // The first index runs fastest: its stride is always 1 (Shape::set), so
+    // it is added without a multiplication.
     std::size_t offset(const std::array<long, R>& idx) const {
         std::size_t off = 0;
         for (int d = 0; d < R; ++d) {
@@ -147,7 +149,8 @@ protected:
             if (idx[d] < 1 || idx[d] > shape_.extent[d])
                 detail::index_out_of_range(name_, d + 1, idx[d], shape_.extent[d]);
 #endif
-            off += static_cast<std::size_t>(idx[d] - 1) * shape_.stride[d];
+            off += d == 0 ? static_cast<std::size_t>(idx[d] - 1)
+                          : static_cast<std::size_t>(idx[d] - 1) * shape_.stride[d];
         }
         return off;
     }

@@ -61,44 +61,57 @@ void Kinetics::PO4_KINETICS(ModelState& s) {
     auto& c = s.conc;
     const auto& p = s.param;
     const auto& ws = s.wbset;
-    const Integer jw = r.IWATERBODY, kt = r.KT, nl = s.dims.NLAYERS;
-    zero_columns(c.FLUX_PO4_ALGAL_RESPIRATION, nl, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
-    zero_columns(c.FLUX_PO4_ALGAL_GROWTH, nl, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
-    zero_columns(c.FLUX_PO4_EPIPHYTON_RESPIRATION, nl, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
-    zero_columns(c.FLUX_PO4_EPIPHYTON_GROWTH, nl, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
-    zero_columns(PHOSPHATE_FROM_CBOD_DECAY, nl, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
+    const Integer jw = r.IWATERBODY, kt = r.KT;
+    const Integer iu = r.IUPSTREAM_SEGMENT, id = r.IDOWNSTREAM_SEGMENT;
+    // The sums over groups are built in the active cells; the planes are 0
+    // elsewhere in the branch's columns.
+    zero_outside_active(c.FLUX_PO4_ALGAL_RESPIRATION, s, iu, id);
+    zero_outside_active(c.FLUX_PO4_ALGAL_GROWTH, s, iu, id);
+    zero_outside_active(c.FLUX_PO4_EPIPHYTON_RESPIRATION, s, iu, id);
+    zero_outside_active(c.FLUX_PO4_EPIPHYTON_GROWTH, s, iu, id);
+    zero_outside_active(PHOSPHATE_FROM_CBOD_DECAY, s, iu, id);
     const Real opf = ws.ORGANIC_PHOSPHORUS_FRACTION(jw);
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
+    const Real sod_release = ws.PO4_SOD_RELEASE(jw);
+    for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
         const Integer i = r.ISEGMENT;
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
+            Real cbod = 0.0, algal_growth = 0.0, algal_respiration = 0.0, epi_growth = 0.0, epi_respiration = 0.0;
             for (Integer j = 1; j <= s.dims.NCBOD; ++j)
-                PHOSPHATE_FROM_CBOD_DECAY(k, i) += c.CBOD_DECAY_RATE(k, i, j) * c.CBOD(k, i, j) * p.CBOD_PHOSPHORUS_FRACTION(j);
+                cbod += c.CBOD_DECAY_RATE(k, i, j) * c.CBOD(k, i, j) * p.CBOD_PHOSPHORUS_FRACTION(j);
             for (Integer j = 1; j <= s.dims.NALGAE; ++j) {
-                c.FLUX_PO4_ALGAL_GROWTH(k, i) += c.ALGAL_GROWTH_RATE(k, i, j) * c.ALGAE(k, i, j) * p.ALGAL_PHOSPHORUS_FRACTION(j);
-                c.FLUX_PO4_ALGAL_RESPIRATION(k, i) +=
-                    c.ALGAL_RESPIRATION_RATE(k, i, j) * c.ALGAE(k, i, j) * p.ALGAL_PHOSPHORUS_FRACTION(j);
+                const Real a = c.ALGAE(k, i, j), f = p.ALGAL_PHOSPHORUS_FRACTION(j);
+                algal_growth += c.ALGAL_GROWTH_RATE(k, i, j) * a * f;
+                algal_respiration += c.ALGAL_RESPIRATION_RATE(k, i, j) * a * f;
             }
             for (Integer j = 1; j <= s.dims.NEPIPHYTON; ++j) {
-                c.FLUX_PO4_EPIPHYTON_GROWTH(k, i) += c.EPIPHYTON_GROWTH_RATE(k, i, j) * c.EPIPHYTON_CONCENTRATION(k, i, j) *
-                                                     p.EPIPHYTON_PHOSPHORUS_FRACTION(j);
-                c.FLUX_PO4_EPIPHYTON_RESPIRATION(k, i) += c.EPIPHYTON_RESPIRATION_RATE(k, i, j) *
-                                                          c.EPIPHYTON_CONCENTRATION(k, i, j) *
-                                                          p.EPIPHYTON_PHOSPHORUS_FRACTION(j);
+                const Real e = c.EPIPHYTON_CONCENTRATION(k, i, j), f = p.EPIPHYTON_PHOSPHORUS_FRACTION(j);
+                epi_growth += c.EPIPHYTON_GROWTH_RATE(k, i, j) * e * f;
+                epi_respiration += c.EPIPHYTON_RESPIRATION_RATE(k, i, j) * e * f;
             }
-            c.FLUX_PO4_EPIPHYTON_NET(k, i) = c.FLUX_PO4_EPIPHYTON_RESPIRATION(k, i) - c.FLUX_PO4_EPIPHYTON_GROWTH(k, i);
-            c.FLUX_PO4_ALGAL_NET(k, i) = c.FLUX_PO4_ALGAL_RESPIRATION(k, i) - c.FLUX_PO4_ALGAL_GROWTH(k, i);
-            c.FLUX_PO4_POM_DECAY(k, i) = opf * (c.FLUX_LPOM_DECAY(k, i) + c.FLUX_RPOM_DECAY(k, i));
-            c.FLUX_PO4_DOM_DECAY(k, i) = opf * (c.FLUX_LDOM_DECAY(k, i) + c.FLUX_RDOM_DECAY(k, i));
-            c.FLUX_PO4_OM_DECAY(k, i) = c.FLUX_PO4_POM_DECAY(k, i) + c.FLUX_PO4_DOM_DECAY(k, i);
-            c.FLUX_PO4_SEDIMENT_DECAY(k, i) = c.FLUX_SEDIMENT_DECAY(k, i) * opf;
-            c.FLUX_PO4_SOD_RELEASE(k, i) = ws.PO4_SOD_RELEASE(jw) * c.FLUX_SOD_DECAY(k, i) * s.cell.ANOXIC_FACTOR(k, i);
-            c.FLUX_PO4_NET_SETTLING(k, i) =
+            PHOSPHATE_FROM_CBOD_DECAY(k, i) = cbod;
+            c.FLUX_PO4_ALGAL_GROWTH(k, i) = algal_growth;
+            c.FLUX_PO4_ALGAL_RESPIRATION(k, i) = algal_respiration;
+            c.FLUX_PO4_EPIPHYTON_GROWTH(k, i) = epi_growth;
+            c.FLUX_PO4_EPIPHYTON_RESPIRATION(k, i) = epi_respiration;
+            const Real epi_net = epi_respiration - epi_growth;
+            const Real algal_net = algal_respiration - algal_growth;
+            const Real pom = opf * (c.FLUX_LPOM_DECAY(k, i) + c.FLUX_RPOM_DECAY(k, i));
+            const Real dom = opf * (c.FLUX_LDOM_DECAY(k, i) + c.FLUX_RDOM_DECAY(k, i));
+            const Real om = pom + dom;
+            const Real sediment = c.FLUX_SEDIMENT_DECAY(k, i) * opf;
+            const Real sod = sod_release * c.FLUX_SOD_DECAY(k, i) * s.cell.ANOXIC_FACTOR(k, i);
+            const Real settling =
                 k == kt ? -c.FLUX_TISS_SETTLING_OUT(kt, i) * c.PO4(kt, i)
                         : c.FLUX_TISS_SETTLING_IN(k, i) * c.PO4(k - 1, i) - c.FLUX_TISS_SETTLING_OUT(k, i) * c.PO4(k, i);
-            c.PO4_KINETIC_SOURCE_SINK(k, i) = c.FLUX_PO4_ALGAL_NET(k, i) + c.FLUX_PO4_EPIPHYTON_NET(k, i) +
-                                              c.FLUX_PO4_OM_DECAY(k, i) + c.FLUX_PO4_SEDIMENT_DECAY(k, i) +
-                                              c.FLUX_PO4_SOD_RELEASE(k, i) + c.FLUX_PO4_NET_SETTLING(k, i) +
-                                              PHOSPHATE_FROM_CBOD_DECAY(k, i);
+            c.FLUX_PO4_EPIPHYTON_NET(k, i) = epi_net;
+            c.FLUX_PO4_ALGAL_NET(k, i) = algal_net;
+            c.FLUX_PO4_POM_DECAY(k, i) = pom;
+            c.FLUX_PO4_DOM_DECAY(k, i) = dom;
+            c.FLUX_PO4_OM_DECAY(k, i) = om;
+            c.FLUX_PO4_SEDIMENT_DECAY(k, i) = sediment;
+            c.FLUX_PO4_SOD_RELEASE(k, i) = sod;
+            c.FLUX_PO4_NET_SETTLING(k, i) = settling;
+            c.PO4_KINETIC_SOURCE_SINK(k, i) = algal_net + epi_net + om + sediment + sod + settling + cbod;
         }
     }
 }
@@ -108,59 +121,73 @@ void Kinetics::NH4_KINETICS(ModelState& s) {
     auto& c = s.conc;
     const auto& p = s.param;
     const auto& ws = s.wbset;
-    const Integer jw = r.IWATERBODY, kt = r.KT, nl = s.dims.NLAYERS;
-    zero_columns(c.FLUX_NH4_ALGAL_RESPIRATION, nl, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
-    zero_columns(c.FLUX_NH4_ALGAL_GROWTH, nl, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
-    zero_columns(c.FLUX_NH4_EPIPHYTON_RESPIRATION, nl, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
-    zero_columns(c.FLUX_NH4_EPIPHYTON_GROWTH, nl, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
-    zero_columns(AMMONIUM_FROM_CBOD_DECAY, nl, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
+    const Integer jw = r.IWATERBODY, kt = r.KT;
+    const Integer iu = r.IUPSTREAM_SEGMENT, id = r.IDOWNSTREAM_SEGMENT;
+    zero_outside_active(c.FLUX_NH4_ALGAL_RESPIRATION, s, iu, id);
+    zero_outside_active(c.FLUX_NH4_ALGAL_GROWTH, s, iu, id);
+    zero_outside_active(c.FLUX_NH4_EPIPHYTON_RESPIRATION, s, iu, id);
+    zero_outside_active(c.FLUX_NH4_EPIPHYTON_GROWTH, s, iu, id);
+    zero_outside_active(AMMONIUM_FROM_CBOD_DECAY, s, iu, id);
     const Real onf = ws.ORGANIC_NITROGEN_FRACTION(jw);
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
+    const Real sod_release = ws.NH4_SOD_RELEASE(jw);
+    Real preference = AMMONIUM_PREFERENCE;
+    for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
         const Integer i = r.ISEGMENT;
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             const Real nh4 = c.NH4(k, i), no3 = c.NO3(k, i);
+            Real cbod = 0.0, algal_growth = 0.0, algal_respiration = 0.0, epi_growth = 0.0, epi_respiration = 0.0;
             for (Integer j = 1; j <= s.dims.NCBOD; ++j)
-                AMMONIUM_FROM_CBOD_DECAY(k, i) += c.CBOD_DECAY_RATE(k, i, j) * c.CBOD(k, i, j) * p.CBOD_NITROGEN_FRACTION(j);
+                cbod += c.CBOD_DECAY_RATE(k, i, j) * c.CBOD(k, i, j) * p.CBOD_NITROGEN_FRACTION(j);
             for (Integer j = 1; j <= s.dims.NALGAE; ++j) {
-                AMMONIUM_PREFERENCE = ammonium_preference(p.ALGAL_AMMONIUM_PREFERENCE_FORM(j), nh4, no3,
-                                                          p.ALGAL_AMMONIUM_HALF_SATURATION(j), AMMONIUM_PREFERENCE);
+                preference = ammonium_preference(p.ALGAL_AMMONIUM_PREFERENCE_FORM(j), nh4, no3,
+                                                 p.ALGAL_AMMONIUM_HALF_SATURATION(j), preference);
+                const Real a = c.ALGAE(k, i, j), f = p.ALGAL_NITROGEN_FRACTION(j);
                 if (p.ALGAL_NITROGEN_HALF_SATURATION(j) > 0.0)
-                    c.FLUX_NH4_ALGAL_GROWTH(k, i) += c.ALGAL_GROWTH_RATE(k, i, j) * c.ALGAE(k, i, j) *
-                                                     p.ALGAL_NITROGEN_FRACTION(j) * AMMONIUM_PREFERENCE;
-                c.FLUX_NH4_ALGAL_RESPIRATION(k, i) +=
-                    c.ALGAL_RESPIRATION_RATE(k, i, j) * c.ALGAE(k, i, j) * p.ALGAL_NITROGEN_FRACTION(j);
+                    algal_growth += c.ALGAL_GROWTH_RATE(k, i, j) * a * f * preference;
+                algal_respiration += c.ALGAL_RESPIRATION_RATE(k, i, j) * a * f;
             }
             for (Integer j = 1; j <= s.dims.NEPIPHYTON; ++j) {
-                AMMONIUM_PREFERENCE = ammonium_preference(p.EPIPHYTON_AMMONIUM_PREFERENCE_FORM(j), nh4, no3,
-                                                          p.EPIPHYTON_AMMONIUM_HALF_SATURATION(j), AMMONIUM_PREFERENCE);
-                c.FLUX_NH4_EPIPHYTON_GROWTH(k, i) += c.EPIPHYTON_GROWTH_RATE(k, i, j) * c.EPIPHYTON_CONCENTRATION(k, i, j) *
-                                                     p.EPIPHYTON_NITROGEN_FRACTION(j) * AMMONIUM_PREFERENCE;
-                c.FLUX_NH4_EPIPHYTON_RESPIRATION(k, i) += c.EPIPHYTON_RESPIRATION_RATE(k, i, j) *
-                                                          c.EPIPHYTON_CONCENTRATION(k, i, j) * p.EPIPHYTON_NITROGEN_FRACTION(j);
+                preference = ammonium_preference(p.EPIPHYTON_AMMONIUM_PREFERENCE_FORM(j), nh4, no3,
+                                                 p.EPIPHYTON_AMMONIUM_HALF_SATURATION(j), preference);
+                const Real e = c.EPIPHYTON_CONCENTRATION(k, i, j), f = p.EPIPHYTON_NITROGEN_FRACTION(j);
+                epi_growth += c.EPIPHYTON_GROWTH_RATE(k, i, j) * e * f * preference;
+                epi_respiration += c.EPIPHYTON_RESPIRATION_RATE(k, i, j) * e * f;
             }
-            c.FLUX_NH4_EPIPHYTON_NET(k, i) = c.FLUX_NH4_EPIPHYTON_RESPIRATION(k, i) - c.FLUX_NH4_EPIPHYTON_GROWTH(k, i);
-            c.FLUX_NH4_ALGAL_NET(k, i) = c.FLUX_NH4_ALGAL_RESPIRATION(k, i) - c.FLUX_NH4_ALGAL_GROWTH(k, i);
-            c.FLUX_NH4_DOM_DECAY(k, i) = onf * (c.FLUX_LDOM_DECAY(k, i) + c.FLUX_RDOM_DECAY(k, i));
-            c.FLUX_NH4_POM_DECAY(k, i) = onf * (c.FLUX_LPOM_DECAY(k, i) + c.FLUX_RPOM_DECAY(k, i));
-            c.FLUX_NH4_OM_DECAY(k, i) = c.FLUX_NH4_POM_DECAY(k, i) + c.FLUX_NH4_DOM_DECAY(k, i);
-            c.FLUX_NH4_SEDIMENT_DECAY(k, i) = c.FLUX_SEDIMENT_DECAY(k, i) * onf;
-            c.FLUX_NH4_SOD_RELEASE(k, i) = ws.NH4_SOD_RELEASE(jw) * c.FLUX_SOD_DECAY(k, i) * s.cell.ANOXIC_FACTOR(k, i);
-            c.NH4_KINETIC_SOURCE_SINK(k, i) = c.FLUX_NH4_ALGAL_NET(k, i) + c.FLUX_NH4_EPIPHYTON_NET(k, i) +
-                                              c.FLUX_NH4_OM_DECAY(k, i) + c.FLUX_NH4_SEDIMENT_DECAY(k, i) +
-                                              c.FLUX_NH4_SOD_RELEASE(k, i) - c.FLUX_NH4_NITRIFICATION(k, i) +
-                                              AMMONIUM_FROM_CBOD_DECAY(k, i);
+            AMMONIUM_FROM_CBOD_DECAY(k, i) = cbod;
+            c.FLUX_NH4_ALGAL_GROWTH(k, i) = algal_growth;
+            c.FLUX_NH4_ALGAL_RESPIRATION(k, i) = algal_respiration;
+            c.FLUX_NH4_EPIPHYTON_GROWTH(k, i) = epi_growth;
+            c.FLUX_NH4_EPIPHYTON_RESPIRATION(k, i) = epi_respiration;
+            const Real epi_net = epi_respiration - epi_growth;
+            const Real algal_net = algal_respiration - algal_growth;
+            const Real dom = onf * (c.FLUX_LDOM_DECAY(k, i) + c.FLUX_RDOM_DECAY(k, i));
+            const Real pom = onf * (c.FLUX_LPOM_DECAY(k, i) + c.FLUX_RPOM_DECAY(k, i));
+            const Real om = pom + dom;
+            const Real sediment = c.FLUX_SEDIMENT_DECAY(k, i) * onf;
+            const Real sod = sod_release * c.FLUX_SOD_DECAY(k, i) * s.cell.ANOXIC_FACTOR(k, i);
+            c.FLUX_NH4_EPIPHYTON_NET(k, i) = epi_net;
+            c.FLUX_NH4_ALGAL_NET(k, i) = algal_net;
+            c.FLUX_NH4_DOM_DECAY(k, i) = dom;
+            c.FLUX_NH4_POM_DECAY(k, i) = pom;
+            c.FLUX_NH4_OM_DECAY(k, i) = om;
+            c.FLUX_NH4_SEDIMENT_DECAY(k, i) = sediment;
+            c.FLUX_NH4_SOD_RELEASE(k, i) = sod;
+            c.NH4_KINETIC_SOURCE_SINK(k, i) =
+                algal_net + epi_net + om + sediment + sod - c.FLUX_NH4_NITRIFICATION(k, i) + cbod;
         }
     }
+    AMMONIUM_PREFERENCE = preference;
 }
 
 void Kinetics::NO3_KINETICS(ModelState& s) {
     RunScalars& r = s.run;
     auto& c = s.conc;
     const auto& p = s.param;
-    const Integer jw = r.IWATERBODY, kt = r.KT, nl = s.dims.NLAYERS;
-    zero_columns(c.FLUX_NO3_ALGAL_GROWTH, nl, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
-    zero_columns(c.FLUX_NO3_EPIPHYTON_GROWTH, nl, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
+    const Integer jw = r.IWATERBODY, kt = r.KT;
+    zero_outside_active(c.FLUX_NO3_ALGAL_GROWTH, s, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
+    zero_outside_active(c.FLUX_NO3_EPIPHYTON_GROWTH, s, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
     const Real rate = s.wbset.NO3_SEDIMENT_UPTAKE_RATE(jw);
+    Real preference = NITRATE_PREFERENCE;
     for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
         const Integer i = r.ISEGMENT;
         const Integer kb = s.seg.BOTTOM_LAYER(i);
@@ -176,27 +203,29 @@ void Kinetics::NO3_KINETICS(ModelState& s) {
             rate * c.NO3(kb, i) * DENITRIFICATION_TEMPERATURE_MULTIPLIER(kb, i) / cell_thickness(s, kb, i);
         for (Integer k = kt; k <= kb; ++k) {
             const Real nh4 = c.NH4(k, i), no3 = c.NO3(k, i);
+            Real algal_growth = 0.0, epi_growth = 0.0;
             for (Integer j = 1; j <= s.dims.NALGAE; ++j) {
                 const Integer form = p.ALGAL_AMMONIUM_PREFERENCE_FORM(j);
                 if (form == 1 || form == 2)
-                    NITRATE_PREFERENCE = 1.0 - ammonium_preference(form, nh4, no3, p.ALGAL_AMMONIUM_HALF_SATURATION(j), 0.0);
+                    preference = 1.0 - ammonium_preference(form, nh4, no3, p.ALGAL_AMMONIUM_HALF_SATURATION(j), 0.0);
                 if (p.ALGAL_NITROGEN_HALF_SATURATION(j) > 0.0)
-                    c.FLUX_NO3_ALGAL_GROWTH(k, i) += c.ALGAL_GROWTH_RATE(k, i, j) * c.ALGAE(k, i, j) *
-                                                     p.ALGAL_NITROGEN_FRACTION(j) * NITRATE_PREFERENCE;
+                    algal_growth += c.ALGAL_GROWTH_RATE(k, i, j) * c.ALGAE(k, i, j) * p.ALGAL_NITROGEN_FRACTION(j) *
+                                    preference;
             }
             for (Integer j = 1; j <= s.dims.NEPIPHYTON; ++j) {
                 const Integer form = p.EPIPHYTON_AMMONIUM_PREFERENCE_FORM(j);
                 if (form == 1 || form == 2)
-                    NITRATE_PREFERENCE =
-                        1.0 - ammonium_preference(form, nh4, no3, p.EPIPHYTON_AMMONIUM_HALF_SATURATION(j), 0.0);
-                c.FLUX_NO3_EPIPHYTON_GROWTH(k, i) += c.EPIPHYTON_GROWTH_RATE(k, i, j) * c.EPIPHYTON_CONCENTRATION(k, i, j) *
-                                                     p.EPIPHYTON_NITROGEN_FRACTION(j) * NITRATE_PREFERENCE;
+                    preference = 1.0 - ammonium_preference(form, nh4, no3, p.EPIPHYTON_AMMONIUM_HALF_SATURATION(j), 0.0);
+                epi_growth += c.EPIPHYTON_GROWTH_RATE(k, i, j) * c.EPIPHYTON_CONCENTRATION(k, i, j) *
+                              p.EPIPHYTON_NITROGEN_FRACTION(j) * preference;
             }
+            c.FLUX_NO3_ALGAL_GROWTH(k, i) = algal_growth;
+            c.FLUX_NO3_EPIPHYTON_GROWTH(k, i) = epi_growth;
             c.NO3_KINETIC_SOURCE_SINK(k, i) = c.FLUX_NH4_NITRIFICATION(k, i) - c.FLUX_NO3_DENITRIFICATION(k, i) -
-                                              c.FLUX_NO3_ALGAL_GROWTH(k, i) - c.FLUX_NO3_EPIPHYTON_GROWTH(k, i) -
-                                              c.FLUX_NO3_SEDIMENT_UPTAKE(k, i);
+                                              algal_growth - epi_growth - c.FLUX_NO3_SEDIMENT_UPTAKE(k, i);
         }
     }
+    NITRATE_PREFERENCE = preference;
 }
 
 void Kinetics::DSI_KINETICS(ModelState& s) {

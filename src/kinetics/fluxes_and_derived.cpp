@@ -119,28 +119,29 @@ void Kinetics::DERIVED_CONSTITUENTS(ModelState& s) {
                     }
                     const Real dom = c.LDOM(k, i) + c.RDOM(k, i);
                     const Real pom = c.LPOM(k, i) + c.RPOM(k, i);
+                    const Real nh4 = c.NH4(k, i);
                     DISSOLVED_ORGANIC_MATTER(k, i) = dom;
                     PARTICULATE_ORGANIC_MATTER(k, i) = pom;
                     c.DERIVED_NET_PRODUCTION(k, i) = net;
                     c.DERIVED_TOTAL_ALGAE(k, i) = total_algae;
-                    c.DERIVED_DISSOLVED_ORGANIC_CARBON(k, i) = dom * ocf + c_cbod;
-                    c.DERIVED_PARTICULATE_ORGANIC_CARBON(k, i) = pom * ocf + c_alg;
-                    c.DERIVED_TOTAL_ORGANIC_CARBON(k, i) =
-                        c.DERIVED_DISSOLVED_ORGANIC_CARBON(k, i) + c.DERIVED_PARTICULATE_ORGANIC_CARBON(k, i);
-                    c.DERIVED_DISSOLVED_ORGANIC_PHOSPHORUS(k, i) = dom * opf + p_cbod;
-                    c.DERIVED_DISSOLVED_ORGANIC_NITROGEN(k, i) = dom * onf + n_cbod;
-                    c.DERIVED_PARTICULATE_ORGANIC_PHOSPHORUS(k, i) = pom * opf + p_alg;
-                    c.DERIVED_PARTICULATE_ORGANIC_NITROGEN(k, i) = pom * onf + n_alg;
-                    c.DERIVED_TOTAL_ORGANIC_PHOSPHORUS(k, i) =
-                        c.DERIVED_DISSOLVED_ORGANIC_PHOSPHORUS(k, i) + c.DERIVED_PARTICULATE_ORGANIC_PHOSPHORUS(k, i);
-                    c.DERIVED_TOTAL_ORGANIC_NITROGEN(k, i) =
-                        c.DERIVED_DISSOLVED_ORGANIC_NITROGEN(k, i) + c.DERIVED_PARTICULATE_ORGANIC_NITROGEN(k, i);
-                    c.DERIVED_KJELDAHL_NITROGEN(k, i) = c.DERIVED_DISSOLVED_ORGANIC_NITROGEN(k, i) +
-                                                        c.DERIVED_PARTICULATE_ORGANIC_NITROGEN(k, i) + c.NH4(k, i);
+                    const Real doc = dom * ocf + c_cbod, poc = pom * ocf + c_alg;
+                    c.DERIVED_DISSOLVED_ORGANIC_CARBON(k, i) = doc;
+                    c.DERIVED_PARTICULATE_ORGANIC_CARBON(k, i) = poc;
+                    c.DERIVED_TOTAL_ORGANIC_CARBON(k, i) = doc + poc;
+                    const Real dop = dom * opf + p_cbod, don = dom * onf + n_cbod;
+                    const Real pop = pom * opf + p_alg, pon = pom * onf + n_alg;
+                    c.DERIVED_DISSOLVED_ORGANIC_PHOSPHORUS(k, i) = dop;
+                    c.DERIVED_DISSOLVED_ORGANIC_NITROGEN(k, i) = don;
+                    c.DERIVED_PARTICULATE_ORGANIC_PHOSPHORUS(k, i) = pop;
+                    c.DERIVED_PARTICULATE_ORGANIC_NITROGEN(k, i) = pon;
+                    const Real top = dop + pop, ton = don + pon;
+                    c.DERIVED_TOTAL_ORGANIC_PHOSPHORUS(k, i) = top;
+                    c.DERIVED_TOTAL_ORGANIC_NITROGEN(k, i) = ton;
+                    c.DERIVED_KJELDAHL_NITROGEN(k, i) = don + pon + nh4;
                     c.DERIVED_TOTAL_CBOD(k, i) = (dom + pom + total_algae) * oor + cbod_sum;
                     // Total phosphorus: organic phosphorus plus phosphate.
-                    c.DERIVED_TOTAL_PHOSPHORUS(k, i) = c.DERIVED_TOTAL_ORGANIC_PHOSPHORUS(k, i) + c.PO4(k, i);
-                    c.DERIVED_TOTAL_NITROGEN(k, i) = c.DERIVED_TOTAL_ORGANIC_NITROGEN(k, i) + c.NH4(k, i) + c.NO3(k, i);
+                    c.DERIVED_TOTAL_PHOSPHORUS(k, i) = top + c.PO4(k, i);
+                    c.DERIVED_TOTAL_NITROGEN(k, i) = ton + nh4 + c.NO3(k, i);
                     c.DERIVED_OXYGEN_SATURATION(k, i) =
                         c.DO(k, i) / SATO(s.cell.T2(k, i), c.TOTAL_DISSOLVED_SOLIDS(k, i), pressure, salt) * 100.0;
                     c.DERIVED_CHLOROPHYLL_A(k, i) = chl;

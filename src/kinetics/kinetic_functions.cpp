@@ -1,6 +1,7 @@
 // The pure functions of the kinetics: oxygen saturation, temperature rate
 // curves, barometric pressure and the carbonate equilibrium.
 #include <cmath>
+#include <numbers>
 
 #include "kinetics/kinetics.hpp"
 
@@ -52,9 +53,12 @@ struct CarbonateConstants {
     Real k1 = 0.0;  // first dissociation constant over the activities
     Real k2 = 0.0;  // second dissociation constant
     Real kw = 0.0;  // ion product of water
+    Real log_kw = 0.0;  // log10 of the ion product before the activity
 };
 
-CarbonateConstants carbonate_constants(Real t, Real tds, bool salt) {
+// The constants of a cell; with exact_kw false the ion product of water (which
+// only the balance uses, never the species) is left to the caller.
+CarbonateConstants carbonate_constants(Real t, Real tds, bool salt, bool exact_kw = true) {
     const Real tk = t + 273.15;
     const Real s = salt ? 0.00147 + 0.019885 * tds + 0.00038 * tds * tds : 0.000025 * tds;
     const Real r = std::sqrt(s);
@@ -64,7 +68,8 @@ CarbonateConstants carbonate_constants(Real t, Real tds, bool salt) {
     CarbonateConstants c;
     c.g1 = std::pow(10.0, log_g1);
     const Real g2 = std::pow(10.0, log_g2);
-    c.kw = std::pow(10.0, 35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * std::log10(tk)) / c.g1;
+    c.log_kw = 35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * std::log10(tk);
+    if (exact_kw) c.kw = std::pow(10.0, c.log_kw) / c.g1;
     c.k1 = std::pow(10.0, 14.8435 - 3404.71 / tk - 0.032786 * tk) * g0 / c.g1;
     c.k2 = std::pow(10.0, 6.498 - 2902.39 / tk - 0.02379 * tk) * c.g1 / g2;
     return c;
@@ -84,35 +89,88 @@ Real carbonate_balance(Real x, Real tic, Real alkalinity, Real t, Real tds, bool
     return balance(carbonate_constants(t, tds, salt), tic / 12000.0, alkalinity / 50000.0, x);
 }
 
+namespace {
+
+// The sign of the balance at x, decided from an approximation h of 10^x
+// where that is safe and from the balance itself where it is not.
+//
+// h starts as exp(x ln 10) and is carried along the search by multiplying
+// with 10^inc instead of a power of ten at every point.  Over the at most 39
+// changes of x in one search, h differs from pow(10, x) by less than 2e-13 of
+// itself (the rounding of the start, of the products and of the sums that
+// make x), and Kw is exp(log Kw ln 10) / g1, within 1e-14 of itself.  The
+// approximate balance is taken times D h (D = h^2 + K1 h +
+// K1 K2, both positive), which keeps its sign and needs no division:
+//   CT K1 (h + 2 K2) h + Kw D - (h / g1 + ALK) D h,
+// each of its terms (at most the fourth power of h) within 1e-12 of its
+// size of the same terms built from pow(10, x).  Where it lies further than
+// 1e-10 of the sum of the terms' magnitudes from zero, the balance computed
+// from pow(10, x) has the same sign; only nearer to zero is it computed that
+// way.  The search then takes exactly the steps it would take with a power
+// of ten at every point.
+struct ApproximateBalance {
+    CarbonateConstants& c;  // its Kw set to the exact value when first needed
+    Real ct, alk, k1k2, g1_inverse, kw;
+    bool exact_kw = false;
+    ApproximateBalance(CarbonateConstants& c_, Real ct_, Real alk_)
+        : c(c_), ct(ct_), alk(alk_), k1k2(c_.k1 * c_.k2), g1_inverse(1.0 / c_.g1),
+          kw(std::exp(c_.log_kw * std::numbers::ln10) / c_.g1) {}
+    bool positive(Real x, Real h) {
+        const Real d = h * h + c.k1 * h + k1k2;
+        const Real carbonate_part = ct * c.k1 * (h + 2.0 * c.k2) * h;
+        const Real hydroxide = kw * d;
+        const Real dh = d * h;
+        const Real hydrogen = h * g1_inverse * dh;
+        const Real alkalinity = alk * dh;
+        const Real f = (carbonate_part + hydroxide) - (hydrogen + alkalinity);
+        const Real scale = std::fabs(carbonate_part) + std::fabs(hydroxide) + std::fabs(hydrogen) + std::fabs(alkalinity);
+        if (std::fabs(f) > 1.0e-10 * scale) return f > 0.0;
+        if (!exact_kw) {
+            c.kw = std::pow(10.0, c.log_kw) / c.g1;
+            exact_kw = true;
+        }
+        return !(balance(c, ct, alk, x) <= 0.0);
+    }
+};
+
+}  // namespace
+
 CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds, bool salt,
                                      Real previous_ph) {
-    const CarbonateConstants c = carbonate_constants(t, tds, salt);
+    CarbonateConstants c = carbonate_constants(t, tds, salt, false);
     const Real ct = tic / 12000.0;
     const Real alk = alkalinity / 50000.0;
     // Incremental search from 2.1 pH units above the last pH, in steps of
     // 1, 0.1 and 0.01: at each level step on until the balance turns
     // non-positive, then step back once.
+    static const Real factor[3] = {std::pow(10.0, 1.0), std::pow(10.0, 0.1), std::pow(10.0, 0.01)};
+    static const Real increment[3] = {1.0, 0.1, 0.01};
     Real x = previous_ph > 0.0 ? -(previous_ph + 2.1) : -14.0;
-    for (Real inc : {1.0, 0.1, 0.01}) {
+    ApproximateBalance approximate(c, ct, alk);
+    Real h = std::exp(x * std::numbers::ln10);  // about 10^x, see ApproximateBalance
+    for (int level = 0; level < 3; ++level) {
+        const Real inc = increment[level];
+        bool turned = false;
         for (int n = 0; n < 12; ++n) {
             x += inc;
-            if (balance(c, ct, alk, x) <= 0.0) break;
+            const Real h_next = h * factor[level];
+            if (!approximate.positive(x, h_next)) {
+                turned = true;
+                break;
+            }
+            h = h_next;
         }
         x -= inc;
+        if (!turned) h /= factor[level];
     }
     CarbonateState out;
     out.ph = -x;
-    const Real h = std::pow(10.0, x);
+    h = std::pow(10.0, x);
     out.carbon_dioxide = tic / (1.0 + c.k1 / h + c.k1 * c.k2 / (h * h));
     out.bicarbonate = tic / (1.0 + h / c.k1 + c.k2 / h);
     out.carbonate = tic / (1.0 + h / c.k2 + h * h / (c.k1 * c.k2));
     return out;
 }
 
-Real ammonium_preference(Integer form, Real nh4, Real no3, Real k, Real last) {
-    if (form == 1) return nh4 / (nh4 + no3 + 1.0e-20);
-    if (form == 2) return nh4 * no3 / ((k + nh4) * (k + no3)) + nh4 * k / ((nh4 + no3 + 1.0e-20) * (k + no3));
-    return last;
-}
 
 }  // namespace hs

@@ -143,10 +143,18 @@ private:
     // column, built like the phosphate ones with silica's own coefficient.
     Array1<Real> silica_settling_out_;
     Array1<Real> silica_settling_in_;
+    // The light of each algal group at the bottom of the cell above (over
+    // the saturating light) and its exponential, carried down a column.
+    Array1<Real> light_bottom_;
+    Array1<Real> light_bottom_exp_;
 };
 
 // The ammonium preference of a group: form 1 in proportion to the two
 // nitrogen forms, form 2 with the half-saturation k; other forms keep last.
-Real ammonium_preference(Integer form, Real nh4, Real no3, Real k, Real last);
+inline Real ammonium_preference(Integer form, Real nh4, Real no3, Real k, Real last) {
+    if (form == 1) return nh4 / (nh4 + no3 + 1.0e-20);
+    if (form == 2) return nh4 * no3 / ((k + nh4) * (k + no3)) + nh4 * k / ((nh4 + no3 + 1.0e-20) * (k + no3));
+    return last;
+}
 
 }  // namespace hs

@@ -45,6 +45,21 @@ inline Real exposed_floor(const ModelState& s, Integer k, Integer i) {
     return std::max(0.0, cell_width(s, k, i) - width_below(s, k, i));
 }
 
+// Sets plane v to 0 in the layers of the segments iu .. id that lie outside
+// the active cells (above KT or below the bottom layer); the caller writes
+// every active cell.  Together that leaves what zero_columns and a sum into
+// the active cells leave.
+template <class V>
+inline void zero_outside_active(V& v, const ModelState& s, Integer iu, Integer id) {
+    const Integer nl = s.dims.NLAYERS, kt = s.run.KT;
+    for (Integer i = iu; i <= id; ++i) {
+        const Integer kb = s.seg.BOTTOM_LAYER(i);
+        const Integer above = std::min(kt - 1, nl);
+        for (Integer k = 1; k <= above; ++k) v(k, i) = 0.0;
+        for (Integer k = std::max(kb + 1, std::max(kt, 1)); k <= nl; ++k) v(k, i) = 0.0;
+    }
+}
+
 // Sets plane v to 0 in every layer of the segments iu .. id.
 template <class V>
 inline void zero_columns(V& v, Integer nlayers, Integer iu, Integer id) {

@@ -14,14 +14,14 @@ void Kinetics::DO_KINETICS(ModelState& s) {
     auto& c = s.conc;
     const auto& p = s.param;
     const auto& ws = s.wbset;
-    const Integer jw = r.IWATERBODY, kt = r.KT, nl = s.dims.NLAYERS;
+    const Integer jw = r.IWATERBODY, kt = r.KT;
     const Integer iu = r.IUPSTREAM_SEGMENT, id = r.IDOWNSTREAM_SEGMENT;
-    zero_columns(c.FLUX_DO_ALGAL_PRODUCTION, nl, iu, id);
-    zero_columns(c.FLUX_DO_ALGAL_RESPIRATION, nl, iu, id);
-    zero_columns(c.FLUX_DO_EPIPHYTON_PRODUCTION, nl, iu, id);
-    zero_columns(c.FLUX_DO_EPIPHYTON_RESPIRATION, nl, iu, id);
-    zero_columns(c.FLUX_DO_CBOD_UPTAKE, nl, iu, id);
-    zero_columns(c.FLUX_DO_REAERATION, nl, iu, id);
+    zero_outside_active(c.FLUX_DO_ALGAL_PRODUCTION, s, iu, id);
+    zero_outside_active(c.FLUX_DO_ALGAL_RESPIRATION, s, iu, id);
+    zero_outside_active(c.FLUX_DO_EPIPHYTON_PRODUCTION, s, iu, id);
+    zero_outside_active(c.FLUX_DO_EPIPHYTON_RESPIRATION, s, iu, id);
+    zero_outside_active(c.FLUX_DO_CBOD_UPTAKE, s, iu, id);
+    zero_outside_active(c.FLUX_DO_REAERATION, s, iu, id);
     const Real o_om = ws.OXYGEN_ORGANIC_RATIO(jw);
     const Real o_nit = ws.OXYGEN_NITRIFICATION_RATIO(jw);
     for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
@@ -29,31 +29,40 @@ void Kinetics::DO_KINETICS(ModelState& s) {
         if (s.seg.BOTTOM_LAYER(i) < kt) continue;
         c.DO_KINETIC_SOURCE_SINK(kt, i) = 0.0;
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
+            Real cbod = 0.0, algal_production = 0.0, algal_respiration = 0.0, epi_production = 0.0,
+                 epi_respiration = 0.0;
             for (Integer j = 1; j <= s.dims.NCBOD; ++j)
-                c.FLUX_DO_CBOD_UPTAKE(k, i) += p.CBOD_OXYGEN_RATIO(j) * c.CBOD_DECAY_RATE(k, i, j) * c.CBOD(k, i, j);
+                cbod += p.CBOD_OXYGEN_RATIO(j) * c.CBOD_DECAY_RATE(k, i, j) * c.CBOD(k, i, j);
             for (Integer j = 1; j <= s.dims.NALGAE; ++j) {
-                c.FLUX_DO_ALGAL_PRODUCTION(k, i) += c.ALGAL_GROWTH_RATE(k, i, j) * c.ALGAE(k, i, j) * p.ALGAL_OXYGEN_GROWTH_RATIO(j);
-                c.FLUX_DO_ALGAL_RESPIRATION(k, i) +=
-                    c.ALGAL_RESPIRATION_RATE(k, i, j) * c.ALGAE(k, i, j) * p.ALGAL_OXYGEN_RESPIRATION_RATIO(j);
+                const Real a = c.ALGAE(k, i, j);
+                algal_production += c.ALGAL_GROWTH_RATE(k, i, j) * a * p.ALGAL_OXYGEN_GROWTH_RATIO(j);
+                algal_respiration += c.ALGAL_RESPIRATION_RATE(k, i, j) * a * p.ALGAL_OXYGEN_RESPIRATION_RATIO(j);
             }
             for (Integer j = 1; j <= s.dims.NEPIPHYTON; ++j) {
-                c.FLUX_DO_EPIPHYTON_PRODUCTION(k, i) += c.EPIPHYTON_GROWTH_RATE(k, i, j) *
-                                                        c.EPIPHYTON_CONCENTRATION(k, i, j) *
-                                                        p.EPIPHYTON_OXYGEN_GROWTH_RATIO(j);
-                c.FLUX_DO_EPIPHYTON_RESPIRATION(k, i) += c.EPIPHYTON_RESPIRATION_RATE(k, i, j) *
-                                                         c.EPIPHYTON_CONCENTRATION(k, i, j) *
-                                                         p.EPIPHYTON_OXYGEN_RESPIRATION_RATIO(j);
+                const Real e = c.EPIPHYTON_CONCENTRATION(k, i, j);
+                epi_production += c.EPIPHYTON_GROWTH_RATE(k, i, j) * e * p.EPIPHYTON_OXYGEN_GROWTH_RATIO(j);
+                epi_respiration += c.EPIPHYTON_RESPIRATION_RATE(k, i, j) * e * p.EPIPHYTON_OXYGEN_RESPIRATION_RATIO(j);
             }
-            c.FLUX_DO_POM_DECAY(k, i) = (c.FLUX_LPOM_DECAY(k, i) + c.FLUX_RPOM_DECAY(k, i)) * o_om;
-            c.FLUX_DO_DOM_DECAY(k, i) = (c.FLUX_LDOM_DECAY(k, i) + c.FLUX_RDOM_DECAY(k, i)) * o_om;
-            c.FLUX_DO_OM_DECAY(k, i) = c.FLUX_DO_POM_DECAY(k, i) + c.FLUX_DO_DOM_DECAY(k, i) + c.FLUX_DO_CBOD_UPTAKE(k, i);
-            c.FLUX_DO_NITRIFICATION(k, i) = c.FLUX_NH4_NITRIFICATION(k, i) * o_nit;
-            c.FLUX_DO_SEDIMENT_UPTAKE(k, i) = c.FLUX_SEDIMENT_DECAY(k, i) * o_om;
-            c.FLUX_DO_SOD_UPTAKE(k, i) = c.FLUX_SOD_DECAY(k, i) * s.cell.OXYGEN_PRESENT_FACTOR(k, i);
-            c.DO_KINETIC_SOURCE_SINK(k, i) = c.FLUX_DO_ALGAL_PRODUCTION(k, i) + c.FLUX_DO_EPIPHYTON_PRODUCTION(k, i) -
-                                             c.FLUX_DO_ALGAL_RESPIRATION(k, i) - c.FLUX_DO_EPIPHYTON_RESPIRATION(k, i) -
-                                             c.FLUX_DO_OM_DECAY(k, i) - c.FLUX_DO_NITRIFICATION(k, i) -
-                                             c.FLUX_DO_SOD_UPTAKE(k, i) - c.FLUX_DO_SEDIMENT_UPTAKE(k, i);
+            c.FLUX_DO_CBOD_UPTAKE(k, i) = cbod;
+            c.FLUX_DO_ALGAL_PRODUCTION(k, i) = algal_production;
+            c.FLUX_DO_ALGAL_RESPIRATION(k, i) = algal_respiration;
+            c.FLUX_DO_EPIPHYTON_PRODUCTION(k, i) = epi_production;
+            c.FLUX_DO_EPIPHYTON_RESPIRATION(k, i) = epi_respiration;
+            c.FLUX_DO_REAERATION(k, i) = 0.0;
+            const Real pom = (c.FLUX_LPOM_DECAY(k, i) + c.FLUX_RPOM_DECAY(k, i)) * o_om;
+            const Real dom = (c.FLUX_LDOM_DECAY(k, i) + c.FLUX_RDOM_DECAY(k, i)) * o_om;
+            const Real om = pom + dom + cbod;
+            const Real nitrification = c.FLUX_NH4_NITRIFICATION(k, i) * o_nit;
+            const Real sediment = c.FLUX_SEDIMENT_DECAY(k, i) * o_om;
+            const Real sod = c.FLUX_SOD_DECAY(k, i) * s.cell.OXYGEN_PRESENT_FACTOR(k, i);
+            c.FLUX_DO_POM_DECAY(k, i) = pom;
+            c.FLUX_DO_DOM_DECAY(k, i) = dom;
+            c.FLUX_DO_OM_DECAY(k, i) = om;
+            c.FLUX_DO_NITRIFICATION(k, i) = nitrification;
+            c.FLUX_DO_SEDIMENT_UPTAKE(k, i) = sediment;
+            c.FLUX_DO_SOD_UPTAKE(k, i) = sod;
+            c.DO_KINETIC_SOURCE_SINK(k, i) = algal_production + epi_production - algal_respiration - epi_respiration -
+                                             om - nitrification - sod - sediment;
         }
         const Real saturation = SATO(s.cell.T2(kt, i), c.TOTAL_DISSOLVED_SOLIDS(kt, i), r.BAROMETRIC_PRESSURE_RATIO,
                                      s.wb.SALT_WATER(jw));

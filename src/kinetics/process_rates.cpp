@@ -29,11 +29,14 @@ void Kinetics::KINETICS(const ModelState& s) {
     EPIPHYTON_FALLING_LIMB.allocate("EPIPHYTON_FALLING_LIMB", nl, ns, ne);
     silica_settling_out_.allocate("SILICA_SETTLING_OUT", nl);
     silica_settling_in_.allocate("SILICA_SETTLING_IN", nl);
+    light_bottom_.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM", na);
+    light_bottom_exp_.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM_EXP", na);
 }
 
 namespace {
 
-// A rising curve with its logarithmic slope computed once per call.
+// A rising curve with its logarithmic slope computed once per call.  Two
+// curves with the same coefficients give the same multiplier bit for bit.
 struct RisingCurve {
     Real t1, k1, slope;
     RisingCurve(Real t1_, Real t2, Real k1_, Real k2)
@@ -42,6 +45,7 @@ struct RisingCurve {
         const Real r = k1 * std::exp(slope * (t - t1));
         return r / (1.0 + r - k1);
     }
+    bool same_as(const RisingCurve& o) const { return t1 == o.t1 && k1 == o.k1 && slope == o.slope; }
 };
 
 struct FallingCurve {
@@ -72,14 +76,20 @@ void Kinetics::TEMPERATURE_MULTIPLIERS(ModelState& s) {
                               ws.ORGANIC_MATTER_TEMPERATURE_FACTOR_1(jw), ws.ORGANIC_MATTER_TEMPERATURE_FACTOR_2(jw));
     const RisingCurve sediment(ws.SEDIMENT_TEMPERATURE_1(jw), ws.SEDIMENT_TEMPERATURE_2(jw),
                                ws.SEDIMENT_TEMPERATURE_FACTOR_1(jw), ws.SEDIMENT_TEMPERATURE_FACTOR_2(jw));
+    // Processes that share a curve (the usual case for nitrification and
+    // denitrification, organic matter and sediment) share its evaluation.
+    const bool denitrification_shared = denitrification.same_as(nitrification);
+    const bool sediment_shared = sediment.same_as(organic);
     for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
         const Integer i = r.ISEGMENT;
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             const Real t = s.cell.T2(k, i);
-            NITRIFICATION_TEMPERATURE_MULTIPLIER(k, i) = nitrification(t);
-            DENITRIFICATION_TEMPERATURE_MULTIPLIER(k, i) = denitrification(t);
-            ORGANIC_MATTER_TEMPERATURE_MULTIPLIER(k, i) = organic(t);
-            SEDIMENT_TEMPERATURE_MULTIPLIER(k, i) = sediment(t);
+            const Real m_nitrification = nitrification(t);
+            const Real m_organic = organic(t);
+            NITRIFICATION_TEMPERATURE_MULTIPLIER(k, i) = m_nitrification;
+            DENITRIFICATION_TEMPERATURE_MULTIPLIER(k, i) = denitrification_shared ? m_nitrification : denitrification(t);
+            ORGANIC_MATTER_TEMPERATURE_MULTIPLIER(k, i) = m_organic;
+            SEDIMENT_TEMPERATURE_MULTIPLIER(k, i) = sediment_shared ? m_organic : sediment(t);
         }
     }
     for (Integer ja = 1; ja <= s.dims.NALGAE; ++ja) {
@@ -194,51 +204,63 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
         }
     }
 
-    // Pass 4: algal limitation and rates.
+    // Pass 4: algal limitation and rates, one walk down each column for all
+    // groups.  The extinction of a cell and its attenuation over the cell
+    // are the same for every group; the light at a cell's top is the light
+    // at the bottom of the cell above, so its exponential is carried down.
     const Real dlt = r.DLT;
     const bool extinction_from_file = s.wb.EXTINCTION_FROM_FILE(jw);
-    for (Integer ja = 1; ja <= s.dims.NALGAE; ++ja) {
-        const Real s0 = (1.0 - ws.SURFACE_ABSORBED_FRACTION(jw)) * s.wb.SRON(jw);
-        const Real khp = p.ALGAL_PHOSPHORUS_HALF_SATURATION(ja);
-        const Real khn = p.ALGAL_NITROGEN_HALF_SATURATION(ja);
-        const Real khs = p.ALGAL_SILICA_HALF_SATURATION(ja);
-        for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
-            const Integer i = r.ISEGMENT;
-            const Real r0 = s0 * s.seg.SHADE_FACTOR(i) / p.ALGAL_SATURATING_LIGHT(ja);
-            Real r_bottom = r0;
-            for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
-                const Real h = cell_thickness(s, k, i);
-                Real e_ss = 0.0, e_alg = 0.0;
-                if (!extinction_from_file) {
-                    for (Integer js = 1; js <= s.dims.NSUSPENDED_SOLIDS; ++js)
-                        e_ss += ws.INORGANIC_EXTINCTION(jw) * c.SUSPENDED_SOLIDS(k, i, js);
-                    for (Integer jj = 1; jj <= s.dims.NALGAE; ++jj)
-                        e_alg += p.ALGAL_LIGHT_EXTINCTION(jj) * c.ALGAE(k, i, jj);
+    const Integer na = s.dims.NALGAE;
+    const Real s0 = (1.0 - ws.SURFACE_ABSORBED_FRACTION(jw)) * s.wb.SRON(jw);
+    for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
+        const Integer i = r.ISEGMENT;
+        const Integer kb = s.seg.BOTTOM_LAYER(i);
+        for (Integer k = kt; k <= kb; ++k) {
+            const Real h = cell_thickness(s, k, i);
+            Real e_ss = 0.0, e_alg = 0.0;
+            if (!extinction_from_file) {
+                for (Integer js = 1; js <= s.dims.NSUSPENDED_SOLIDS; ++js)
+                    e_ss += ws.INORGANIC_EXTINCTION(jw) * c.SUSPENDED_SOLIDS(k, i, js);
+                for (Integer jj = 1; jj <= na; ++jj) e_alg += p.ALGAL_LIGHT_EXTINCTION(jj) * c.ALGAE(k, i, jj);
+            }
+            const Real gamma =
+                ((e_ss + s.wbset.WATER_EXTINCTION(jw)) + (c.LPOM(k, i) + c.RPOM(k, i)) * ws.ORGANIC_EXTINCTION(jw)) +
+                e_alg;
+            const Real attenuation = std::exp(-gamma * (k == kt ? cell.DEPTH_TO_LAYER_BOTTOM(kt, i) : h));
+            const Real po4 = c.PO4(k, i), nh4 = c.NH4(k, i), no3 = c.NO3(k, i), dsi = c.DSI(k, i);
+            for (Integer ja = 1; ja <= na; ++ja) {
+                const Real khp = p.ALGAL_PHOSPHORUS_HALF_SATURATION(ja);
+                const Real khn = p.ALGAL_NITROGEN_HALF_SATURATION(ja);
+                const Real khs = p.ALGAL_SILICA_HALF_SATURATION(ja);
+                Real& r_bottom = light_bottom_(ja);
+                Real& e_bottom = light_bottom_exp_(ja);
+                Real r_top, e_top;
+                if (k == kt) {
+                    r_top = s0 * s.seg.SHADE_FACTOR(i) / p.ALGAL_SATURATING_LIGHT(ja);
+                    e_top = std::exp(-r_top);
+                } else {
+                    r_top = r_bottom;
+                    e_top = e_bottom;
                 }
-                const Real gamma =
-                    ((e_ss + s.wbset.WATER_EXTINCTION(jw)) + (c.LPOM(k, i) + c.RPOM(k, i)) * ws.ORGANIC_EXTINCTION(jw)) +
-                    e_alg;
-                const Real r_top = k == kt ? r0 : r_bottom;
-                r_bottom = k == kt ? r0 * std::exp(-gamma * cell.DEPTH_TO_LAYER_BOTTOM(kt, i))
-                                   : r_top * std::exp(-gamma * h);
+                r_bottom = r_top * attenuation;
+                e_bottom = std::exp(-r_bottom);
                 Real light;
                 if (gamma * h > 0.0)
-                    light = 2.718282 * (std::exp(-r_bottom) - std::exp(-r_top)) / (gamma * h);
+                    light = 2.718282 * (e_bottom - e_top) / (gamma * h);
                 else  // clear water: the curve at the light of the cell
-                    light = 2.718282 * r_top * std::exp(-r_top);
+                    light = 2.718282 * r_top * e_top;
                 c.ALGAL_LIGHT_LIMIT(k, i, ja) = light;
 
                 Real plim = 1.0, nlim = 1.0, silim = 1.0;
                 if (khp != 0.0) {
-                    const Real pd = (1.0 - cell.PO4_SOLIDS_SORBED_FRACTION(k, i) - cell.PO4_IRON_SORBED_FRACTION(k, i)) *
-                                    c.PO4(k, i);
+                    const Real pd = (1.0 - cell.PO4_SOLIDS_SORBED_FRACTION(k, i) - cell.PO4_IRON_SORBED_FRACTION(k, i)) * po4;
                     plim = pd / (pd + khp);
                 }
                 if (khn != 0.0) {
-                    const Real n = c.NH4(k, i) + c.NO3(k, i);
+                    const Real n = nh4 + no3;
                     nlim = n / (n + khn);
                 }
-                if (khs != 0.0) silim = c.DSI(k, i) / (c.DSI(k, i) + khs);
+                if (khs != 0.0) silim = dsi / (dsi + khs);
                 c.ALGAL_PHOSPHORUS_LIMIT(k, i, ja) = plim;
                 c.ALGAL_NITROGEN_LIMIT(k, i, ja) = nlim;
                 c.ALGAL_SILICA_LIMIT(k, i, ja) = silim;
@@ -247,9 +269,8 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
                 const Real tm = ALGAE_TEMPERATURE_MULTIPLIER(k, i, ja);
                 const Real a = c.ALGAE(k, i, ja);
                 const Real growth = std::min({tm * p.ALGAL_MAX_GROWTH_RATE(ja) * limit,
-                                              c.PO4(k, i) / (dlt * p.ALGAL_PHOSPHORUS_FRACTION(ja) * a + 1.0e-20),
-                                              (c.NH4(k, i) + c.NO3(k, i)) /
-                                                  (dlt * p.ALGAL_NITROGEN_FRACTION(ja) * a + 1.0e-20)});
+                                              po4 / (dlt * p.ALGAL_PHOSPHORUS_FRACTION(ja) * a + 1.0e-20),
+                                              (nh4 + no3) / (dlt * p.ALGAL_NITROGEN_FRACTION(ja) * a + 1.0e-20)});
                 c.ALGAL_GROWTH_RATE(k, i, ja) = growth;
                 c.ALGAL_RESPIRATION_RATE(k, i, ja) =
                     tm * p.ALGAL_MAX_RESPIRATION_RATE(ja) * cell.OXYGEN_PRESENT_FACTOR(k, i);

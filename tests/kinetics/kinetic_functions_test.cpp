@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "kinetics/kinetics.hpp"
 #include "kinetics_fixture.hpp"
@@ -108,6 +109,48 @@ TEST(CarbonateEquilibrium, RisesAtMostTwoPointOneUnitsPerSearch) {
     EXPECT_NEAR(e.ph, 7.1, 1e-9);
     const CarbonateState zero = carbonate_equilibrium(0, 0, 20, 100, false, 7.0);
     EXPECT_EQ(zero.carbon_dioxide + zero.bicarbonate + zero.carbonate, 0.0);
+}
+
+// The search as written out: a power of ten and the whole balance at every
+// point it visits.
+Real plain_search_ph(Real tic, Real alk, Real t, Real tds, bool salt, Real previous_ph) {
+    Real x = previous_ph > 0.0 ? -(previous_ph + 2.1) : -14.0;
+    for (Real inc : {1.0, 0.1, 0.01}) {
+        for (int n = 0; n < 12; ++n) {
+            x += inc;
+            if (carbonate_balance(x, tic, alk, t, tds, salt) <= 0.0) break;
+        }
+        x -= inc;
+    }
+    return -x;
+}
+
+TEST(CarbonateEquilibrium, TakesExactlyTheStepsOfThePlainSearch) {
+    // Waters of every kind from any start, and waters whose root lies on a
+    // point of the search itself (where the balance there is all round-off).
+    std::mt19937 gen(20261227);
+    std::uniform_real_distribution<Real> u(0.0, 1.0);
+    int cases = 0;
+    for (int n = 0; n < 3000; ++n) {
+        const bool salt = n % 7 == 0;
+        const Real tic = n % 97 == 0 ? 0.0 : 0.1 + 40.0 * u(gen);
+        const Real t = 35.0 * u(gen);
+        const Real tds = salt ? 35.0 * u(gen) : 500.0 * u(gen);
+        const Real previous = n % 5 == 0 ? 0.0 : 4.0 + 7.0 * u(gen);
+        Real alk = 1.0 + 150.0 * u(gen);
+        if (n % 3 == 0) {
+            // The alkalinity that puts the root on the point previous - 0.3.
+            const Real x = -(previous > 0.0 ? previous : 8.0) + 0.3;
+            alk = 50000.0 * (carbonate_balance(x, tic, 0.0, t, tds, salt));
+            if (!(alk > 0.0)) continue;
+        }
+        const Real expected = plain_search_ph(tic, alk, t, tds, salt, previous);
+        const CarbonateState e = carbonate_equilibrium(tic, alk, t, tds, salt, previous);
+        ASSERT_EQ(e.ph, expected) << "tic " << tic << " alk " << alk << " t " << t << " tds " << tds << " start "
+                                  << previous;
+        ++cases;
+    }
+    EXPECT_GT(cases, 2500);
 }
 
 // ---------------------------------------------------------------------------
