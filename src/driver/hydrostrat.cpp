@@ -117,6 +117,8 @@ void close_run_files(Model& model, bool keep_warnings) {
 // The end of the run: hs.wrn stays only when a warning was written to it.
 void end_of_run(Model& model) {
     END_OF_RUN(model, [&model](Integer jw, const std::string& message) { model.display.screen.FINISH_SCREEN(jw, message); });
+    // The graph images show the last state the graphs were given.
+    model.display.viewers.write_waiting_images();
 }
 
 // Input refused after set-up created hs.err and hs.wrn: both are removed, so
@@ -212,6 +214,7 @@ int run_main(int argc, char** argv) {
             f.error.flush();
         }
         FINISH_SCREENS_ABNORMALLY(model->state, model->display);
+        model->display.viewers.write_waiting_images();
         model->display.leave_terminal();
         std::cerr << "hydrostrat: error: " << e.what() << "\n";
         return 1;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../driver/basin_case.hpp"
+#include "display/graph_image.hpp"
 #include "display/run_display.hpp"
 #include "display_fixture.hpp"
 #include "pty_run.hpp"
@@ -103,6 +104,29 @@ TEST(RunDisplayTerminal, WithoutATerminalOnlyTheSummaryLineIsPrinted) {
     EXPECT_NE(out.find("hs_con.npt: 2.000 days simulated in "), std::string::npos) << out;
     EXPECT_EQ(out.find('\n'), out.size() - 1);  // one line
     EXPECT_TRUE(std::filesystem::exists(dir.path / "graph_02_Temperature.png"));
+}
+
+// Two days run in far less than the image interval, so every refresh after
+// the start leaves its content waiting: the end of the run must write it, so
+// that each image is the one drawn from the last content its graph took.
+TEST(RunDisplayGraphs, AtTheEndOfARunEveryImageShowsTheLastRefresh) {
+    TempDir dir;
+    copy_short_reservoir(dir.path);
+    Model model(dir.path);
+    HYDROSTRAT(model);
+    const ArrayViewerLibrary& viewers = model.display.viewers;
+    ASSERT_EQ(viewers.viewer_count(), 3);
+    EXPECT_FALSE(viewers.images_waiting());
+    for (Integer h = 1; h <= viewers.viewer_count(); ++h) {
+        const ArrayViewer& v = *viewers.viewer(h);
+        EXPECT_NE(v.name.find("Julian day = 3.000"), std::string::npos) << v.name;  // the last refresh
+        const std::filesystem::path again = dir.path / "again.png";
+        ASSERT_TRUE(write_graph_image(v, v.taken, again));
+        std::ifstream a(v.image, std::ios::binary), b(again, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(a)), {}), drawn((std::istreambuf_iterator<char>(b)), {});
+        EXPECT_FALSE(written.empty());
+        EXPECT_EQ(written, drawn) << v.image;
+    }
 }
 
 TEST(RunDisplayWindows, OnlyWaterbodiesWithTheSwitchOnGetAWindowAndTheFatalMessage) {
