@@ -133,7 +133,7 @@ void time_loop(Model& model) {
 
 }  // namespace
 
-void TIME_STEP(Model& model) {
+void ACCEPTED_STEP(Model& model) {
     ModelState& s = model.state;
     LOOP_HEAD(model);  // boundary records, interpolation, timestep cut
 
@@ -155,9 +155,15 @@ void TIME_STEP(Model& model) {
     SURFACE_LAYER_AND_SEGMENT_CHANGES(model);   // layers and segments added and removed
     BRANCH_LINKS_AND_BALANCES(model);           // downstream-head links, balances
     END_OF_STEP_AND_CLOCK(model);               // copies, clock, RUN_FINISHED, next timestep
+}
 
-    // Outputs of the step.
+void STEP_OUTPUTS(Model& model) {
     OUTPUT_PASS(model, [&model] { model.display.screen.UPDATE_SCREEN(model.state); });
+}
+
+void TIME_STEP(Model& model) {
+    ACCEPTED_STEP(model);
+    STEP_OUTPUTS(model);  // the outputs of the step
 }
 
 void HYDROSTRAT(Model& model) {

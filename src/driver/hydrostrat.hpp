@@ -11,8 +11,10 @@ void HYDROSTRAT(Model& model);
 
 // One step of the time loop: the loop head, the hydrodynamic half (repeated
 // until the stability scan accepts it), the completion of the step and its
-// outputs.
+// outputs; that is ACCEPTED_STEP, then STEP_OUTPUTS.
 void TIME_STEP(Model& model);
+void ACCEPTED_STEP(Model& model);
+void STEP_OUTPUTS(Model& model);
 
 // Command line front end: parses the arguments, runs the driver, reports
 // errors and returns the exit status (0 normal end, 1 fatal model stop,

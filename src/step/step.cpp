@@ -37,21 +37,32 @@ void DEPTH_TABLES_AND_HEAT_BUDGET(Model& model) {
     }
 }
 
-void TEMPERATURE_AND_CONSTITUENT_PASSES(Model& model) {
-    ModelState& s = model.state;
-    auto& r = s.run;
-    Transport& t = model.transport;
-    const Integer nw = s.dims.NWATERBODIES;
-    const auto each_branch = [&](auto&& body) {
-        for (Integer jw = 1; jw <= nw; ++jw)
-            for (Integer jb = s.wbset.WATERBODY_FIRST_BRANCH(jw); jb <= s.wbset.WATERBODY_LAST_BRANCH(jw); ++jb) {
-                step::set_branch(s, jw, jb);
-                body(jw, jb);
-            }
-    };
+namespace {
 
+// Runs `body` for every branch with the current indices set to it.
+template <class Body>
+void each_branch(ModelState& s, Body&& body) {
+    for (Integer jw = 1; jw <= s.dims.NWATERBODIES; ++jw)
+        for (Integer jb = s.wbset.WATERBODY_FIRST_BRANCH(jw); jb <= s.wbset.WATERBODY_LAST_BRANCH(jw); ++jb) {
+            step::set_branch(s, jw, jb);
+            body(jw, jb);
+        }
+}
+
+}  // namespace
+
+void TEMPERATURE_AND_CONSTITUENT_PASSES(Model& model) {
+    TEMPERATURE_PASSES(model);
+    if (!model.state.run.CONSTITUENT_COMPUTATION_ON) return;
+    CONSTITUENT_KINETICS_AND_SOURCES(model);
+    CONSTITUENT_PASSES(model);
+}
+
+void TEMPERATURE_PASSES(Model& model) {
+    ModelState& s = model.state;
+    Transport& t = model.transport;
     // Temperature: T2 from TEMPERATURE with the step's heat sources.
-    each_branch([&](Integer, Integer) {
+    each_branch(s, [&](Integer, Integer) {
         t.bind_temperature_old(s);
         t.HORIZONTAL_FLUXES(s);
         t.VERTICAL_FLUXES(s);
@@ -60,10 +71,13 @@ void TEMPERATURE_AND_CONSTITUENT_PASSES(Model& model) {
         t.VERTICAL_IMPLICIT_COEFFICIENTS(s);
         t.TRIDIAGONAL_SOLUTION(s);
     });
-    if (!r.CONSTITUENT_COMPUTATION_ON) return;
+}
 
+void CONSTITUENT_KINETICS_AND_SOURCES(Model& model) {
+    ModelState& s = model.state;
+    auto& r = s.run;
     // Kinetics and the boundary sources of every active constituent.
-    each_branch([&](Integer, Integer jb) {
+    each_branch(s, [&](Integer, Integer jb) {
         if (r.KINETICS_THIS_STEP) {
             const Integer mid = (r.IUPSTREAM_SEGMENT + r.IDOWNSTREAM_SEGMENT) / 2;
             const Real e = s.cell.LAYER_TOP_ELEVATION(r.KT, mid) - s.seg.Z(mid) * s.branch.BRANCH_SLOPE_COSINE(jb);
@@ -72,16 +86,21 @@ void TEMPERATURE_AND_CONSTITUENT_PASSES(Model& model) {
         step::branch_kinetics(model);
         step::branch_constituent_sources(model);
     });
-    for (Integer jw = 1; jw <= nw; ++jw)
+    for (Integer jw = 1; jw <= s.dims.NWATERBODIES; ++jw)
         if (s.out.FLUX_ACCUMULATE_ON(jw)) {
             r.IWATERBODY = jw;
             r.KT = s.wb.KTWB(jw);
             step::accumulate_kinetic_fluxes(model);
         }
+}
 
+void CONSTITUENT_PASSES(Model& model) {
+    ModelState& s = model.state;
+    auto& r = s.run;
+    Transport& t = model.transport;
     // Every active constituent, reusing the temperature pass's implicit
     // coefficients of its branch.
-    each_branch([&](Integer, Integer) {
+    each_branch(s, [&](Integer, Integer) {
         for (Integer n = 1; n <= s.param.NACTIVE_CONSTITUENTS; ++n) {
             const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
             r.ICONSTITUENT = jc;
