@@ -131,12 +131,16 @@ void END_OF_STEP_AND_CLOCK(Model& model) {
     ModelState& s = model.state;
     // Nothing the completion computed may be carried into the next step as
     // NaN or infinity.
-    const std::string stage = "after the completion of step " + std::to_string(s.run.NIT + 1) + " (day " +
-                              format_fixed_min(s.run.JDAY, 3) + ")";
-    check_finite(s.cell.T2, stage.c_str());
-    check_finite(s.conc.CONCENTRATION_NEW, stage.c_str());
-    check_finite(s.seg.ICETH, stage.c_str());
-    check_finite(s.cell.TEMPERATURE_SOURCE_SINK, stage.c_str());
+    // (The stage is named only when a value is not finite.)  The new
+    // concentrations change only when constituents are computed.
+    const auto stage = [&s] {
+        return "after the completion of step " + std::to_string(s.run.NIT + 1) + " (day " +
+               format_fixed_min(s.run.JDAY, 3) + ")";
+    };
+    check_finite(s.cell.T2, stage);
+    if (s.run.CONSTITUENT_COMPUTATION_ON) check_finite(s.conc.CONCENTRATION_NEW, stage);
+    check_finite(s.seg.ICETH, stage);
+    check_finite(s.cell.TEMPERATURE_SOURCE_SINK, stage);
     step::end_of_step_copies(model.state);
     step::advance_clock(model.state);
 }
