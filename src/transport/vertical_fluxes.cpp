@@ -371,7 +371,35 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
             for (; k <= kb_i - 1; ++k) one(k);
             continue;
         }
-        // A constituent: the temperature pass's weights.
+        // A constituent: the temperature pass's weights; limited two
+        // interfaces at a time, as the scalar loop below does each.
+        const auto values = [&](int kk, bool direction_1, Real& c1, Real& c2, Real& c3) {
+            if (direction_1) {
+                c2 = Ci[kk];
+                c1 = kk == kt ? c2 : Ci[kk - 1];
+                c3 = Ci[kk + 1];
+            } else {
+                c1 = Ci[kk];
+                c2 = Ci[kk + 1];
+                c3 = kk == kb_i - 1 ? c2 : Ci[kk + 2];
+            }
+        };
+        if (ultimate)
+            for (; k + 1 <= kb_i - 1; k += 2) {
+                using namespace transport;
+                const Pair wv = load(W, k);
+                const bool d0 = lower(wv) >= 0.0, d1 = upper(wv) >= 0.0;
+                Real a1, a2, a3, b1, b2, b3;
+                values(k, d0, a1, a2, a3);
+                values(k + 1, d1, b1, b2, b3);
+                const Pair c1 = pair(a1, b1), c2 = pair(a2, b2), c3 = pair(a3, b3);
+                const Pair cq = load(AD1, k) * c1 + load(AD2, k) * c2 + load(AD3, k) * c3;
+                const Limiter l0 = limiter(d0 ? 1 : 2, k), l1 = limiter(d1 ? 1 : 2, k + 1);
+                const Pair cf = ultimate_limited_values(mask(d0, d1), pair(l0.r, l1.r), pair(l0.inverse_r, l1.inverse_r),
+                                                        pair(l0.k1, l1.k1), pair(l0.k2, l1.k2), pair(l0.k3, l1.k3),
+                                                        c1, c2, c3, cq, load(courant, k));
+                store(Fi, k, negate(wv) * cf);
+            }
         for (; k <= kb_i - 1; ++k) {
             const Real wv = W[k];
             Real c1, c2, c3;
