@@ -219,8 +219,7 @@ int run_main(int argc, char** argv) {
             f.error << e.what() << "\n";
             f.error.flush();
         }
-        FINISH_SCREENS_ABNORMALLY(model->state, model->display);
-        model->display.viewers.write_waiting_images();
+        FINISH_SCREENS_ABNORMALLY(model->state, model->display);  // also writes the waiting graph images
         model->display.leave_terminal();
         std::cerr << "hydrostrat: error: " << e.what() << "\n";
         return 1;

@@ -129,6 +129,40 @@ TEST(RunDisplayGraphs, AtTheEndOfARunEveryImageShowsTheLastRefresh) {
     }
 }
 
+// A fatal stop, like the end of a run, writes the content a graph took last.
+TEST(RunDisplayGraphs, AFatalStopWritesTheImagesOfTheLastRefresh) {
+    CaseSpec c = branches_case(1);
+    SetupCase setup(c);
+    ModelState& s = setup.s();
+    s.out.SCREEN_ON(1) = true;
+    s.out.HYDRODYNAMIC_GRAPH_ON(4) = true;
+    s.out.HYDRODYNAMIC_GRAPH_MAX(4) = 1000.0;
+    s.wb.KTWB(1) = 2;
+    s.branch.CUS(1) = s.branch.BRANCH_UPSTREAM_SEGMENT(1);
+    for (int i = 1; i <= s.dims.NSEGMENTS; ++i) s.seg.BOTTOM_LAYER(i) = 5;
+    TempDir dir;
+    RunDisplay display(dir.path);
+    OPEN_RUN_WINDOWS(s, display);
+    ASSERT_EQ(display.viewers.viewer_count(), 1);
+    // A refresh right after the start: its content waits for the clock.
+    s.cell.TEMPERATURE(3, 2) = 900.0;
+    s.run.JDAY = 2.25;
+    s.run.IWATERBODY = 1;
+    s.run.GRAPH_UPDATE_DUE = true;
+    display.screen.UPDATE_SCREEN(s);
+
+    FINISH_SCREENS_ABNORMALLY(s, display);
+    EXPECT_FALSE(display.viewers.images_waiting());
+    const ArrayViewer& v = *display.viewers.viewer(1);
+    const std::filesystem::path again = dir.path / "again.png";
+    ASSERT_TRUE(write_graph_image(v, v.taken, again));
+    std::ifstream a(v.image, std::ios::binary), b(again, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(a)), {}), drawn((std::istreambuf_iterator<char>(b)), {});
+    EXPECT_FALSE(written.empty());
+    EXPECT_EQ(written, drawn);
+    EXPECT_EQ(v.taken(3, 2), 900.0);
+}
+
 TEST(RunDisplayWindows, OnlyWaterbodiesWithTheSwitchOnGetAWindowAndTheFatalMessage) {
     CaseSpec c = branches_case(3);
     c.waterbodies = {{1, 1}, {2, 2}, {3, 3}};
