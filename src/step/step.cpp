@@ -61,16 +61,9 @@ void TEMPERATURE_AND_CONSTITUENT_PASSES(Model& model) {
 void TEMPERATURE_PASSES(Model& model) {
     ModelState& s = model.state;
     Transport& t = model.transport;
-    // Temperature: T2 from TEMPERATURE with the step's heat sources.
-    each_branch(s, [&](Integer, Integer) {
-        t.bind_temperature_old(s);
-        t.HORIZONTAL_FLUXES(s);
-        t.VERTICAL_FLUXES(s);
-        t.bind_temperature_new(s);
-        t.EXPLICIT_UPDATE(s);
-        t.VERTICAL_IMPLICIT_COEFFICIENTS(s);
-        t.TRIDIAGONAL_SOLUTION(s);
-    });
+    // Temperature: T2 from TEMPERATURE with the step's heat sources (the
+    // five transport operations, block of columns by block).
+    each_branch(s, [&](Integer, Integer) { t.TEMPERATURE_PASS(s); });
 }
 
 void CONSTITUENT_KINETICS_AND_SOURCES(Model& model) {
@@ -104,12 +97,7 @@ void CONSTITUENT_PASSES(Model& model) {
         for (Integer n = 1; n <= s.param.NACTIVE_CONSTITUENTS; ++n) {
             const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
             r.ICONSTITUENT = jc;
-            t.bind_constituent_old(s, jc);
-            t.HORIZONTAL_FLUXES(s);
-            t.VERTICAL_FLUXES(s);
-            t.bind_constituent_new(s, jc);
-            t.EXPLICIT_UPDATE(s);
-            t.TRIDIAGONAL_SOLUTION(s);
+            t.CONSTITUENT_PASS(s, jc);  // the four transport operations, block by block
         }
     });
     if (r.DERIVED_CONSTITUENTS_ON) step::derived_constituents(model);

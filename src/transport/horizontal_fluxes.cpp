@@ -77,7 +77,10 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
     // Only a temperature pass with constituent passes to follow keeps them.
     const bool keep = temperature && s.run.CONSTITUENT_COMPUTATION_ON;
 
-    for (run.ISEGMENT = iu; run.ISEGMENT <= id - 1; ++run.ISEGMENT) {
+    // The faces of this call: the whole branch's, or those of one block of a
+    // blocked pass (the faces on the right of its columns).
+    const int last = std::min(id, block_last_);
+    for (run.ISEGMENT = std::max(iu, block_first_); run.ISEGMENT <= std::min(id - 1, last); ++run.ISEGMENT) {
         const int i = run.ISEGMENT;
         const Column<Real> Fi = column(F, i);
         // The face exists down to the shallower of its two cells' bottoms;
@@ -348,6 +351,7 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
         }
     }
 
+    if (last < id) return;  // a block of a blocked pass: the record waits for the last one
     if (keep && !upwind) {
         record.valid = true;
         record.downstream = id;
