@@ -1,6 +1,8 @@
 // The run display's refresh: one run-window update of a model with 25
-// branches, and one graph image of a 60-layer, 100-segment field drawn and
-// written.  The images go to a scratch directory.
+// branches; one refresh of the graph set of a 60-layer, 100-segment field
+// (the viewer takes the field; its image waits for the wall clock); and one
+// graph image of that field drawn and written.  The images go to a scratch
+// directory.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -10,6 +12,7 @@
 
 #include "display/array_viewer.hpp"
 #include "display/graph.hpp"
+#include "display/graph_image.hpp"
 #include "display/screen.hpp"
 #include "display/window_library.hpp"
 #include "state/model_state.hpp"
@@ -81,6 +84,15 @@ void BM_GraphRefresh(benchmark::State& st) {
     for (auto _ : st) c.graph->refresh_graph_set(*c.state);
     st.SetItemsProcessed(st.iterations());
 }
-BENCHMARK(BM_GraphRefresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraphRefresh)->Unit(benchmark::kMicrosecond);
+
+void BM_GraphImage(benchmark::State& st) {
+    Case c(1, 62, 102);
+    const hs::ArrayViewer& v = *c.viewers->viewer(1);
+    const std::filesystem::path image = c.dir / "image.png";
+    for (auto _ : st) hs::write_graph_image(v, *v.array, image);
+    st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_GraphImage)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,7 +3,9 @@
 // diffusion, a surface cell thinner than its nominal layer.
 //
 //   BM_TemperaturePass/<scheme>/<segments>/<layers>
-//       one temperature pass (five operations) of the branch;
+//       one temperature pass (five operations) of the branch, block of
+//       columns by block as the step makes it; <scheme>_staged: the five
+//       operations one after the other over the whole branch;
 //   BM_StepTransport/<scheme>/<constituents>
 //       a step's transport at 100 x 60: the temperature pass, then one pass
 //       per constituent, timed apart;
@@ -187,8 +189,16 @@ struct Branch {
         run.IDOWNSTREAM_SEGMENT = s.branch.BRANCH_DOWNSTREAM_SEGMENT(1);
     }
 
-    // The temperature pass of the branch, as step completion makes it.
+    // The temperature pass of the branch, as step completion makes it:
+    // block of columns by block.
     void temperature_pass() {
+        set_branch();
+        transport.TEMPERATURE_PASS(*state);
+    }
+
+    // The same pass as five operations over the whole branch, one after
+    // the other.
+    void staged_temperature_pass() {
         hs::ModelState& s = *state;
         set_branch();
         transport.bind_temperature_old(s);
@@ -200,17 +210,13 @@ struct Branch {
         transport.TRIDIAGONAL_SOLUTION(s);
     }
 
-    // The pass of constituent slot jc of the branch.
+    // The pass of constituent slot jc of the branch, as step completion
+    // makes it.
     void constituent_pass(int jc) {
         hs::ModelState& s = *state;
         set_branch();
         s.run.ICONSTITUENT = jc;
-        transport.bind_constituent_old(s, jc);
-        transport.HORIZONTAL_FLUXES(s);
-        transport.VERTICAL_FLUXES(s);
-        transport.bind_constituent_new(s, jc);
-        transport.EXPLICIT_UPDATE(s);
-        transport.TRIDIAGONAL_SOLUTION(s);
+        transport.CONSTITUENT_PASS(s, jc);
     }
 };
 
@@ -221,7 +227,7 @@ std::size_t working_set(const Branch& b, bool upwind) {
     return b.field_bytes * (upwind ? 20 : 32);
 }
 
-void BM_TemperaturePass(benchmark::State& bench, bool upwind, bool ultimate) {
+void BM_TemperaturePass(benchmark::State& bench, bool upwind, bool ultimate, bool staged = false) {
     const int segments = static_cast<int>(bench.range(0)), layers = static_cast<int>(bench.range(1));
     Branch b(segments, layers, upwind, ultimate);
     const std::size_t ws = working_set(b, upwind);
@@ -230,7 +236,10 @@ void BM_TemperaturePass(benchmark::State& bench, bool upwind, bool ultimate) {
     double elapsed_s = 0.0;
     for (auto _ : bench) {
         const auto t0 = Clock::now();
-        b.temperature_pass();
+        if (staged)
+            b.staged_temperature_pass();
+        else
+            b.temperature_pass();
         benchmark::DoNotOptimize(b.state->cell.T2.data());
         benchmark::ClobberMemory();
         elapsed_s += (Clock::now() - t0);
@@ -252,6 +261,8 @@ void grids(benchmark::internal::Benchmark* b) {
 BENCHMARK_CAPTURE(BM_TemperaturePass, upwind, true, false)->Apply(grids);
 BENCHMARK_CAPTURE(BM_TemperaturePass, quickest, false, false)->Apply(grids);
 BENCHMARK_CAPTURE(BM_TemperaturePass, ultimate, false, true)->Apply(grids);
+BENCHMARK_CAPTURE(BM_TemperaturePass, quickest_staged, false, false, true)->Apply(grids);
+BENCHMARK_CAPTURE(BM_TemperaturePass, ultimate_staged, false, true, true)->Apply(grids);
 
 // A step's transport at 100 x 60 with n constituents: the temperature pass
 // and the constituent passes timed apart, each reported per cell update, and

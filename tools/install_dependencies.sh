@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing HYDROSTRAT need,
 # when any is missing: the compiler and build tools, GoogleTest, Google
-# Benchmark, cairo (the graph images) with pkg-config and a font, and
+# Benchmark, cairo and zlib (the graph images) with pkg-config and a font, and
 # python3 (the example cases' scripts).  Does nothing when all are there.
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config googletest libgtest-dev libbenchmark-dev
-          libcairo2-dev fonts-dejavu-core python3)
+          libcairo2-dev zlib1g-dev fonts-dejavu-core python3)
 
 need=()
 for pkg in "${packages[@]}"; do

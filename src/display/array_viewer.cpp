@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 
 #include "core/number_format.hpp"
 #include "display/graph_image.hpp"
@@ -10,7 +11,14 @@ namespace hs {
 
 long OleInitialize(void*) { return 0; }
 
-ArrayViewerLibrary::ArrayViewerLibrary(std::filesystem::path directory) : directory_(std::move(directory)) {}
+ImageClock steady_image_clock() {
+    return [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+}
+
+ArrayViewerLibrary::ArrayViewerLibrary(std::filesystem::path directory, ImageClock clock, double interval)
+    : directory_(std::move(directory)), clock_(std::move(clock)), interval_(interval) {}
 
 void ArrayViewerLibrary::agl_allocate(std::size_t, Array2<Real>& array, Integer extent1, Integer extent2) {
     array.allocate("GRAPH_ARRAY", extent1, extent2);
@@ -28,8 +36,8 @@ bool ArrayViewerLibrary::watched(const Array2<Real>& array) const {
 void ArrayViewerLibrary::FAVSTARTVIEWER(Integer& handle, Integer& status) {
     ArrayViewer v;
     v.handle = static_cast<Integer>(viewers_.size()) + 1;
-    viewers_.push_back(v);
     handle = v.handle;
+    viewers_.push_back(std::move(v));
     status = 0;
 }
 
@@ -98,19 +106,45 @@ void ArrayViewerLibrary::FAVSHOWWINDOW(Integer handle, Integer on, Integer& stat
     ArrayViewer* v = find(handle, status);
     if (!v) return;
     v->shown = on != 0;
-    if (v->shown) draw(*v);
+    if (v->shown) take(*v);
 }
 
 void ArrayViewerLibrary::FAVUPDATE(Integer handle, Integer, Integer& status) {
     ArrayViewer* v = find(handle, status);
-    if (v && v->shown) draw(*v);
+    if (v && v->shown) take(*v);
 }
 
-void ArrayViewerLibrary::draw(ArrayViewer& v) {
+// Takes the watched array's content and the name; writes the image when the
+// viewer has none yet or its last one is an interval old.
+void ArrayViewerLibrary::take(ArrayViewer& v) {
     if (!v.array) return;
-    if (v.image.empty()) v.image = directory_ / viewer_image_name(v.handle, v.name);
-    write_graph_image(v, *v.array, v.image);
+    const Array2<Real>& a = *v.array;
+    if (v.taken.extent(1) != a.extent(1) || v.taken.extent(2) != a.extent(2))
+        v.taken.allocate("viewer content", a.extent(1), a.extent(2));
+    std::copy(a.begin(), a.end(), v.taken.begin());
+    v.taken_name = v.name;
+    v.image_waiting = true;
+    if (v.images_written == 0 || clock_() - v.image_written_at >= interval_) write_image(v);
+}
+
+void ArrayViewerLibrary::write_image(ArrayViewer& v) {
+    if (v.image.empty()) v.image = directory_ / viewer_image_name(v.handle, v.taken_name);
+    // The image is drawn from what the viewer took, under the name it took.
+    std::swap(v.name, v.taken_name);
+    write_graph_image(v, v.taken, v.image);
+    std::swap(v.name, v.taken_name);
     ++v.images_written;
+    v.image_written_at = clock_();
+    v.image_waiting = false;
+}
+
+void ArrayViewerLibrary::write_waiting_images() {
+    for (ArrayViewer& v : viewers_)
+        if (v.image_waiting) write_image(v);
+}
+
+bool ArrayViewerLibrary::images_waiting() const {
+    return std::any_of(viewers_.begin(), viewers_.end(), [](const ArrayViewer& v) { return v.image_waiting; });
 }
 
 std::string viewer_image_name(Integer handle, std::string_view name) {

@@ -1,7 +1,14 @@
 // The array-viewer library of the run display: a viewer watches a
 // layer-by-segment array of reals and shows it as a colour image with its
-// palette legend, each viewer an image file in the case directory that is
-// rewritten whenever the viewer is shown or updated.
+// palette legend, each viewer an image file in the case directory.
+//
+// A viewer takes the array's content and its name whenever it is shown or
+// updated, but its image is written only as often as a person could follow
+// it: at once when it is shown, then at most once per image interval of the
+// wall clock (an update inside the interval keeps its content waiting), and
+// the waiting content of every viewer when the program asks for it at the
+// end of a run.  So the image on disk is at most an interval behind, and at
+// the end it shows the last content the viewer took.
 //
 // The operations are those of an array-viewer library (allocate a watched
 // array, start a viewer, set its array, name, dimension names, graph type,
@@ -13,6 +20,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,15 +47,28 @@ struct ArrayViewer {
     bool shown = false;
     int images_written = 0;
     std::filesystem::path image;           // the image file, fixed when the viewer is first shown
+
+    // The content taken at the last show or update, drawn when the image is
+    // written, and whether it waits to be written.
+    Array2<Real> taken;
+    std::string taken_name;
+    bool image_waiting = false;
+    double image_written_at = 0.0;  // s of the library's clock, when images_written > 0
 };
+
+// Seconds of a monotonic wall clock (any origin).
+using ImageClock = std::function<double()>;
+ImageClock steady_image_clock();
 
 // Result of the COM start-up; always success here.
 long OleInitialize(void* reserved);
 
 class ArrayViewerLibrary {
 public:
-    // Images are written to `directory`.
-    explicit ArrayViewerLibrary(std::filesystem::path directory = ".");
+    // Images are written to `directory`, each viewer's at most once per
+    // `interval` seconds of `clock` (0: at every show and update).
+    explicit ArrayViewerLibrary(std::filesystem::path directory = ".", ImageClock clock = steady_image_clock(),
+                                double interval = 1.0);
 
     // Allocates `array` as extent1 x extent2 reals (`bytes` bytes).
     void agl_allocate(std::size_t bytes, Array2<Real>& array, Integer extent1, Integer extent2);
@@ -70,6 +91,12 @@ public:
     // Takes the array's content again and redraws a shown viewer.
     void FAVUPDATE(Integer handle, Integer on, Integer& status);
 
+    // Writes the image of every viewer whose taken content waits (the end of
+    // a run, or a fatal stop): the images then show the last content taken.
+    void write_waiting_images();
+    // Whether any viewer's content waits to be written.
+    bool images_waiting() const;
+
     int viewer_count() const { return static_cast<int>(viewers_.size()); }
     const ArrayViewer* viewer(Integer handle) const;
     const std::filesystem::path& directory() const { return directory_; }
@@ -77,8 +104,11 @@ public:
 
 private:
     ArrayViewer* find(Integer handle, Integer& status);
-    void draw(ArrayViewer& v);
+    void take(ArrayViewer& v);
+    void write_image(ArrayViewer& v);
     std::filesystem::path directory_;
+    ImageClock clock_;
+    double interval_;
     std::vector<ArrayViewer> viewers_;
     std::vector<const Array2<Real>*> watched_;
 };

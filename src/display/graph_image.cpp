@@ -5,7 +5,12 @@
 #include <cmath>
 #include <string>
 
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
 #include <cairo.h>
+#include <zlib.h>
 
 #include "core/number_format.hpp"
 #include "display/code_page.hpp"
@@ -50,6 +55,77 @@ void show_text(cairo_t* cr, const std::string& text, double x, double y, double 
 std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
+}
+
+// Big-endian 32-bit integer, as PNG stores its lengths and codes.
+void put_u32(std::vector<unsigned char>& out, std::uint32_t x) {
+    out.push_back(static_cast<unsigned char>(x >> 24));
+    out.push_back(static_cast<unsigned char>(x >> 16));
+    out.push_back(static_cast<unsigned char>(x >> 8));
+    out.push_back(static_cast<unsigned char>(x));
+}
+
+// Appends a PNG chunk: length, type, data, CRC of type and data.
+void put_chunk(std::vector<unsigned char>& out, const char* type, const unsigned char* data, std::size_t n) {
+    put_u32(out, static_cast<std::uint32_t>(n));
+    const std::size_t at = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (n) out.insert(out.end(), data, data + n);
+    const uLong crc = crc32(0L, out.data() + at, static_cast<uInt>(4 + n));
+    put_u32(out, static_cast<std::uint32_t>(crc));
+}
+
+// The RGB24 image surface as an 8-bit RGB PNG file.  Each row is stored with
+// the "up" filter (its difference from the row above), which turns the
+// image's blocks of equal rows into zeros, and deflated at the fastest
+// level: the image is redrawn many times a run and read by a person.
+bool write_png(cairo_surface_t* surface, const std::filesystem::path& path) {
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    if (!data || w <= 0 || h <= 0) return false;
+
+    const std::size_t row_bytes = 3 * static_cast<std::size_t>(w);
+    std::vector<unsigned char> raw((row_bytes + 1) * static_cast<std::size_t>(h));
+    std::vector<unsigned char> previous(row_bytes, 0), current(row_bytes);
+    for (int y = 0; y < h; ++y) {
+        const auto* px = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        for (int x = 0; x < w; ++x) {  // 0x00RRGGBB in native order
+            current[3 * x] = static_cast<unsigned char>(px[x] >> 16);
+            current[3 * x + 1] = static_cast<unsigned char>(px[x] >> 8);
+            current[3 * x + 2] = static_cast<unsigned char>(px[x]);
+        }
+        unsigned char* out = raw.data() + static_cast<std::size_t>(y) * (row_bytes + 1);
+        out[0] = 2;  // filter: up
+        for (std::size_t b = 0; b < row_bytes; ++b) out[1 + b] = static_cast<unsigned char>(current[b] - previous[b]);
+        previous.swap(current);
+    }
+    // Run-length matching only: the filtered rows are long runs of zeros.
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_RLE) != Z_OK) return false;
+    std::vector<unsigned char> packed(deflateBound(&z, static_cast<uLong>(raw.size())));
+    z.next_in = raw.data();
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = packed.data();
+    z.avail_out = static_cast<uInt>(packed.size());
+    const int done = deflate(&z, Z_FINISH);
+    const std::size_t packed_size = packed.size() - z.avail_out;
+    deflateEnd(&z);
+    if (done != Z_STREAM_END) return false;
+
+    std::vector<unsigned char> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<unsigned char> header;
+    put_u32(header, static_cast<std::uint32_t>(w));
+    put_u32(header, static_cast<std::uint32_t>(h));
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, standard filters, no interlace
+    put_chunk(file, "IHDR", header.data(), header.size());
+    put_chunk(file, "IDAT", packed.data(), packed_size);
+    put_chunk(file, "IEND", nullptr, 0);
+
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+    return std::fclose(f) == 0 && written;
 }
 
 }  // namespace
@@ -195,7 +271,7 @@ bool write_graph_image(const ArrayViewer& v, const Array2<Real>& array, const st
     cairo_surface_flush(surface);
     std::filesystem::path scratch = path;
     scratch += ".part";
-    const bool ok = cairo_surface_write_to_png(surface, scratch.c_str()) == CAIRO_STATUS_SUCCESS;
+    const bool ok = write_png(surface, scratch);
     cairo_surface_destroy(surface);
     std::error_code ec;
     if (!ok) {

@@ -33,6 +33,8 @@ void FINISH_SCREENS_ABNORMALLY(const ModelState& s, RunDisplay& display) {
     for (int jw = 1; jw <= s.dims.NWATERBODIES; ++jw)
         if (s.out.SCREEN_ON.size() >= static_cast<std::size_t>(jw) && s.out.SCREEN_ON(jw) && display.windows.window(jw))
             display.screen.FINISH_SCREEN(jw, message);
+    // The graph images show the last state the graphs were given.
+    display.viewers.write_waiting_images();
 }
 
 }  // namespace hs

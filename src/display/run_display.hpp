@@ -42,7 +42,8 @@ struct ModelState;
 // ascending order.
 void OPEN_RUN_WINDOWS(ModelState& s, RunDisplay& display);
 
-// Every run window that is open gets the abnormal end message (a fatal stop).
+// Every run window that is open gets the abnormal end message (a fatal stop),
+// and every graph image waiting for the wall clock is written.
 void FINISH_SCREENS_ABNORMALLY(const ModelState& s, RunDisplay& display);
 
 }  // namespace hs

@@ -122,6 +122,8 @@ void close_run_files(Model& model, bool keep_warnings) {
 // The end of the run: hs.wrn stays only when a warning was written to it.
 void end_of_run(Model& model) {
     END_OF_RUN(model, [&model](Integer jw, const std::string& message) { model.display.screen.FINISH_SCREEN(jw, message); });
+    // The graph images show the last state the graphs were given.
+    model.display.viewers.write_waiting_images();
 }
 
 // Input refused after set-up created hs.err and hs.wrn: both are removed, so
@@ -136,7 +138,7 @@ void time_loop(Model& model) {
 
 }  // namespace
 
-void TIME_STEP(Model& model) {
+void ACCEPTED_STEP(Model& model) {
     ModelState& s = model.state;
     LOOP_HEAD(model);  // boundary records, interpolation, timestep cut
 
@@ -158,9 +160,15 @@ void TIME_STEP(Model& model) {
     SURFACE_LAYER_AND_SEGMENT_CHANGES(model);   // layers and segments added and removed
     BRANCH_LINKS_AND_BALANCES(model);           // downstream-head links, balances
     END_OF_STEP_AND_CLOCK(model);               // copies, clock, RUN_FINISHED, next timestep
+}
 
-    // Outputs of the step.
+void STEP_OUTPUTS(Model& model) {
     OUTPUT_PASS(model, [&model] { model.display.screen.UPDATE_SCREEN(model.state); });
+}
+
+void TIME_STEP(Model& model) {
+    ACCEPTED_STEP(model);
+    STEP_OUTPUTS(model);  // the outputs of the step
 }
 
 void HYDROSTRAT(Model& model) {

@@ -13,8 +13,10 @@ void HYDROSTRAT(Model& model);
 
 // One step of the time loop: the loop head, the hydrodynamic half (repeated
 // until the stability scan accepts it), the completion of the step and its
-// outputs.
+// outputs; that is ACCEPTED_STEP, then STEP_OUTPUTS.
 void TIME_STEP(Model& model);
+void ACCEPTED_STEP(Model& model);
+void STEP_OUTPUTS(Model& model);
 
 // The end of a run stopped by a fatal condition (ModelStop) or by any other
 // exception: the message goes to hs.err (created when set-up had not opened

@@ -221,9 +221,11 @@ AttemptOutcome STABILITY_SCAN(Model& model) {
 }
 
 void CHECK_HYDRODYNAMICS_FINITE(ModelState& s) {
-    const std::string stage = "after the hydrodynamics of step " + std::to_string(s.run.NIT + 1) + " (day " +
-                              format_fixed_min(s.run.JDAY, 3) + ")";
-    const char* st = stage.c_str();
+    // The stage is named only when a value is not finite.
+    const auto st = [&s] {
+        return "after the hydrodynamics of step " + std::to_string(s.run.NIT + 1) + " (day " +
+               format_fixed_min(s.run.JDAY, 3) + ")";
+    };
     check_finite(s.seg.Z, st);
     check_finite(s.cell.U, st);
     check_finite(s.cell.VERTICAL_VELOCITY, st);
@@ -235,7 +237,7 @@ void CHECK_HYDRODYNAMICS_FINITE(ModelState& s) {
     check_finite(s.seg.BHRKT1, st);
     check_finite(s.branch.QIN, st);
     check_finite(s.branch.QOUT, st);
-    check_finite(s.run.DLT, "DLT", st);
+    if (!std::isfinite(s.run.DLT)) check_finite(s.run.DLT, "DLT", st().c_str());
 }
 
 }  // namespace hs

@@ -92,15 +92,21 @@ void balances(Model& m) {
                 for (Integer n = 1; n <= s.param.NACTIVE_CONSTITUENTS; ++n) {
                     const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
                     r.ICONSTITUENT = n;
-                    b.CMBRS(jc, jb) = 0.0;
-                    for (Integer i = b.CUS(jb); i <= b.BRANCH_DOWNSTREAM_SEGMENT(jb); ++i)
+                    // Summed cell by cell in the same order, in local sums.
+                    Real held = 0.0, passed = b.CMBRT(jc, jb);
+                    const Real dlt = r.DLT;
+                    for (Integer i = b.CUS(jb); i <= b.BRANCH_DOWNSTREAM_SEGMENT(jb); ++i) {
+                        const Real dlx = g.SEGMENT_LENGTH(i);
                         for (Integer k = kt; k <= g.BOTTOM_LAYER(i); ++k) {
-                            const Real v = g.SEGMENT_LENGTH(i) * (k == kt ? g.SURFACE_CELL_AREA(i) : c.CELL_AREA(k, i));
-                            b.CMBRS(jc, jb) += q.CONCENTRATION_NEW(k, i, jc) * v;
-                            b.CMBRT(jc, jb) += (q.CONSTITUENT_BOUNDARY_SOURCE_SINK(k, i, jc) +
-                                                q.CONSTITUENT_KINETIC_SOURCE_SINK(k, i, jc) * v) *
-                                               r.DLT;
+                            const Real v = dlx * (k == kt ? g.SURFACE_CELL_AREA(i) : c.CELL_AREA(k, i));
+                            held += q.CONCENTRATION_NEW(k, i, jc) * v;
+                            passed += (q.CONSTITUENT_BOUNDARY_SOURCE_SINK(k, i, jc) +
+                                       q.CONSTITUENT_KINETIC_SOURCE_SINK(k, i, jc) * v) *
+                                      dlt;
                         }
+                    }
+                    b.CMBRS(jc, jb) = held;
+                    b.CMBRT(jc, jb) = passed;
                 }
     }
 }

@@ -37,34 +37,41 @@ void DEPTH_TABLES_AND_HEAT_BUDGET(Model& model) {
     }
 }
 
+namespace {
+
+// Runs `body` for every branch with the current indices set to it.
+template <class Body>
+void each_branch(ModelState& s, Body&& body) {
+    for (Integer jw = 1; jw <= s.dims.NWATERBODIES; ++jw)
+        for (Integer jb = s.wbset.WATERBODY_FIRST_BRANCH(jw); jb <= s.wbset.WATERBODY_LAST_BRANCH(jw); ++jb) {
+            step::set_branch(s, jw, jb);
+            body(jw, jb);
+        }
+}
+
+}  // namespace
+
 void TEMPERATURE_AND_CONSTITUENT_PASSES(Model& model) {
+    TEMPERATURE_PASSES(model);
+    if (!model.state.run.CONSTITUENT_COMPUTATION_ON) return;
+    CONSTITUENT_KINETICS_AND_SOURCES(model);
+    CONSTITUENT_PASSES(model);
+}
+
+void TEMPERATURE_PASSES(Model& model) {
+    ModelState& s = model.state;
+    Transport& t = model.transport;
+    // Temperature: T2 from TEMPERATURE with the step's heat sources (the
+    // five transport operations, block of columns by block).
+    each_branch(s, [&](Integer, Integer) { t.TEMPERATURE_PASS(s); });
+    step::warn_freezing_without_ice(model);
+}
+
+void CONSTITUENT_KINETICS_AND_SOURCES(Model& model) {
     ModelState& s = model.state;
     auto& r = s.run;
-    Transport& t = model.transport;
-    const Integer nw = s.dims.NWATERBODIES;
-    const auto each_branch = [&](auto&& body) {
-        for (Integer jw = 1; jw <= nw; ++jw)
-            for (Integer jb = s.wbset.WATERBODY_FIRST_BRANCH(jw); jb <= s.wbset.WATERBODY_LAST_BRANCH(jw); ++jb) {
-                step::set_branch(s, jw, jb);
-                body(jw, jb);
-            }
-    };
-
-    // Temperature: T2 from TEMPERATURE with the step's heat sources.
-    each_branch([&](Integer, Integer) {
-        t.bind_temperature_old(s);
-        t.HORIZONTAL_FLUXES(s);
-        t.VERTICAL_FLUXES(s);
-        t.bind_temperature_new(s);
-        t.EXPLICIT_UPDATE(s);
-        t.VERTICAL_IMPLICIT_COEFFICIENTS(s);
-        t.TRIDIAGONAL_SOLUTION(s);
-    });
-    step::warn_freezing_without_ice(model);
-    if (!r.CONSTITUENT_COMPUTATION_ON) return;
-
     // Kinetics and the boundary sources of every active constituent.
-    each_branch([&](Integer, Integer jb) {
+    each_branch(s, [&](Integer, Integer jb) {
         if (r.KINETICS_THIS_STEP) {
             const Integer mid = (r.IUPSTREAM_SEGMENT + r.IDOWNSTREAM_SEGMENT) / 2;
             const Real e = s.cell.LAYER_TOP_ELEVATION(r.KT, mid) - s.seg.Z(mid) * s.branch.BRANCH_SLOPE_COSINE(jb);
@@ -73,25 +80,25 @@ void TEMPERATURE_AND_CONSTITUENT_PASSES(Model& model) {
         step::branch_kinetics(model);
         step::branch_constituent_sources(model);
     });
-    for (Integer jw = 1; jw <= nw; ++jw)
+    for (Integer jw = 1; jw <= s.dims.NWATERBODIES; ++jw)
         if (s.out.FLUX_ACCUMULATE_ON(jw)) {
             r.IWATERBODY = jw;
             r.KT = s.wb.KTWB(jw);
             step::accumulate_kinetic_fluxes(model);
         }
+}
 
+void CONSTITUENT_PASSES(Model& model) {
+    ModelState& s = model.state;
+    auto& r = s.run;
+    Transport& t = model.transport;
     // Every active constituent, reusing the temperature pass's implicit
     // coefficients of its branch.
-    each_branch([&](Integer, Integer) {
+    each_branch(s, [&](Integer, Integer) {
         for (Integer n = 1; n <= s.param.NACTIVE_CONSTITUENTS; ++n) {
             const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
             r.ICONSTITUENT = jc;
-            t.bind_constituent_old(s, jc);
-            t.HORIZONTAL_FLUXES(s);
-            t.VERTICAL_FLUXES(s);
-            t.bind_constituent_new(s, jc);
-            t.EXPLICIT_UPDATE(s);
-            t.TRIDIAGONAL_SOLUTION(s);
+            t.CONSTITUENT_PASS(s, jc);  // the four transport operations, block by block
         }
     });
     if (r.DERIVED_CONSTITUENTS_ON) step::derived_constituents(model);
@@ -113,12 +120,16 @@ void END_OF_STEP_AND_CLOCK(Model& model) {
     ModelState& s = model.state;
     // Nothing the completion computed may be carried into the next step as
     // NaN or infinity.
-    const std::string stage = "after the completion of step " + std::to_string(s.run.NIT + 1) + " (day " +
-                              format_fixed_min(s.run.JDAY, 3) + ")";
-    check_finite(s.cell.T2, stage.c_str());
-    check_finite(s.conc.CONCENTRATION_NEW, stage.c_str());
-    check_finite(s.seg.ICETH, stage.c_str());
-    check_finite(s.cell.TEMPERATURE_SOURCE_SINK, stage.c_str());
+    // (The stage is named only when a value is not finite.)  The new
+    // concentrations change only when constituents are computed.
+    const auto stage = [&s] {
+        return "after the completion of step " + std::to_string(s.run.NIT + 1) + " (day " +
+               format_fixed_min(s.run.JDAY, 3) + ")";
+    };
+    check_finite(s.cell.T2, stage);
+    if (s.run.CONSTITUENT_COMPUTATION_ON) check_finite(s.conc.CONCENTRATION_NEW, stage);
+    check_finite(s.seg.ICETH, stage);
+    check_finite(s.cell.TEMPERATURE_SOURCE_SINK, stage);
     step::end_of_step_copies(model.state);
     step::advance_clock(model.state);
 }

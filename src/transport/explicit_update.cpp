@@ -5,6 +5,8 @@
 //                             + Q / L ]  (+ DLT R A_new with constituents on)
 //
 // The result is the right side of the implicit vertical solution.
+#include <algorithm>
+
 #include "transport/columns.hpp"
 #include "transport/transport.hpp"
 
@@ -63,7 +65,7 @@ void Transport::EXPLICIT_UPDATE(ModelState& s) {
     const auto& kb = s.seg.BOTTOM_LAYER;
     const auto& bhrkt1 = s.seg.BHRKT1;
 
-    for (run.ISEGMENT = iu; run.ISEGMENT <= id; ++run.ISEGMENT) {
+    for (run.ISEGMENT = std::max(iu, block_first_); run.ISEGMENT <= std::min(id, block_last_); ++run.ISEGMENT) {
         const int i = run.ISEGMENT;
         const int kb_i = kb(i);
         const Real length = s.seg.SEGMENT_LENGTH(i);

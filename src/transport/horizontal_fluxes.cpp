@@ -77,7 +77,10 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
     // Only a temperature pass with constituent passes to follow keeps them.
     const bool keep = temperature && s.run.CONSTITUENT_COMPUTATION_ON;
 
-    for (run.ISEGMENT = iu; run.ISEGMENT <= id - 1; ++run.ISEGMENT) {
+    // The faces of this call: the whole branch's, or those of one block of a
+    // blocked pass (the faces on the right of its columns).
+    const int last = std::min(id, block_last_);
+    for (run.ISEGMENT = std::max(iu, block_first_); run.ISEGMENT <= std::min(id - 1, last); ++run.ISEGMENT) {
         const int i = run.ISEGMENT;
         const Column<Real> Fi = column(F, i);
         // The face exists down to the shallower of its two cells' bottoms;
@@ -293,7 +296,41 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
             const Column<const std::uint8_t> replaced = column(horizontal_replaced_, i);
             const FaceCoefficients* faces = &horizontal_faces_[static_cast<std::size_t>(i * 4)];
             const Real centre_distance = s.seg.SEGMENT_CENTRE_DISTANCE(i);
-            for (int k = kt; k <= kb_face; ++k) {
+            // The limiter's coefficients of the two cells that can be upwind.
+            Real ratio[2], inverse_ratio[2], limiter_1[2], limiter_2[2], limiter_3[2];
+            for (int n = 0; n < 2; ++n) {
+                ratio[n] = w.ULTIMATE_HORIZONTAL_RATIO(i + n);
+                inverse_ratio[n] = ultimate_horizontal_inverse_ratio_(i + n);
+                limiter_1[n] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_1(i + n);
+                limiter_2[n] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_2(i + n);
+                limiter_3[n] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_3(i + n);
+            }
+            int k = kt;
+            // Two layers at a time, as the scalar loop below does each.
+            for (; k + 1 <= kb_face; k += 2) {
+                using namespace transport;
+                const std::uint8_t code0 = stencil[k], code1 = stencil[k + 1];
+                const int j0 = (code0 & 1) + 1, j1 = (code1 & 1) + 1;
+                const FaceCoefficients& q0 = faces[(j0 - 1) * 2 + ((replaced[k] >> (j0 - 1)) & 1)];
+                const FaceCoefficients& q1 = faces[(j1 - 1) * 2 + ((replaced[k + 1] >> (j1 - 1)) & 1)];
+                const Pair u = load(U, k), dx = load(Dx, k);
+                const Pair abs_c = absolute(u * broadcast(dlt) / broadcast(centre_distance));
+                const Pair c1 = pair(field[stencil_offset(code0, 1) + 1][k], field[stencil_offset(code1, 1) + 1][k + 1]);
+                const Pair c2 = pair(field[stencil_offset(code0, 2) + 1][k], field[stencil_offset(code1, 2) + 1][k + 1]);
+                const Pair c3 = pair(field[stencil_offset(code0, 3) + 1][k], field[stencil_offset(code1, 3) + 1][k + 1]);
+                const Pair cq = load(AD1, k) * c1 + load(AD2, k) * c2 + load(AD3, k) * c3;
+                const Pair direction_1 = mask(j0 == 1, j1 == 1);
+                const Pair cf = ultimate_limited_values(
+                    direction_1, select(direction_1, broadcast(ratio[0]), broadcast(ratio[1])),
+                    select(direction_1, broadcast(inverse_ratio[0]), broadcast(inverse_ratio[1])),
+                    select(direction_1, broadcast(limiter_1[0]), broadcast(limiter_1[1])),
+                    select(direction_1, broadcast(limiter_2[0]), broadcast(limiter_2[1])),
+                    select(direction_1, broadcast(limiter_3[0]), broadcast(limiter_3[1])), c1, c2, c3, cq, abs_c);
+                store(Fi, k,
+                      dx * pair(q0.gradient_1, q1.gradient_1) * c1 + dx * pair(q0.gradient_2, q1.gradient_2) * c2 +
+                          dx * pair(q0.gradient_3, q1.gradient_3) * c3 - u * cf);
+            }
+            for (; k <= kb_face; ++k) {
                 const std::uint8_t code = stencil[k];
                 const int j = (code & 1) + 1;
                 const FaceCoefficients& q = faces[(j - 1) * 2 + ((replaced[k] >> (j - 1)) & 1)];
@@ -314,6 +351,7 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
         }
     }
 
+    if (last < id) return;  // a block of a blocked pass: the record waits for the last one
     if (keep && !upwind) {
         record.valid = true;
         record.downstream = id;

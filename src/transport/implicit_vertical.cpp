@@ -200,7 +200,7 @@ void Transport::VERTICAL_IMPLICIT_COEFFICIENTS(ModelState& s) {
     int members[kGroup];
     int n = 0;
 
-    for (run.ISEGMENT = iu; run.ISEGMENT <= id; ++run.ISEGMENT) {
+    for (run.ISEGMENT = std::max(iu, block_first_); run.ISEGMENT <= std::min(id, block_last_); ++run.ISEGMENT) {
         const int i = run.ISEGMENT;
         const int kb_i = s.seg.BOTTOM_LAYER(i);
         const Column<const Real> W = column(s.cell.VERTICAL_VELOCITY, i);
@@ -280,7 +280,7 @@ void Transport::TRIDIAGONAL_SOLUTION(ModelState& s) {
         n = 0;
     };
 
-    for (run.ISEGMENT = iu; run.ISEGMENT <= id; ++run.ISEGMENT) {
+    for (run.ISEGMENT = std::max(iu, block_first_); run.ISEGMENT <= std::min(id, block_last_); ++run.ISEGMENT) {
         const int i = run.ISEGMENT;
         const int kb_i = s.seg.BOTTOM_LAYER(i);
         // A single-layer column keeps its explicit value.

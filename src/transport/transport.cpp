@@ -2,6 +2,8 @@
 // grid coefficients computed once per run.
 #include "transport/transport.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -124,6 +126,52 @@ void Transport::bind_constituent_new(ModelState& s, int slot) {
     TRANSPORT_FIELD_NEW = s.conc.CONCENTRATION_NEW.plane(slot);
     TRANSPORT_SOURCE_SINK = s.conc.CONSTITUENT_BOUNDARY_SOURCE_SINK.plane(slot);
     TRANSPORT_KINETIC_SOURCE = s.conc.CONSTITUENT_KINETIC_SOURCE_SINK.plane(slot);
+}
+
+// ---------------------------------------------------------------------------
+// Blocked passes
+
+void Transport::TEMPERATURE_PASS(ModelState& s) {
+    bind_temperature_old(s);
+    bind_temperature_new(s);
+    blocked_pass(s, true);
+}
+
+void Transport::CONSTITUENT_PASS(ModelState& s, int slot) {
+    bind_constituent_old(s, slot);
+    bind_constituent_new(s, slot);
+    blocked_pass(s, false);
+}
+
+int Transport::block_columns(int nlayers) {
+    const long column_bytes = 24L * static_cast<long>(sizeof(Real)) * std::max(nlayers, 1);
+    return static_cast<int>(std::max(1L, BLOCK_BYTES / column_bytes / 8) * 8);
+}
+
+void Transport::blocked_pass(ModelState& s, bool temperature) {
+    // A block's explicit update needs the face on the left of its first
+    // column, which the block before it computed, and the face on the right
+    // of its last, which it computes itself; the fluxes read only the old
+    // level, which no block writes.  The range goes back to the whole branch
+    // however the pass ends.
+    struct Whole {
+        Transport& t;
+        ~Whole() {
+            t.block_first_ = std::numeric_limits<int>::min();
+            t.block_last_ = std::numeric_limits<int>::max();
+        }
+    } whole{*this};
+    const int iu = s.run.IUPSTREAM_SEGMENT, id = s.run.IDOWNSTREAM_SEGMENT;
+    const int columns = block_columns(s.dims.NLAYERS);
+    for (int first = iu; first <= id; first += columns) {
+        block_first_ = first;
+        block_last_ = std::min(first + columns - 1, id);
+        HORIZONTAL_FLUXES(s);
+        VERTICAL_FLUXES(s);
+        EXPLICIT_UPDATE(s);
+        if (temperature) VERTICAL_IMPLICIT_COEFFICIENTS(s);
+        TRIDIAGONAL_SOLUTION(s);
+    }
 }
 
 // A pass transports the temperature when its old level is the temperature

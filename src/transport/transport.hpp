@@ -39,6 +39,7 @@
 #include "core/types.hpp"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace hs {
@@ -133,6 +134,20 @@ public:
     void VERTICAL_IMPLICIT_COEFFICIENTS(ModelState& state);  // temperature pass only
     void TRIDIAGONAL_SOLUTION(ModelState& state);
 
+    // The same passes made in blocks of neighbouring columns: all five (four)
+    // operations on one block before the next, so that a block's columns
+    // stay in the cache from the fluxes to the solution.  Each cell gets the
+    // same operations as from the five calls above, so the results are the
+    // same; these bind the views themselves.  The constituent pass of slot
+    // `slot` follows the temperature pass of the step as above.
+    void TEMPERATURE_PASS(ModelState& state);
+    void CONSTITUENT_PASS(ModelState& state, int slot);
+    // Columns of a block of NLAYERS layers: a multiple of 8 (the columns the
+    // implicit solution carries together) whose columns of the pass's some
+    // 24 layer x segment arrays take about BLOCK_BYTES.
+    static constexpr long BLOCK_BYTES = 256 * 1024;
+    static int block_columns(int nlayers);
+
     // Bindings of the four views for the two kinds of pass.  The old level is
     // all the flux entries read, so it is bound first; the other three may be
     // bound after VERTICAL_FLUXES.
@@ -179,8 +194,26 @@ private:
     bool temperature_pass(const ModelState& state) const;
     bool record_matches(const PassRecord& r, const ModelState& state) const;
 
+    void blocked_pass(ModelState& state, bool temperature);
+
     TransportWorkArrays w_;
     bool allocated_ = false;
+
+    // The segments the five operations work on: the whole branch, or one
+    // block of a blocked pass.
+    int block_first_ = std::numeric_limits<int>::min();
+    int block_last_ = std::numeric_limits<int>::max();
+
+    // What VERTICAL_FLUXES carries from segment to segment of a branch.
+    struct VerticalSweep {
+        Real centre_distance_below = 0.0;     // as the sweep has rewritten it so far
+        Real centre_distance_at_start = 0.0;  // as the coefficient arrays held it
+        bool reuse = false;
+        bool read_start_value = false;
+        bool rewritten = false;
+        int last_surface_1 = 0, last_surface_2 = 0, last_below_1 = 0;
+    };
+    VerticalSweep vertical_sweep_;
 
     // Horizontal grid coefficients by segment: [(I * 2 + J - 1) * 2 + variant],
     // variant 1 where the far-upstream length is replaced by the upwind one.

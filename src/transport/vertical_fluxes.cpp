@@ -145,8 +145,10 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
     const auto& q_centre = s.wb.LAYER_CENTRE_DISTANCE;
     auto& F = w.VERTICAL_TRANSPORT_FLUX;
 
+    // The columns of this call: the whole branch, or one block of a blocked pass.
+    const int first = std::max(iu, block_first_), last = std::min(id, block_last_);
     if (upwind) {
-        for (run.ISEGMENT = iu; run.ISEGMENT <= id; ++run.ISEGMENT) {
+        for (run.ISEGMENT = first; run.ISEGMENT <= last; ++run.ISEGMENT) {
             const int i = run.ISEGMENT;
             const Column<const Real> W = column(s.cell.VERTICAL_VELOCITY, i);
             const Column<const Real> Ci = column(C, i);
@@ -162,17 +164,29 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
     // The centre distance of the interface below the surface interface, as
     // the coefficient arrays hold it: the direction-1 row of that interface
     // rewrites it, and the direction-2 row reads it as it stands.
-    Real centre_distance_below = w.VERTICAL_CENTRE_DISTANCE(kt + 1, jw);
+    // What the segment sweep carries from segment to segment lives in
+    // vertical_sweep_, so that a blocked pass carries it from block to block;
+    // it is set up by the call that starts at the branch's first segment.
+    VerticalSweep& sweep = vertical_sweep_;
     const bool temperature = temperature_pass(s);
     PassRecord& record = vertical_record_[static_cast<std::size_t>(iu)];
-    const bool reuse = !temperature && record_matches(record, s) &&
-                       (!record.read_centre_distance ||
-                        same_bits(record.centre_distance_below_surface, centre_distance_below));
+    if (first == iu) {
+        sweep.centre_distance_below = w.VERTICAL_CENTRE_DISTANCE(kt + 1, jw);
+        sweep.reuse = !temperature && record_matches(record, s) &&
+                      (!record.read_centre_distance ||
+                       same_bits(record.centre_distance_below_surface, sweep.centre_distance_below));
+        sweep.centre_distance_at_start = sweep.centre_distance_below;
+        sweep.read_start_value = false;
+        sweep.rewritten = false;
+        sweep.last_surface_1 = sweep.last_surface_2 = sweep.last_below_1 = 0;
+    }
+    Real& centre_distance_below = sweep.centre_distance_below;
+    const bool reuse = sweep.reuse;
     // Only a temperature pass with constituent passes to follow keeps them.
     const bool keep = temperature && s.run.CONSTITUENT_COMPUTATION_ON;
-    const Real centre_distance_at_start = centre_distance_below;
-    bool read_start_value = false;  // an interface read it before it was rewritten
-    bool rewritten = false;
+    const Real centre_distance_at_start = sweep.centre_distance_at_start;
+    bool& read_start_value = sweep.read_start_value;  // an interface read it before it was rewritten
+    bool& rewritten = sweep.rewritten;
 
     const DirectionRows rows_1(w, 1, jw), rows_2(w, 2, jw);
     const Column<const Real> cdist_row(&w.VERTICAL_CENTRE_DISTANCE(1, jw), nl, "VERTICAL_CENTRE_DISTANCE");
@@ -192,9 +206,11 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
 
     // The last segments whose interfaces used the rows next to the surface,
     // whose rows the arrays keep after the call: (KT, 1), (KT, 2), (KT+1, 1).
-    int last_surface_1 = 0, last_surface_2 = 0, last_below_1 = 0;
+    int& last_surface_1 = sweep.last_surface_1;
+    int& last_surface_2 = sweep.last_surface_2;
+    int& last_below_1 = sweep.last_below_1;
 
-    for (run.ISEGMENT = iu; run.ISEGMENT <= id; ++run.ISEGMENT) {
+    for (run.ISEGMENT = first; run.ISEGMENT <= last; ++run.ISEGMENT) {
         const int i = run.ISEGMENT;
         const int kb_i = kb(i);
         if (kb_i - 1 < kt) continue;
@@ -371,7 +387,35 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
             for (; k <= kb_i - 1; ++k) one(k);
             continue;
         }
-        // A constituent: the temperature pass's weights.
+        // A constituent: the temperature pass's weights; limited two
+        // interfaces at a time, as the scalar loop below does each.
+        const auto values = [&](int kk, bool direction_1, Real& c1, Real& c2, Real& c3) {
+            if (direction_1) {
+                c2 = Ci[kk];
+                c1 = kk == kt ? c2 : Ci[kk - 1];
+                c3 = Ci[kk + 1];
+            } else {
+                c1 = Ci[kk];
+                c2 = Ci[kk + 1];
+                c3 = kk == kb_i - 1 ? c2 : Ci[kk + 2];
+            }
+        };
+        if (ultimate)
+            for (; k + 1 <= kb_i - 1; k += 2) {
+                using namespace transport;
+                const Pair wv = load(W, k);
+                const bool d0 = lower(wv) >= 0.0, d1 = upper(wv) >= 0.0;
+                Real a1, a2, a3, b1, b2, b3;
+                values(k, d0, a1, a2, a3);
+                values(k + 1, d1, b1, b2, b3);
+                const Pair c1 = pair(a1, b1), c2 = pair(a2, b2), c3 = pair(a3, b3);
+                const Pair cq = load(AD1, k) * c1 + load(AD2, k) * c2 + load(AD3, k) * c3;
+                const Limiter l0 = limiter(d0 ? 1 : 2, k), l1 = limiter(d1 ? 1 : 2, k + 1);
+                const Pair cf = ultimate_limited_values(mask(d0, d1), pair(l0.r, l1.r), pair(l0.inverse_r, l1.inverse_r),
+                                                        pair(l0.k1, l1.k1), pair(l0.k2, l1.k2), pair(l0.k3, l1.k3),
+                                                        c1, c2, c3, cq, load(courant, k));
+                store(Fi, k, negate(wv) * cf);
+            }
         for (; k <= kb_i - 1; ++k) {
             const Real wv = W[k];
             Real c1, c2, c3;
@@ -394,6 +438,8 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
                 limited(k, j, wv, courant[k], c1, c2, c3, cq);
         }
     }
+
+    if (last < id) return;  // a block of a blocked pass: the sweep goes on
 
     // The arrays keep the rows next to the surface of the last segments that
     // used them, in the order those segments came.

@@ -1,6 +1,7 @@
 // Small cases for the run-display tests: a model state of a few branches, a
 // window library placed as at start-up, graph images in a scratch directory
-// and a clock that always shows the same time.
+// written on a wall clock that the test moves, and a run-window clock that
+// always shows the same time.
 #pragma once
 
 #include <memory>
@@ -36,7 +37,8 @@ struct DisplayCase {
     SetupCase setup;
     TempDir dir;
     WindowLibrary windows;
-    ArrayViewerLibrary viewers{dir.path};
+    double wall_seconds = 0.0;  // the image clock; images are written at most once a second of it
+    ArrayViewerLibrary viewers{dir.path, [this] { return wall_seconds; }, 1.0};
     Graph graph{viewers};
     std::string clock_text = "12:34:56";
     Screen screen{windows, graph, [this] { return clock_text; }};

@@ -129,7 +129,8 @@ TEST(GraphSet, EveryGraphHasItsOwnEntryInNumberOrder) {
     EXPECT_TRUE(std::filesystem::exists(t.image));
     EXPECT_TRUE(d.viewers.watched(d.graph.GRAPH_ARRAY));
 
-    // A refresh rewrites every image, captions with three decimals.
+    // A refresh a second later rewrites every image, captions with three decimals.
+    d.wall_seconds += 1.0;
     s.run.JDAY = 1.5;
     s.run.GRAPH_UPDATE_DUE = true;
     d.screen.UPDATE_SCREEN(s);
@@ -310,6 +311,68 @@ TEST(GraphImage, FileNamesComeFromTheHandleAndTheName) {
     EXPECT_EQ(viewer_image_name(12, "Dissolved oxygen    Julian"), "graph_12_Dissolved_oxygen.png");
     EXPECT_EQ(viewer_image_name(3, "Horizontal velocity [U]  Julian"), "graph_03_Horizontal_velocity_U.png");
     EXPECT_EQ(viewer_image_name(7, ""), "graph_07.png");
+}
+
+// Images follow the wall clock: written when a graph starts, then at most
+// once a second however often the graphs are refreshed; the content of a
+// refresh inside the second waits, and a later write (on the clock or at the
+// end of the run) draws the last content taken, under its caption.
+TEST(GraphImageSchedule, AnImageAtMostOnceASecondAndTheLastContentAtTheEnd) {
+    DisplayCase d(two_waterbodies());
+    ModelState& s = d.s();
+    lay_out(s, 2, 2);
+    s.out.HYDRODYNAMIC_GRAPH_ON(4) = true;
+    s.out.HYDRODYNAMIC_GRAPH_LABEL(4) = Text<43>("Temperature, C");
+    s.out.HYDRODYNAMIC_GRAPH_MIN(4) = 0.0;
+    s.out.HYDRODYNAMIC_GRAPH_MAX(4) = 1000.0;
+    d.wall_seconds = 100.0;
+    s.run.GRAPH_WINDOWS_PENDING = true;
+    d.open(1);
+    const ArrayViewer& v = *d.viewers.viewer(1);
+    EXPECT_EQ(v.images_written, 1);  // the start always draws
+    EXPECT_FALSE(d.viewers.images_waiting());
+
+    struct Refresh {
+        double wall;      // s of the image clock
+        int written;      // images written after the refresh
+        bool waiting;     // content left waiting
+    } refreshes[] = {
+        {100.2, 1, true},   // inside the first second
+        {100.9, 1, true},
+        {101.0, 2, false},  // a second after the start: written
+        {101.5, 2, true},
+        {101.99, 2, true},
+        {104.0, 3, false},  // a long pause: written at once
+        {104.1, 3, true},
+    };
+    int n = 0;
+    for (const Refresh& r : refreshes) {
+        d.wall_seconds = r.wall;
+        s.run.JDAY = 2.0 + ++n;
+        s.cell.TEMPERATURE(3, 7) = 100.0 * n;
+        s.run.IWATERBODY = 1;
+        s.run.GRAPH_UPDATE_DUE = true;
+        d.screen.UPDATE_SCREEN(s);
+        EXPECT_EQ(v.images_written, r.written) << "at " << r.wall;
+        EXPECT_EQ(d.viewers.images_waiting(), r.waiting) << "at " << r.wall;
+    }
+
+    // The end of the run writes the waiting content: the last refresh's.
+    d.viewers.write_waiting_images();
+    EXPECT_EQ(v.images_written, 4);
+    EXPECT_FALSE(d.viewers.images_waiting());
+    EXPECT_NE(v.name.find("Julian day = 9.000"), std::string::npos);
+    const GraphImageLayout g = graph_image_layout(v, v.taken);
+    Decoded png(v.image);
+    ASSERT_TRUE(png.ok());
+    const RgbColour cell = png.at(g.left + 6 * g.cell_width + g.cell_width / 2, g.top + 2 * g.cell_height + g.cell_height / 2);
+    const RgbColour want = scale_colour(0.7);  // 700 of 0 .. 1000
+    EXPECT_NEAR(cell.red, want.red, 1);
+    EXPECT_NEAR(cell.green, want.green, 1);
+    EXPECT_NEAR(cell.blue, want.blue, 1);
+    // Nothing waits, so a second call writes nothing.
+    d.viewers.write_waiting_images();
+    EXPECT_EQ(v.images_written, 4);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../driver/basin_case.hpp"
+#include "display/graph_image.hpp"
 #include "display/run_display.hpp"
 #include "display_fixture.hpp"
 #include "pty_run.hpp"
@@ -103,6 +104,63 @@ TEST(RunDisplayTerminal, WithoutATerminalOnlyTheSummaryLineIsPrinted) {
     EXPECT_NE(out.find("hs_con.npt: 2.000 days simulated in "), std::string::npos) << out;
     EXPECT_EQ(out.find('\n'), out.size() - 1);  // one line
     EXPECT_TRUE(std::filesystem::exists(dir.path / "graph_02_Temperature.png"));
+}
+
+// Two days run in far less than the image interval, so every refresh after
+// the start leaves its content waiting: the end of the run must write it, so
+// that each image is the one drawn from the last content its graph took.
+TEST(RunDisplayGraphs, AtTheEndOfARunEveryImageShowsTheLastRefresh) {
+    TempDir dir;
+    copy_short_reservoir(dir.path);
+    Model model(dir.path);
+    HYDROSTRAT(model);
+    const ArrayViewerLibrary& viewers = model.display.viewers;
+    ASSERT_EQ(viewers.viewer_count(), 3);
+    EXPECT_FALSE(viewers.images_waiting());
+    for (Integer h = 1; h <= viewers.viewer_count(); ++h) {
+        const ArrayViewer& v = *viewers.viewer(h);
+        EXPECT_NE(v.name.find("Julian day = 3.000"), std::string::npos) << v.name;  // the last refresh
+        const std::filesystem::path again = dir.path / "again.png";
+        ASSERT_TRUE(write_graph_image(v, v.taken, again));
+        std::ifstream a(v.image, std::ios::binary), b(again, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(a)), {}), drawn((std::istreambuf_iterator<char>(b)), {});
+        EXPECT_FALSE(written.empty());
+        EXPECT_EQ(written, drawn) << v.image;
+    }
+}
+
+// A fatal stop, like the end of a run, writes the content a graph took last.
+TEST(RunDisplayGraphs, AFatalStopWritesTheImagesOfTheLastRefresh) {
+    CaseSpec c = branches_case(1);
+    SetupCase setup(c);
+    ModelState& s = setup.s();
+    s.out.SCREEN_ON(1) = true;
+    s.out.HYDRODYNAMIC_GRAPH_ON(4) = true;
+    s.out.HYDRODYNAMIC_GRAPH_MAX(4) = 1000.0;
+    s.wb.KTWB(1) = 2;
+    s.branch.CUS(1) = s.branch.BRANCH_UPSTREAM_SEGMENT(1);
+    for (int i = 1; i <= s.dims.NSEGMENTS; ++i) s.seg.BOTTOM_LAYER(i) = 5;
+    TempDir dir;
+    RunDisplay display(dir.path);
+    OPEN_RUN_WINDOWS(s, display);
+    ASSERT_EQ(display.viewers.viewer_count(), 1);
+    // A refresh right after the start: its content waits for the clock.
+    s.cell.TEMPERATURE(3, 2) = 900.0;
+    s.run.JDAY = 2.25;
+    s.run.IWATERBODY = 1;
+    s.run.GRAPH_UPDATE_DUE = true;
+    display.screen.UPDATE_SCREEN(s);
+
+    FINISH_SCREENS_ABNORMALLY(s, display);
+    EXPECT_FALSE(display.viewers.images_waiting());
+    const ArrayViewer& v = *display.viewers.viewer(1);
+    const std::filesystem::path again = dir.path / "again.png";
+    ASSERT_TRUE(write_graph_image(v, v.taken, again));
+    std::ifstream a(v.image, std::ios::binary), b(again, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(a)), {}), drawn((std::istreambuf_iterator<char>(b)), {});
+    EXPECT_FALSE(written.empty());
+    EXPECT_EQ(written, drawn);
+    EXPECT_EQ(v.taken(3, 2), 900.0);
 }
 
 TEST(RunDisplayWindows, OnlyWaterbodiesWithTheSwitchOnGetAWindowAndTheFatalMessage) {
