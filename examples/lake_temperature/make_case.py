@@ -48,7 +48,7 @@ LAYER_THICKNESS = 2.0                # m
 GRID_BOTTOM = 100.0                  # m, elevation of the top of layer NLAYERS
 WATER_SURFACE = 137.0                # m, initial water level (in layer 3)
 OUTLET_ELEVATION = 120.0             # m, centreline of the outlet
-LATITUDE, LONGITUDE = 47.0, 8.0      # degrees (longitude positive west of Greenwich)
+LATITUDE, LONGITUDE = 47.0, 8.0      # degrees
 
 # Run -------------------------------------------------------------------------
 START_DAY, END_DAY, YEAR = 100.0, 130.0, 2021
@@ -124,7 +124,9 @@ def write_bathymetry():
 
     block("Segment lengths (m), segments 1-%d" % NSEGMENTS, [real(SEGMENT_LENGTH, 1) for _ in segments])
     block("Initial water-surface elevations (m)", [real(WATER_SURFACE, 2) for _ in segments])
-    block("Segment orientations (rad, direction of flow clockwise from north)", [real(1.571) for _ in segments])
+    # The downstream axis of every segment points the same way (1.571 rad);
+    # the wind direction of the meteorology file is measured on this scale.
+    block("Segment orientations (rad)", [real(1.571) for _ in segments])
     block("Bottom friction (Manning's n)", [real(0.030) for _ in segments])
     block("Layer thicknesses (m), layers 1-%d" % NLAYERS, [real(LAYER_THICKNESS, 2) for _ in range(NLAYERS)])
     for i in segments:
@@ -156,8 +158,8 @@ def air_temperature(day):
 def write_boundary_files():
     # Meteorology: air temperature (deg C), dew point (deg C), wind speed
     # (m/s, at the height of the HEAT EXCHANGE card), wind direction (rad,
-    # the direction the wind blows from, clockwise from north), cloud cover
-    # (0-10).  A short-wave column would follow only with SROC ON.
+    # on the scale of the segment orientations: 4.71 blows up the lake),
+    # cloud cover (0-10).  A short-wave column would follow only with SROC ON.
     series("met_wb1.npt", "Example lake meteorology, daily",
            "    JDAY    TAIR    TDEW    WIND     PHI   CLOUD",
            [(d, [real(air_temperature(d), 2), real(air_temperature(d) - 4.0, 2), real(3.0, 2),
