@@ -140,8 +140,8 @@ def write_bathymetry():
 # columns 1-8, then its values in 8-column fields.  The records must reach
 # the end day of the run.
 
-def series(path, title, captions, rows):
-    lines = [title, "units: see the captions below", captions]
+def series(path, title, units, captions, rows):
+    lines = [title, units, captions]
     for day, values in rows:
         lines.append(field(real(day, 3)) + "".join(field(v) for v in values))
     write(path, lines)
@@ -161,15 +161,16 @@ def write_boundary_files():
     # on the scale of the segment orientations: 4.71 blows up the lake),
     # cloud cover (0-10).  A short-wave column would follow only with SROC ON.
     series("met_wb1.npt", "Example lake meteorology, daily",
+           "air and dew-point temperature deg C, wind speed m/s at 10 m, wind direction rad, cloud cover 0-10",
            "    JDAY    TAIR    TDEW    WIND     PHI   CLOUD",
            [(d, [real(air_temperature(d), 2), real(air_temperature(d) - 4.0, 2), real(3.0, 2),
                  real(4.71, 3), real(5.0, 1)]) for d in DAYS])
-    series("qin_br1.npt", "Example lake river inflow at segment 2",
+    series("qin_br1.npt", "Example lake river inflow at segment 2", "inflow m^3/s",
            "    JDAY     QIN", [(d, [real(FLOW, 2)]) for d in DAYS])
-    series("tin_br1.npt", "Example lake river temperature",
+    series("tin_br1.npt", "Example lake river temperature", "inflow temperature deg C",
            "    JDAY     TIN", [(d, [real(air_temperature(d) - 1.0, 2)]) for d in DAYS])
     series("qot_br1.npt", "Example lake release through the outlet at segment 11",
-           "    JDAY    QSTR", [(d, [real(FLOW, 2)]) for d in DAYS])
+           "outflow m^3/s, one column per outlet structure of the branch", "    JDAY    QSTR", [(d, [real(FLOW, 2)]) for d in DAYS])
 
     # Wind sheltering: one coefficient per segment 1..NSEGMENTS, nine on the
     # record's first line after the day and nine on each continuation line

@@ -56,10 +56,10 @@ std::vector<std::string> section(const std::string& text, const std::string& tit
 }
 
 // A case with every count at least 1, so that every field of every card is
-// read at least once.
+// read at least once, on a small grid that is quick to allocate.
 CaseFiles full_case() {
     CaseSpec sp;
-    sp.waterbodies = 1;
+    sp.layers = 6;
     return make_case(sp);
 }
 
@@ -97,9 +97,16 @@ TEST(InputReference, NamesEveryCardOfTheControlFileInFileOrder) {
     const CaseFiles c = full_case();
     const ScratchDirectory scratch("input_reference_cards");
     c.write(scratch.path);
+    // The state is allocated once, from the whole file; each cut file is
+    // read into it again (the reading overwrites what it fills).
+    ModelState s;
+    read_control(scratch.path, s);
     const std::vector<std::string> cards = walk_cards(c.control, scratch.path / "hs_con.npt", [&] {
-        ModelState s;
-        read_control(scratch.path, s);
+        RecordFile control("hs_con.npt", (scratch.path / "hs_con.npt").string());
+        Dimensions d;
+        READ_TITLE_AND_DIMENSIONS(control, d, 0.0);  // the whole file's state fitted
+        s.input_lines = InputLines{};
+        READ_CONTROL_CARDS(control, s);
     });
     ASSERT_GT(cards.size(), 100u);
 
