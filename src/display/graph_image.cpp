@@ -262,7 +262,10 @@ bool write_graph_image(const ArrayViewer& v, const Array2<Real>& array, const st
             cairo_move_to(cr, g.legend_x + g.legend_width, y + 0.5);
             cairo_line_to(cr, g.legend_x + g.legend_width + 4, y + 0.5);
             cairo_stroke(cr);
-            show_text(cr, t.text, g.legend_x + g.legend_width + 7, y + 4, 0.0);
+            // A negative number with a typographic minus sign, which the
+            // font sets closer than the hyphen.
+            const std::string text = t.text.rfind('-', 0) == 0 ? "\u2212" + t.text.substr(1) : t.text;
+            show_text(cr, text, g.legend_x + g.legend_width + 7, y + 4, 0.0);
         }
         const int swatch_y = g.top + grid_h + 10;
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
