@@ -90,6 +90,9 @@ void ArrayViewerLibrary::FAVSETPALETTERANGE(Integer handle, Real minimum, Real m
 void ArrayViewerLibrary::FAVSETSHOWPALETTE(Integer handle, Integer on, Integer& status) {
     if (ArrayViewer* v = find(handle, status)) v->show_palette = on != 0;
 }
+void ArrayViewerLibrary::set_palette_unit(Integer handle, std::string_view unit, Integer& status) {
+    if (ArrayViewer* v = find(handle, status)) v->palette_unit = std::string(unit);
+}
 void ArrayViewerLibrary::FAVSETDIMNAME(Integer handle, Integer dimension, std::string_view name, Integer length,
                                        Integer& status) {
     ArrayViewer* v = find(handle, status);

@@ -44,6 +44,7 @@ struct ArrayViewer {
     bool palette_auto = true;              // colour range from the array's own values
     Real palette_min = 0.0, palette_max = 1.0;
     bool show_palette = false;
+    std::string palette_unit;              // written on the colour bar
     bool shown = false;
     int images_written = 0;
     std::filesystem::path image;           // the image file, fixed when the viewer is first shown
@@ -85,6 +86,8 @@ public:
     void FAVSETPALETTEAUTOADJUST(Integer handle, Integer on, Integer& status);
     void FAVSETPALETTERANGE(Integer handle, Real minimum, Real maximum, Integer& status);
     void FAVSETSHOWPALETTE(Integer handle, Integer on, Integer& status);
+    // The unit of the array's values, written on the colour bar.
+    void set_palette_unit(Integer handle, std::string_view unit, Integer& status);
     void FAVSETDIMNAME(Integer handle, Integer dimension, std::string_view name, Integer length, Integer& status);
     // Shows the viewer: its image is drawn from the array's content now.
     void FAVSHOWWINDOW(Integer handle, Integer on, Integer& status);

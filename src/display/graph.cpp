@@ -15,6 +15,16 @@ std::string window_name(const Text<43>& label, Integer name_length, const std::s
 
 }  // namespace
 
+std::string graph_unit(const Text<43>& label) {
+    const std::string_view t = label.view();
+    const std::size_t comma = t.find(',');
+    if (comma == std::string_view::npos) return "";
+    const std::size_t first = t.find_first_not_of(' ', comma + 1);
+    if (first == std::string_view::npos) return "";
+    const std::size_t last = t.find_last_not_of(' ');
+    return std::string(t.substr(first, last - first + 1));
+}
+
 Integer graph_name_length(const Text<43>& label) {
     const std::string_view t = label.view();
     const std::size_t bracket = t.find(']'), comma = t.find(',');
@@ -63,7 +73,7 @@ void Graph::START_GRAPH(const ModelState& s, Integer n, const View2<Real>& value
     const bool negative_maximum = maximum < 0.0;
     name_length = graph_name_length(label);
     const std::string caption = graph_caption(s, 2);
-    FILL_GRAPH_ARRAY(s, values, minimum, scale);
+    FILL_GRAPH_ARRAY(s, values, INACTIVE_CELL, scale);
     OleInitialize(nullptr);
     Integer status = 0;
     viewers_.FAGLSTARTWATCH(GRAPH_ARRAY, status);
@@ -83,15 +93,16 @@ void Graph::START_GRAPH(const ModelState& s, Integer n, const View2<Real>& value
         viewers_.FAVSETPALETTERANGE(handle, minimum, maximum, status);
     }
     viewers_.FAVSETSHOWPALETTE(handle, 1, status);
+    viewers_.set_palette_unit(handle, graph_unit(label), status);
     viewers_.FAVSETDIMNAME(handle, 2, "Segment number", 14, status);
     viewers_.FAVSETDIMNAME(handle, 1, "Layer number", 12, status);
     viewers_.FAVSHOWWINDOW(handle, 1, status);
 }
 
 void Graph::UPDATE_GRAPH(const ModelState& s, Integer n, const View2<Real>& values, const Text<43>& label,
-                         Real minimum, Real scale, Integer name_length) {
+                         Real /*minimum*/, Real scale, Integer name_length) {
     const std::string caption = graph_caption(s, 3);
-    FILL_GRAPH_ARRAY(s, values, minimum, scale);
+    FILL_GRAPH_ARRAY(s, values, INACTIVE_CELL, scale);
     Integer status = 0;
     const Integer handle = GRAPH_HANDLE(n);
     const std::string name = window_name(label, name_length, caption);

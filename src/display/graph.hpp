@@ -9,6 +9,7 @@
 // graph's viewer is started or refreshed.
 #pragma once
 
+#include <limits>
 #include <string>
 
 #include "core/array.hpp"
@@ -17,6 +18,11 @@
 #include "state/model_state.hpp"
 
 namespace hs {
+
+// The unit part of a graph label: the text after its first comma without
+// the blanks around it ("Temperature, deg C" gives "deg C"); empty without a
+// comma.
+std::string graph_unit(const Text<43>& label);
 
 // Length of the name part of a graph label: the larger of the position of
 // the first "]" and the position of the first "," less one; when that is 0,
@@ -37,10 +43,16 @@ public:
     void START_GRAPH(const ModelState& s, Integer n, const View2<Real>& values, const Text<43>& label,
                      Real minimum, Real maximum, Real scale, Integer& name_length);
     // Refills the viewer array with graph n's field and refreshes its viewer.
+    // (`minimum` is no longer used: inactive cells are not filled with it.)
     void UPDATE_GRAPH(const ModelState& s, Integer n, const View2<Real>& values, const Text<43>& label,
                       Real minimum, Real scale, Integer name_length);
     // The active cells of every waterbody, times `scale`; `fill` elsewhere.
     void FILL_GRAPH_ARRAY(const ModelState& s, const View2<Real>& values, Real fill, Real scale);
+
+    // What the graphs put in the cells that are not active: not a number,
+    // which the image draws in a neutral colour outside the colour scale, so
+    // that no inactive cell reads as the scale's minimum.
+    static constexpr Real INACTIVE_CELL = std::numeric_limits<Real>::quiet_NaN();
 
     // Starts, or refreshes, every graph whose switch is on.
     void start_graph_set(ModelState& s);

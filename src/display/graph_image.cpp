@@ -128,7 +128,81 @@ bool write_png(cairo_surface_t* surface, const std::filesystem::path& path) {
     return std::fclose(f) == 0 && written;
 }
 
+// The text of a tick of a scale whose step is `step` and whose largest tick
+// is `largest` in magnitude: fixed with the decimals of the step (no decimal
+// point for whole steps), or, for ticks all below 1 on a step below 1e-4 and
+// for ticks of a million or more, the exponent form with the digits the step
+// needs.
+std::string tick_text(double value, double step, double largest) {
+    const int step_power = static_cast<int>(std::floor(std::log10(step) + 1e-9));
+    if (largest < 1.0e6 && (step_power >= -4 || largest >= 1.0)) {
+        if (step_power >= 0) {
+            std::string t = format_fixed_min(value, 0);
+            if (!t.empty() && t.back() == '.') t.pop_back();
+            return t;
+        }
+        return format_fixed_min(value, -step_power);
+    }
+    const int value_power = largest > 0.0 ? static_cast<int>(std::floor(std::log10(largest) + 1e-9)) : step_power;
+    std::string t = format_scientific(value, 24, std::clamp(value_power - step_power, 0, 12));
+    return t.substr(std::min(t.find_first_not_of(' '), t.size()));
+}
+
 }  // namespace
+
+std::vector<LegendTick> legend_ticks(const PaletteRange& range) {
+    const double low = range.low, high = range.high, span = high - low;
+    if (!(span > 0.0) || !std::isfinite(span)) {
+        const double largest = std::fabs(low);
+        const double step = largest > 0.0 ? std::pow(10.0, std::floor(std::log10(largest)) - 2.0) : 0.01;
+        return {{low, 0.0, tick_text(low, step, largest)}};
+    }
+    // The smallest step of 1, 2 or 5 times a power of ten with at most six
+    // multiples in the range.
+    const double eps = 1e-9;
+    double step = 0.0;
+    long long first = 0, last = -1;
+    for (int p = static_cast<int>(std::floor(std::log10(span))) - 2; step == 0.0; ++p)
+        for (double m : {1.0, 2.0, 5.0}) {
+            const double st = m * std::pow(10.0, p);
+            const long long a = static_cast<long long>(std::ceil(low / st - eps));
+            const long long b = static_cast<long long>(std::floor(high / st + eps));
+            if (b - a + 1 <= 6) {
+                step = st;
+                first = a;
+                last = b;
+                break;
+            }
+        }
+    const double largest = std::max(std::fabs(first * step), std::fabs(last * step));
+    std::vector<LegendTick> ticks;
+    for (long long n = first; n <= last; ++n) {
+        const double value = static_cast<double>(n) * step;
+        ticks.push_back({value, std::clamp((value - low) / span, 0.0, 1.0), tick_text(value, step, largest)});
+    }
+    return ticks;
+}
+
+std::string graph_image_caption(std::string_view name) {
+    std::string c;
+    bool parted = false;
+    for (std::size_t j = 0; j < name.size();) {
+        if (name[j] != ' ') {
+            c += name[j++];
+            continue;
+        }
+        std::size_t end = j;
+        while (end < name.size() && name[end] == ' ') ++end;
+        if (end == name.size()) break;
+        if (!parted && end - j >= 2 && !c.empty()) {
+            if (c.back() != ',') c += ',';
+            parted = true;
+        }
+        if (!c.empty()) c += ' ';
+        j = end;
+    }
+    return c;
+}
 
 RgbColour scale_colour(double fraction) {
     if (!(fraction > 0.0)) fraction = 0.0;
@@ -201,7 +275,7 @@ bool write_graph_image(const ArrayViewer& v, const Array2<Real>& array, const st
     for (int r = 1; r <= g.rows; ++r)
         for (int c = 1; c <= g.columns; ++c) {
             const Real x = graph_image_value(v, array, r, c);
-            set_colour(cr, std::isfinite(x) ? scale_colour(scale_fraction(x, range)) : RgbColour{160, 160, 160});
+            set_colour(cr, std::isfinite(x) ? scale_colour(scale_fraction(x, range)) : INACTIVE_COLOUR);
             cairo_rectangle(cr, g.left + (c - 1) * g.cell_width, g.top + (r - 1) * g.cell_height, g.cell_width,
                             g.cell_height);
             cairo_fill(cr);
@@ -230,7 +304,7 @@ bool write_graph_image(const ArrayViewer& v, const Array2<Real>& array, const st
 
     // Caption.
     cairo_set_font_size(cr, 14);
-    show_text(cr, cp437_to_utf8(trimmed(v.name)), g.left, 28, 0.0);
+    show_text(cr, cp437_to_utf8(graph_image_caption(v.name)), g.left, 28, 0.0);
 
     // Axis numbers: columns below the grid, rows to its left.
     cairo_set_font_size(cr, 10);
@@ -253,18 +327,32 @@ bool write_graph_image(const ArrayViewer& v, const Array2<Real>& array, const st
     show_text(cr, down, 0, 0, 0.5);
     cairo_restore(cr);
 
-    // Legend numbers.
+    // Legend: the unit above the colour bar, its numbers beside it, and below
+    // it the swatch of the cells that are not active.
     if (v.show_palette) {
         cairo_set_font_size(cr, 10);
-        for (int t = 0; t <= 4; ++t) {
-            const double f = t / 4.0;
-            const double value = range.low + f * (range.high - range.low);
-            const double y = g.top + (1.0 - f) * grid_h;
+        if (!v.palette_unit.empty())
+            show_text(cr, cp437_to_utf8(v.palette_unit), g.legend_x + g.legend_width / 2.0, g.top - 8, 0.5);
+        for (const LegendTick& t : legend_ticks(range)) {
+            const double y = std::round(g.top + (1.0 - t.fraction) * grid_h);
             cairo_move_to(cr, g.legend_x + g.legend_width, y + 0.5);
             cairo_line_to(cr, g.legend_x + g.legend_width + 4, y + 0.5);
             cairo_stroke(cr);
-            show_text(cr, format_fixed_min(value, v.precision), g.legend_x + g.legend_width + 7, y + 4, 0.0);
+            // A negative number with a typographic minus sign, which the
+            // font sets closer than the hyphen.
+            const std::string text = t.text.rfind('-', 0) == 0 ? "\u2212" + t.text.substr(1) : t.text;
+            show_text(cr, text, g.legend_x + g.legend_width + 7, y + 4, 0.0);
         }
+        const int swatch_y = g.top + grid_h + 10;
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        set_colour(cr, INACTIVE_COLOUR);
+        cairo_rectangle(cr, g.legend_x, swatch_y, g.legend_width, 12);
+        cairo_fill(cr);
+        set_colour(cr, {0, 0, 0});
+        cairo_rectangle(cr, g.legend_x - 0.5, swatch_y - 0.5, g.legend_width + 1, 13);
+        cairo_stroke(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+        show_text(cr, "not active", g.legend_x + g.legend_width + 7, swatch_y + 10, 0.0);
     }
 
     cairo_destroy(cr);

@@ -25,22 +25,38 @@ std::string sgr(int colour, int background) {
 const char* const RESET = "\x1b[0m";
 const char* const CLEAR_TO_END_OF_LINE = "\x1b[K";
 
-std::string move_to(int row) { return "\x1b[" + std::to_string(row) + ";1H"; }
+std::string move_to(int row, int column = 1) {
+    return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
 
-void draw_title(std::string& out, const TextWindow& w, int row, int width) {
+// Width in cells of a window's drawing: its drawing area, or its text where
+// that reaches further.
+int window_width(const TextWindow& w) { return std::max(w.columns(), w.used_columns()); }
+
+// Rows of a window worth drawing: up to its last text row, and at least its
+// drawing area when that is painted.
+int window_rows(const TextWindow& w) { return std::max(w.used_rows(), 1); }
+
+// The title line of a window at (row, column), `width` cells wide at most;
+// `clear_rest` clears the line to its end after it.
+void draw_title(std::string& out, const TextWindow& w, int row, int column, int width, bool clear_rest) {
     std::string t = " " + w.title + " ";
     if (static_cast<int>(t.size()) > width) t.resize(static_cast<std::size_t>(std::max(width, 0)));
-    out += move_to(row);
+    out += move_to(row, column);
     out += "\x1b[0;7m";
     out += cp437_to_utf8(t);
     out += RESET;
-    out += CLEAR_TO_END_OF_LINE;
+    if (clear_rest) out += CLEAR_TO_END_OF_LINE;
 }
 
-void draw_rows(std::string& out, const TextWindow& w, int first_screen_row, int rows, int width) {
-    const int columns = std::min(std::max(w.columns(), w.used_columns()), width);
-    for (int r = 1; r <= rows; ++r) {
-        out += move_to(first_screen_row + r - 1);
+// Rows `window_row_list` of a window, one below the other from screen row
+// `first_screen_row` at `column`, `width` cells wide at most.
+void draw_rows(std::string& out, const TextWindow& w, int first_screen_row, const std::vector<int>& window_row_list,
+               int column, int width, bool clear_rest) {
+    const int columns = std::min(window_width(w), width);
+    int screen_row = first_screen_row;
+    for (int r : window_row_list) {
+        out += move_to(screen_row++, column);
         int colour = -1, background = -1;
         for (int c = 1; c <= columns; ++c) {
             const TextCell cell = w.cell(c, r);
@@ -52,13 +68,28 @@ void draw_rows(std::string& out, const TextWindow& w, int first_screen_row, int 
             out += cp437_character(cell.ch);
         }
         out += RESET;
-        out += CLEAR_TO_END_OF_LINE;
+        if (clear_rest) out += CLEAR_TO_END_OF_LINE;
     }
 }
 
-// Rows of a window worth drawing: up to its last text row, and at least its
-// drawing area when that is painted.
-int window_rows(const TextWindow& w) { return std::max(w.used_rows(), 1); }
+std::vector<int> all_rows(const TextWindow& w) {
+    std::vector<int> rows;
+    for (int r = 1; r <= window_rows(w); ++r) rows.push_back(r);
+    return rows;
+}
+
+// The rows of a window shown in `room` rows below its title: all of them
+// when they fit; otherwise its first rows and its last one, which holds the
+// run's end message once the run is over.
+std::vector<int> compact_rows(const TextWindow& w, int room) {
+    const int n = window_rows(w);
+    if (room >= n) return all_rows(w);
+    std::vector<int> rows;
+    if (room <= 0) return rows;
+    for (int r = 1; r < room; ++r) rows.push_back(r);
+    rows.push_back(n);
+    return rows;
+}
 
 }  // namespace
 
@@ -70,21 +101,44 @@ std::string TerminalRenderer::frame(const WindowLibrary& library, const Terminal
     std::string out;
     if (first) out += "\x1b[?25l\x1b[H\x1b[2J";
     const std::vector<int> units = library.units();
-    int need = 0;
-    for (int u : units) need += 1 + window_rows(*library.window(u));
+    const int n = static_cast<int>(units.size());
+    int need = 0, widest = 1;
+    for (int u : units) {
+        need += 1 + window_rows(*library.window(u));
+        widest = std::max(widest, std::min(window_width(*library.window(u)), size.columns));
+    }
     int row = 1;
     if (need <= size.rows) {
+        // The whole stack, one window below the other.
         for (int u : units) {
             const TextWindow& w = *library.window(u);
-            draw_title(out, w, row++, size.columns);
-            draw_rows(out, w, row, window_rows(w), size.columns);
+            draw_title(out, w, row++, 1, size.columns, true);
+            draw_rows(out, w, row, all_rows(w), 1, size.columns, true);
             row += window_rows(w);
         }
-    } else if (const TextWindow* w = library.window(library.focused_unit())) {
-        draw_title(out, *w, row++, size.columns);
-        const int rows = std::min(window_rows(*w), size.rows - 1);
-        draw_rows(out, *w, row, rows, size.columns);
-        row += rows;
+    } else if (n > 0) {
+        // Too small for the stack: every window stays in view, side by side
+        // where the terminal is wide enough (a blank column between them),
+        // in bands of equal height, each window cut to its first rows and its
+        // last one (the end message) when its band is too low for it.
+        const int across = std::clamp((size.columns + 1) / (widest + 1), 1, n);
+        const int bands = (n + across - 1) / across;
+        const int band_height = std::max(size.rows / bands, 1);
+        for (int band = 0; band < bands && row <= size.rows; ++band) {
+            int tallest = 0;
+            for (int j = band * across; j < std::min(n, (band + 1) * across); ++j)
+                tallest = std::max(tallest, 1 + window_rows(*library.window(units[static_cast<std::size_t>(j)])));
+            const int height = std::min({tallest, band_height, size.rows - row + 1});
+            for (int r = row; r < row + height; ++r) out += move_to(r) + CLEAR_TO_END_OF_LINE;
+            for (int j = band * across; j < std::min(n, (band + 1) * across); ++j) {
+                const TextWindow& w = *library.window(units[static_cast<std::size_t>(j)]);
+                const int column = 1 + (j - band * across) * (widest + 1);
+                const int width = std::min(widest, size.columns - column + 1);
+                draw_title(out, w, row, column, width, false);
+                draw_rows(out, w, row + 1, compact_rows(w, height - 1), column, width, false);
+            }
+            row += height;
+        }
     }
     // Nothing of an earlier, longer drawing stays below this one.
     out += move_to(std::min(row, std::max(size.rows, 1)));

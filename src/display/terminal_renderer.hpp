@@ -1,10 +1,12 @@
 // Draws the run windows on a terminal: the windows stacked in unit order,
-// each under a title line, or only the window that has the focus when the
-// stack does not fit.  Each drawing goes over the one before it, from the
+// each under a title line; when the stack does not fit, every window still
+// in view, side by side where the terminal is wide enough and each cut to
+// its first rows and its last one (where the end message stands).  Each drawing goes over the one before it, from the
 // top of the screen; the last one stays on the terminal when the run ends.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "display/window_library.hpp"
 

@@ -29,6 +29,12 @@ struct InputLines {
         if (it == lines_.end() || entity < 1 || static_cast<std::size_t>(entity) > it->second.size()) return 0;
         return it->second[static_cast<std::size_t>(entity - 1)];
     }
+    // Every key noted so far (the field names read), in alphabetical order.
+    std::vector<std::string> keys() const {
+        std::vector<std::string> k;
+        for (const auto& [key, lines] : lines_) k.push_back(key);
+        return k;
+    }
     // Name of the bathymetry file of waterbody w as messages show it.
     std::string bathymetry(long w) const {
         if (w < 1 || static_cast<std::size_t>(w) > bathymetry_file.size()) return "";

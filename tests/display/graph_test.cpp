@@ -4,8 +4,11 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "display/graph_image.hpp"
 #include "display_fixture.hpp"
@@ -161,8 +164,10 @@ TEST(GraphPalette, NegativeMaximumLeavesTheRangeToTheViewer) {
         EXPECT_EQ(v.palette_auto, c.automatic) << c.maximum;
         const PaletteRange r = palette_range(v, d.graph.GRAPH_ARRAY);
         if (c.automatic) {
-            // The field's own range: the fill value up to the deepest, last cell.
-            EXPECT_EQ(r.low, c.minimum);
+            // The active cells' own range, from the first cell of the surface
+            // layer to the deepest cell of the last segment; the cells that
+            // are not active take no part in it.
+            EXPECT_EQ(r.low, 202.0);
             EXPECT_EQ(r.high, 509.0);
         } else {
             EXPECT_EQ(r.low, c.minimum);
@@ -209,7 +214,7 @@ TEST(GraphFill, DeeperSurfaceIsDrawnOnTheNextWaterbodysSurfaceRow) {
     }
 }
 
-TEST(GraphFill, SegmentsLeftByTheBranchShowTheFillFromTheNextRefresh) {
+TEST(GraphFill, SegmentsLeftByTheBranchAreDrawnInactiveFromTheNextRefresh) {
     DisplayCase d(two_waterbodies());
     ModelState& s = d.s();
     lay_out(s, 2, 2);
@@ -222,7 +227,8 @@ TEST(GraphFill, SegmentsLeftByTheBranchShowTheFillFromTheNextRefresh) {
     s.run.IWATERBODY = 1;
     s.run.GRAPH_UPDATE_DUE = true;
     d.screen.UPDATE_SCREEN(s);
-    EXPECT_EQ(d.graph.GRAPH_ARRAY(3, 2), -9.0);
+    // Not the graph's minimum (-9), which would read as a value of the scale.
+    EXPECT_TRUE(std::isnan(d.graph.GRAPH_ARRAY(3, 2)));
     EXPECT_EQ(d.graph.GRAPH_ARRAY(3, 3), 303.0);
 }
 
@@ -284,13 +290,80 @@ TEST(GraphImage, DecodesToItsSizeAndACellHasTheColourOfItsPlaceOnTheScale) {
     expect_near(cell_centre(3, 7), scale_colour(0.25), "quarter");
     expect_near(cell_centre(3, 7), legend_at(0.25), "quarter against the legend", 4);
     expect_near(cell_centre(4, 8), scale_colour(1.0), "top");
-    expect_near(cell_centre(1, 1), scale_colour(0.0), "fill at the bottom of the scale");
+    // Cells that are not active (layer 1 here) in the neutral colour, which
+    // is not a colour of the scale, and the same colour in the legend's
+    // swatch below the colour bar.
+    EXPECT_EQ(cell_centre(1, 1), INACTIVE_COLOUR);
+    EXPECT_EQ(png.at(g.legend_x + g.legend_width / 2, g.top + grid_h + 16), INACTIVE_COLOUR);
+    for (int n = 0; n <= 1000; ++n) {
+        const RgbColour c = scale_colour(n / 1000.0);
+        EXPECT_GT(std::abs(c.red - 200) + std::abs(c.green - 200) + std::abs(c.blue - 200), 100) << n;
+    }
+    EXPECT_EQ(v.palette_unit, "C");
     expect_near(legend_at(0.999), scale_colour(1.0), "legend top", 4);
     // The scale runs from dark blue through cyan and yellow to dark red.
     EXPECT_EQ(scale_colour(0.0), (RgbColour{0, 0, 128}));
     EXPECT_EQ(scale_colour(0.5), (RgbColour{128, 255, 128}));
     EXPECT_EQ(scale_colour(1.0), (RgbColour{128, 0, 0}));
     EXPECT_FALSE(std::filesystem::exists(v.image.string() + ".part"));
+}
+
+// The numbers of the colour bar: nice values at even steps, each text
+// telling its value apart from its neighbours'.
+TEST(GraphLegend, TicksAreEvenStepsWrittenWithTheDigitsTheyNeed) {
+    struct Case {
+        Real low, high;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {-0.05, 0.05, {"-0.04", "-0.02", "0.00", "0.02", "0.04"}},
+        {0.0, 20.0, {"0", "5", "10", "15", "20"}},
+        {0.0, 30.0, {"0", "10", "20", "30"}},
+        {4.0, 30.0, {"5", "10", "15", "20", "25", "30"}},
+        {998.0, 1000.0, {"998.0", "998.5", "999.0", "999.5", "1000.0"}},
+        {0.0, 0.001, {"0.0000", "0.0002", "0.0004", "0.0006", "0.0008", "0.0010"}},
+        {-1.0e-4, 1.0e-4, {"-1.0E-04", "-5.0E-05", "0.0E+00", "5.0E-05", "1.0E-04"}},
+        {995.0, 995.00001, {"995.000000", "995.000002", "995.000004", "995.000006", "995.000008", "995.000010"}},
+        {12.5, 12.5, {"12.5"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<LegendTick> ticks = legend_ticks({c.low, c.high});
+        std::vector<std::string> texts;
+        for (const LegendTick& t : ticks) texts.push_back(t.text);
+        EXPECT_EQ(texts, c.texts) << c.low << " .. " << c.high;
+    }
+    // Over many ranges: 2 to 6 ticks inside the range, evenly spaced, at
+    // their place on the bar, and no two texts alike.
+    for (double low : {-7.3, -0.05, 0.0, 0.2, 3.0, 995.0})
+        for (double span : {1.0e-5, 0.013, 0.1, 0.7, 1.0, 9.0, 35.0, 1234.0}) {
+            const std::vector<LegendTick> ticks = legend_ticks({low, low + span});
+            ASSERT_GE(ticks.size(), 2u) << low << " + " << span;
+            EXPECT_LE(ticks.size(), 6u);
+            std::set<std::string> distinct;
+            const double step = ticks[1].value - ticks[0].value;
+            for (std::size_t j = 0; j < ticks.size(); ++j) {
+                EXPECT_GE(ticks[j].value, low - 1e-9 * span);
+                EXPECT_LE(ticks[j].value, low + span * (1 + 1e-9));
+                EXPECT_NEAR(ticks[j].fraction, (ticks[j].value - low) / span, 1e-6);
+                if (j > 0) EXPECT_NEAR(ticks[j].value - ticks[j - 1].value, step, 1e-6 * step);
+                distinct.insert(ticks[j].text);
+            }
+            EXPECT_EQ(distinct.size(), ticks.size()) << low << " + " << span;
+        }
+}
+
+TEST(GraphLegend, CaptionHasNoGapsAndTheUnitComesFromTheLabel) {
+    EXPECT_EQ(graph_image_caption("Temperature    Julian day = 130.000 May       10, 2021    "),
+              "Temperature, Julian day = 130.000 May 10, 2021");
+    EXPECT_EQ(graph_image_caption("Horizontal velocity [U]    Julian day = 2.50 January   3, 2021"),
+              "Horizontal velocity [U], Julian day = 2.50 January 3, 2021");
+    EXPECT_EQ(graph_image_caption("    Julian day = 2.50"), "Julian day = 2.50");
+    EXPECT_EQ(graph_image_caption(""), "");
+    struct Case {
+        const char* label;
+        const char* unit;
+    } cases[] = {{"Temperature, deg C", "deg C"}, {"Horizontal velocity [U], m/s", "m/s"},
+                 {"Dissolved oxygen,   g/m^3   ", "g/m^3"}, {"Vertical eddy viscosity", ""}, {"Tracer,", ""}};
+    for (const Case& c : cases) EXPECT_EQ(graph_unit(Text<43>(c.label)), c.unit) << c.label;
 }
 
 TEST(GraphImage, AnImageThatCannotBeWrittenLeavesTheRunGoing) {

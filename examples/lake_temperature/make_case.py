@@ -1,0 +1,581 @@
+#!/usr/bin/env python3
+"""Writes every file of the example lake: the smallest useful case, and the
+template for a case of your own.
+
+The lake: one waterbody of one branch, 10 computational segments of 1000 m
+(segments 2-11; 1 and 12 are the branch's boundary segments) and 22 layers of
+2 m (layers 1 and 22 are boundary layers), level, 37 m deep at the outlet
+end and 12 m at the inflow end.  A river flows in at the upstream end
+(segment 2) and one outlet structure draws from the downstream end
+(segment 11) at 120 m.  Temperature only: no water-quality constituent is
+computed.  The run covers 30 days of spring warming (Julian days 100 to 130
+of 2021) under a simple daily meteorology; the lake starts mixed at 5 deg C
+and stratifies.
+
+Files written (all into this directory):
+
+  hs_con.npt   control file: every card, with a title and column captions
+               in its two header records (the reader skips them)
+  bth_wb1.npt  bathymetry: segment lengths, initial water surface,
+               orientations, friction, layer thicknesses, cell widths
+  met_wb1.npt  meteorology, one record a day
+  qin_br1.npt  river inflow (m^3/s), tin_br1.npt its temperature (deg C)
+  qot_br1.npt  release through the outlet (m^3/s)
+  wsc.npt      wind sheltering, shd.npt shade (both always read)
+  graph.npt    labels, print formats, ranges and graph switches (its name is
+               fixed: no card names it)
+
+The layout of every file is described in docs/input.md.  Every record of
+the control file is cut into 8-column fields: columns 1-8 are a label that
+the reader never examines (here a short name of the card), field n is
+columns 8n+1 to 8n+8.  Keywords are right-justified in their field ("      ON").
+
+To make a case of your own, copy this directory, change the constants and
+functions below and run:  python3 make_case.py
+"""
+
+import math
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Grid ------------------------------------------------------------------------
+NSEGMENTS = 12                       # all segments, boundary segments included
+NLAYERS = 22                         # all layers, boundary layers included
+FIRST_SEGMENT, LAST_SEGMENT = 2, 11  # computational segments of branch 1
+SEGMENT_LENGTH = 1000.0              # m
+LAYER_THICKNESS = 2.0                # m
+GRID_BOTTOM = 100.0                  # m, elevation of the top of layer NLAYERS
+WATER_SURFACE = 137.0                # m, initial water level (in layer 3)
+OUTLET_ELEVATION = 120.0             # m, centreline of the outlet
+LATITUDE, LONGITUDE = 47.0, 8.0      # degrees
+
+# Run -------------------------------------------------------------------------
+START_DAY, END_DAY, YEAR = 100.0, 130.0, 2021
+INITIAL_TEMPERATURE = 5.0            # deg C, the whole lake
+FLOW = 10.0                          # m^3/s, inflow and release alike
+
+ON, OFF = "      ON", "     OFF"
+NCONSTITUENTS = 14                   # no generic, suspended-solids, CBOD or algal groups
+
+
+def field(value):
+    """One 8-column field, right-justified."""
+    text = value if isinstance(value, str) else str(value)
+    if len(text) > 8:
+        raise ValueError("field too wide: %r" % text)
+    return text.rjust(8)
+
+
+def real(value, decimals=3):
+    """A real with a decimal point that fits 8 columns."""
+    for d in range(decimals, -1, -1):
+        text = "%.*f" % (d, value)
+        if d == 0:
+            text += "."
+        if len(text) <= 8:
+            return text
+    raise ValueError(value)
+
+
+def write(path, lines):
+    with open(os.path.join(HERE, path), "w") as out:
+        out.write("\n".join(lines) + "\n")
+
+
+# Bathymetry ------------------------------------------------------------------
+
+def layer_top(k):
+    return GRID_BOTTOM + (NLAYERS - k) * LAYER_THICKNESS
+
+
+def bed_elevation(i):
+    """The bed rises linearly from the outlet end (100 m) to the inflow end (125 m)."""
+    return GRID_BOTTOM + 25.0 * (LAST_SEGMENT - i) / (LAST_SEGMENT - FIRST_SEGMENT)
+
+
+def width(k, i):
+    """Width of layer k in segment i (m): 0 in the boundary cells and below
+    the bed, narrowing with depth below a top width of 800 m."""
+    if i < FIRST_SEGMENT or i > LAST_SEGMENT or k == 1 or k == NLAYERS:
+        return 0.0
+    bed = bed_elevation(i)
+    centre = layer_top(k) - 0.5 * LAYER_THICKNESS
+    if centre <= bed:
+        return 0.0
+    relative_height = (centre - bed) / (layer_top(2) - bed)
+    return round(max(40.0, 800.0 * relative_height ** 0.5), 1)
+
+
+def write_bathymetry():
+    """A title record, then blocks of two header records and ten values per
+    record (no label columns): lengths, surface elevations, orientations,
+    Manning's n over segments 1..NSEGMENTS; layer thicknesses over layers
+    1..NLAYERS; then the widths of each segment over its layers."""
+    segments = range(1, NSEGMENTS + 1)
+    lines = ["Bathymetry of the example lake: 12 segments of 1000 m, 22 layers of 2 m"]
+
+    def block(title, values):
+        lines.append(title)
+        lines.append("ten values per record, 8 columns each, no label columns")
+        values = list(values)
+        for n in range(0, len(values), 10):
+            lines.append("".join(field(v) for v in values[n:n + 10]))
+
+    block("Segment lengths (m), segments 1-%d" % NSEGMENTS, [real(SEGMENT_LENGTH, 1) for _ in segments])
+    block("Initial water-surface elevations (m)", [real(WATER_SURFACE, 2) for _ in segments])
+    # The downstream axis of every segment points the same way (1.571 rad);
+    # the wind direction of the meteorology file is measured on this scale.
+    block("Segment orientations (rad)", [real(1.571) for _ in segments])
+    block("Bottom friction (Manning's n)", [real(0.030) for _ in segments])
+    block("Layer thicknesses (m), layers 1-%d" % NLAYERS, [real(LAYER_THICKNESS, 2) for _ in range(NLAYERS)])
+    for i in segments:
+        block("Cell widths of segment %d (m), layers 1-%d" % (i, NLAYERS),
+              [real(width(k, i), 1) for k in range(1, NLAYERS + 1)])
+    write("bth_wb1.npt", lines)
+
+
+# Boundary files --------------------------------------------------------------
+# Three header lines, then one record per line: the record's Julian day in
+# columns 1-8, then its values in 8-column fields.  The records must reach
+# the end day of the run.
+
+def series(path, title, units, captions, rows):
+    lines = [title, units, captions]
+    for day, values in rows:
+        lines.append(field(real(day, 3)) + "".join(field(v) for v in values))
+    write(path, lines)
+
+
+DAYS = [START_DAY + d for d in range(int(END_DAY - START_DAY) + 2)]
+
+
+def air_temperature(day):
+    """deg C: spring warming from 8 to 14 deg C with a five-day swing."""
+    return 8.0 + 6.0 * (day - START_DAY) / (END_DAY - START_DAY) + 2.0 * math.sin(2 * math.pi * day / 5.0)
+
+
+def write_boundary_files():
+    # Meteorology: air temperature (deg C), dew point (deg C), wind speed
+    # (m/s, at the height of the HEAT EXCHANGE card), wind direction (rad,
+    # on the scale of the segment orientations: 4.71 blows up the lake),
+    # cloud cover (0-10).  A short-wave column would follow only with SROC ON.
+    series("met_wb1.npt", "Example lake meteorology, daily",
+           "air and dew-point temperature deg C, wind speed m/s at 10 m, wind direction rad, cloud cover 0-10",
+           "    JDAY    TAIR    TDEW    WIND     PHI   CLOUD",
+           [(d, [real(air_temperature(d), 2), real(air_temperature(d) - 4.0, 2), real(3.0, 2),
+                 real(4.71, 3), real(5.0, 1)]) for d in DAYS])
+    series("qin_br1.npt", "Example lake river inflow at segment 2", "inflow m^3/s",
+           "    JDAY     QIN", [(d, [real(FLOW, 2)]) for d in DAYS])
+    series("tin_br1.npt", "Example lake river temperature", "inflow temperature deg C",
+           "    JDAY     TIN", [(d, [real(air_temperature(d) - 1.0, 2)]) for d in DAYS])
+    series("qot_br1.npt", "Example lake release through the outlet at segment 11",
+           "outflow m^3/s, one column per outlet structure of the branch", "    JDAY    QSTR", [(d, [real(FLOW, 2)]) for d in DAYS])
+
+    # Wind sheltering: one coefficient per segment 1..NSEGMENTS, nine on the
+    # record's first line after the day and nine on each continuation line
+    # (columns 1-8 of a continuation line are left blank).
+    lines = ["Wind sheltering of the example lake: open water", "coefficient per segment 1-12",
+             "    JDAY  WSC ..."]
+    for day in (START_DAY, END_DAY + 1.0):
+        values = [real(1.0)] * NSEGMENTS
+        lines.append(field(real(day)) + "".join(field(v) for v in values[:9]))
+        for n in range(9, len(values), 9):
+            lines.append(" " * 8 + "".join(field(v) for v in values[n:n + 9]))
+    write("wsc.npt", lines)
+
+    # Shade: one line per segment, a label and 29 fields; a shade factor of 1
+    # (no shade) leaves the other 28 unused.
+    lines = ["Shade of the example lake: open water, no shading",
+             "fields: SHADE, vegetation, reduction factors, 18 topographic angles, window",
+             "SEG        SHADE"]
+    for i in range(1, NSEGMENTS + 1):
+        lines.append(("SEG%d" % i).ljust(8) + "".join(field(real(v)) for v in [1.0] + [0.0] * 28))
+    write("shd.npt", lines)
+
+
+# Graph control file ----------------------------------------------------------
+
+CONSTITUENT_LABELS = ["Dissolved solids, g/m^3", "Phosphate, g/m^3", "Ammonium, g/m^3",
+                      "Nitrate-nitrite, g/m^3", "Dissolved silica, g/m^3", "Biogenic silica, g/m^3",
+                      "Iron, g/m^3", "Labile DOM, g/m^3", "Refractory DOM, g/m^3", "Labile POM, g/m^3",
+                      "Refractory POM, g/m^3", "Dissolved oxygen, g/m^3", "Inorganic carbon, g/m^3",
+                      "Alkalinity, g/m^3"]
+HYDRODYNAMIC_FIELDS = [
+    ("Timestep limits, count", "F10.0", 0.0, 100.0), ("Horizontal velocity, m/s", "F10.4", -0.05, 0.05),
+    ("Vertical velocity, m/s", "E10.3", -1.0e-4, 1.0e-4), ("Temperature, deg C", "F10.2", 0.0, 20.0),
+    ("Density, kg/m^3", "F10.3", 998.0, 1000.0), ("Vertical eddy viscosity, m^2/s", "E10.3", 0.0, 1.0e-2),
+    ("Vertical shear squared, 1/s^2", "E10.3", 0.0, 1.0e-3), ("Shear stress at the top, N/m", "E10.3", 0.0, 1.0),
+    ("Shear stress at the bottom, N/m", "E10.3", 0.0, 1.0), ("Horizontal momentum advection", "E10.3", -1.0, 1.0),
+    ("Horizontal momentum diffusion", "E10.3", -1.0, 1.0), ("Pressure gradient, old surface", "E10.3", -1.0, 1.0),
+    ("Vertical momentum advection", "E10.3", -1.0, 1.0), ("Pressure gradient, new surface", "E10.3", -1.0, 1.0),
+    ("Gravity along the slope", "E10.3", -1.0, 1.0)]
+DERIVED_LABELS = ["Dissolved organic carbon, g/m^3", "Particulate organic carbon, g/m^3",
+                  "Total organic carbon, g/m^3", "Dissolved organic nitrogen, g/m^3",
+                  "Particulate organic nitrogen, g/m^3", "Total organic nitrogen, g/m^3",
+                  "Total Kjeldahl nitrogen, g/m^3", "Total nitrogen, g/m^3", "Dissolved organic phosphorus, mg/m^3",
+                  "Particulate organic phosphorus, mg/m^3", "Total organic phosphorus, mg/m^3",
+                  "Total phosphorus, mg/m^3", "Algal production, g/m^2/day", "Chlorophyll a, mg/m^3",
+                  "Total algae, g/m^3", "Oxygen saturation, percent", "Total suspended solids, g/m^3",
+                  "Inorganic suspended solids, g/m^3", "Total CBOD, g/m^3", "pH, units", "Carbon dioxide, g/m^3",
+                  "Bicarbonate, g/m^3", "Carbonate, g/m^3"]
+GRAPHS_ON = {"Temperature, deg C"}    # the run-time graphs: graph_NN_Name.png
+
+
+def write_graph_file():
+    """Constituents: 3 header lines, one line per constituent slot (label in
+    columns 1-43, scale 46-53, minimum 54-61, maximum 62-69, switch 70-77);
+    hydrodynamic fields: 2 header lines, 15 lines (print format in 45-53);
+    derived constituents: 2 header lines, 23 lines laid out as the
+    constituents."""
+    def switch(label):
+        return ON if label in GRAPHS_ON else OFF
+
+    lines = ["Graph control file of the example lake",
+             "Constituents: label, scale, minimum, maximum, graph switch",
+             "LABEL".ljust(45) + "   SCALE     MIN     MAX  SWITCH"]
+    for label in CONSTITUENT_LABELS:
+        lines.append(label.ljust(45) + field(real(1.0)) + field(real(0.0)) + field(real(100.0)) + switch(label))
+    lines += ["Hydrodynamic fields: label, print format, minimum, maximum, graph switch",
+              "LABEL".ljust(44) + "   FORMAT     MIN     MAX  SWITCH"]
+    for label, fmt, low, high in HYDRODYNAMIC_FIELDS:
+        lo = real(low) if abs(low) >= 1e-3 or low == 0 else "%.1E" % low
+        hi = real(high) if abs(high) >= 1e-3 or high == 0 else "%.1E" % high
+        lines.append(label.ljust(44) + fmt.rjust(9) + field(lo) + field(hi) + switch(label))
+    lines += ["Derived constituents: label, scale, minimum, maximum, graph switch",
+              "LABEL".ljust(45) + "   SCALE     MIN     MAX  SWITCH"]
+    for label in DERIVED_LABELS:
+        lines.append(label.ljust(45) + field(real(1.0)) + field(real(0.0)) + field(real(100.0)) + switch(label))
+    write("graph.npt", lines)
+
+
+# Control file ----------------------------------------------------------------
+
+class ControlFile:
+    """Cards of two header records (a title and column captions, skipped by
+    the reader) and data records of a label (columns 1-8) and fields."""
+
+    def __init__(self):
+        self.lines = []
+
+    def header(self, title, captions):
+        self.lines.append(title)
+        self.lines.append(captions)
+
+    def record(self, label, values=()):
+        self.lines.append(label.ljust(8)[:8] + "".join(field(v) for v in values))
+
+    def list(self, label, values):
+        """Nine values per record; an empty list still takes one record."""
+        values = list(values)
+        if not values:
+            self.record(label)
+        for n in range(0, len(values), 9):
+            self.record(label, values[n:n + 9])
+
+    def name(self, label, file_name):
+        self.lines.append(label.ljust(8)[:8] + file_name)
+
+
+def write_control_file():
+    c = ControlFile()
+    S = range(NCONSTITUENTS)
+
+    c.lines += [
+        "HYDROSTRAT control file - example lake, temperature only",
+        "Title card: ten lines of run description follow (columns 9-80)",
+        "TITLE C ...............................title................................",
+        "        Example lake: one waterbody, one branch of 10 segments of 1000 m",
+        "        20 layers of 2 m between the boundary layers (22 in the grid)",
+        "        River inflow at segment 2, outlet at segment 11, 30 days of spring",
+        "        Temperature only",
+    ] + ["        "] * 6
+    c.header("Grid dimensions: waterbodies, branches, segments, layers", "GRID     NWATERB NBRANCH NSEGMNT NLAYERS")
+    c.record("GRID", [1, 1, NSEGMENTS, NLAYERS])
+    c.header("Structure dimensions", "STRUCTS  NTRIBUT NOUTLET  NWEIRS NWITHDR  NGATES NSPILLW  NPIPES  NPUMPS")
+    c.record("STRUCTS", [0, 1, 0, 0, 0, 0, 0, 0])
+    c.header("Constituent dimensions", "CONSTIT  NGENERC   NSSOL  NALGAE  NEPIPH   NCBOD")
+    c.record("CONSTIT", [0, 0, 0, 0, 0])
+    c.header("List dimensions: the longest date or frequency list", "LISTS    NLISTMX")
+    c.record("LISTS", [10])
+
+    c.header("Time limits (Julian days) and calendar year", "TIME       START     END    YEAR")
+    c.record("TIME", [real(START_DAY), real(END_DAY), YEAR])
+    c.header("Timestep control: number of dates, smallest timestep (s)", "DLT      NDLTDAT  DLTMIN")
+    c.record("DLT", [1, real(1.0)])
+    c.header("Timestep dates", "DLTDATE  JDAY ...")
+    c.list("DLTDATE", [real(START_DAY)])
+    c.header("Maximum timesteps (s)", "DLTMAX   seconds ...")
+    c.list("DLTMAX", [real(3600.0, 1)])
+    c.header("Fractions of the stable timestep", "DLTFRAC  fraction ...")
+    c.list("DLTFRAC", [real(0.9)])
+    c.header("Timestep limits per waterbody", "DLTLIM   VISCOUS   WAVES")
+    c.record("DLTLIM", [ON, ON])
+    c.header("Branches: segments, head codes, flow links, minimum layers, slope",
+             "BRANCH        US      DS     UHS     DHS     UQB     DQB   NLMIN   SLOPE")
+    c.record("BRANCH", [FIRST_SEGMENT, LAST_SEGMENT, 0, 0, 0, 0, 2, real(0.0)])
+    c.header("Waterbodies: latitude, longitude, grid bottom elevation, branches",
+             "WATERBOD    LAT    LONG   ELBOT      BS      BE    JBDN")
+    c.record("WATERBOD", [real(LATITUDE), real(LONGITUDE), real(GRID_BOTTOM, 2), 1, 1, 1])
+    c.header("Initial conditions: temperature (deg C), ice (m), water type", "INITIAL  T2I    ICEI    WTYPE")
+    c.record("INITIAL", [real(INITIAL_TEMPERATURE), real(0.0), "   FRESH"])
+    c.header("Balances and sources", "CALC      VBC     EBC     MBC     PQC     EVC     PRC")
+    c.record("CALC", [ON, ON, OFF, OFF, ON, OFF])
+    c.header("Forcing switches", "FORCING  WINDC   QINC    QOUTC   HEATC")
+    c.record("FORCING", [ON, ON, ON, ON])
+    c.header("Interpolation of branch inputs", "INTERP   QINIC   DTRIC   HDIC")
+    c.record("INTERP", [ON, OFF, OFF])
+    c.header("Heat exchange: method, switches, evaporation wind function, wind height (m)",
+             "HEATEXCH SLHTC   SROC    RHEVC   METIC   FETCHC     AFW     BFW     CFW   WINDH")
+    c.record("HEATEXCH", ["    TERM", OFF, OFF, ON, OFF, real(9.2), real(0.46), real(2.0), real(10.0)])
+    c.header("Ice cover", "ICE      ICEC    SLICEC   ALBEDO   HWICE    BICE    GICE  ICEMIN     ICET2")
+    c.record("ICE", [OFF, "  DETAIL", real(0.25), real(10.0), real(0.6), real(0.07), real(0.05), real(3.0)])
+    c.header("Transport scheme, vertical implicit weight", "TRANSPRT SLTRC   THETA")
+    c.record("TRANSPRT", ["ULTIMATE", real(0.55)])
+    c.header("Friction and sediment heat", "HYDCOEF       AX      DX    CBHE    TSED      FI   TSEDF FRICC")
+    c.record("HYDCOEF", [real(1.0), real(1.0), real(0.3), real(8.0), real(0.01), real(1.0), "    MANN"])
+    c.header("Vertical eddy viscosity", "EDDYVISC AZC     AZSLC    AZMAX")
+    c.record("EDDYVISC", ["    NICK", "     IMP", real(1.0)])
+
+    # One outlet at the downstream end of the branch.
+    c.header("Outlet structures per branch", "OUTLETS  NSTR")
+    c.record("OUTLETS", [1])
+    c.header("Outlet interpolation", "STRIC    per structure")
+    c.list("STRIC", [ON])
+    c.header("Outlet top layer limits", "KTSTR    per structure")
+    c.list("KTSTR", [2])
+    c.header("Outlet bottom layer limits", "KBSTR    per structure")
+    c.list("KBSTR", [NLAYERS - 1])
+    c.header("Outlet sink types", "SINKC    per structure")
+    c.list("SINKC", ["    LINE"])
+    c.header("Outlet centreline elevations (m)", "ESTR     per structure")
+    c.list("ESTR", [real(OUTLET_ELEVATION, 2)])
+    c.header("Outlet widths (m)", "WSTR     per structure")
+    c.list("WSTR", [real(20.0, 2)])
+    # No other structure: each card keeps one (ignored) record.
+    for title, label in [("Pipes (none)", "PIPES"), ("Pipe upstream ends (none)", "PIPE UP"),
+                         ("Pipe downstream ends (none)", "PIPE DN"), ("Spillways (none)", "SPILLWAY"),
+                         ("Spillway upstream ends (none)", "SPILL UP"), ("Spillway downstream ends (none)", "SPILL DN"),
+                         ("Spillway dissolved gas (none)", "SPILLGAS"), ("Gates (none)", "GATES"),
+                         ("Gate weir flow (none)", "GATEWEIR"), ("Gate upstream ends (none)", "GATE UP"),
+                         ("Gate downstream ends (none)", "GATE DN"), ("Gate dissolved gas (none)", "GATEGAS"),
+                         ("Pumps (none)", "PUMPS"), ("Pump ends (none)", "PUMPEND"),
+                         ("Internal weir segments (none)", "WEIR SEG"), ("Internal weir top layers (none)", "WEIR TOP"),
+                         ("Internal weir bottom layers (none)", "WEIR BOT"),
+                         ("Withdrawal interpolation (none)", "WD INT"), ("Withdrawal segments (none)", "WD SEG"),
+                         ("Withdrawal elevations (none)", "WD ELEV"), ("Withdrawal top layer limits (none)", "WD TOP"),
+                         ("Withdrawal bottom layer limits (none)", "WD BOT"),
+                         ("Tributary placement (none)", "TRIB PLC"), ("Tributary interpolation (none)", "TRIB INT"),
+                         ("Tributary segments (none)", "TRIB SEG"), ("Tributary top elevations (none)", "TRIB TOP"),
+                         ("Tributary bottom elevations (none)", "TRIB BOT")]:
+        c.header(title, label.ljust(8) + " ...")
+        c.record(label)
+    c.header("Distributed tributaries per branch", "DST TRIB DTRC")
+    c.record("DST TRIB", [OFF])
+    c.header("Reversed outlet flow (none)", "REVERSE    JBRV    KTRV    KBRV    JBSR    KTSR    KBSR")
+    c.list("REVERSE", [0, 0, 0, 0, 0, 0])
+
+    # Outputs: a snapshot every 10 days, the run window, a daily column table
+    # at the outlet end, time series at the surface and at 20 m near the
+    # outlet, and the outflow's temperature.
+    c.header("Printer type of the snapshot file", "PRINTER  TYPE")
+    c.record("PRINTER", ["      IV"])
+    fields = ["TLIMIT", "U", "W", "T", "RHO", "AZ", "SHEAR2", "ST", "SB", "ADMX", "DM", "HDG", "ADMZ", "HPG", "GRAV"]
+    c.header("Hydrodynamic fields printed in the snapshot, one row per field", "HYD PRIN waterbody 1")
+    for number, name in enumerate(fields, start=1):
+        c.list(name, [ON if number in (2, 4) else OFF])
+
+    def kind(title, label, on, dates, frequencies, segments=None):
+        c.header(title, label.ljust(8) + " SWITCH  NDATES" + ("   NSEGS" if segments is not None else ""))
+        c.record(label, [on, len(dates)] + ([len(segments)] if segments is not None else []))
+        c.header(title + ": dates", label[:4].ljust(4) + "DATE  Julian day ...")
+        c.list(label[:4] + "DATE", [real(d) for d in dates])
+        c.header(title + ": frequencies", label[:4].ljust(4) + "FREQ  days ...")
+        c.list(label[:4] + "FREQ", [real(f) for f in frequencies])
+        if segments is not None:
+            c.header(title + ": segments", label[:4].ljust(4) + "SEG   segment ...")
+            c.list(label[:4] + "SEG", segments)
+
+    kind("Snapshot output", "SNAPSHOT", ON, [START_DAY], [10.0], [2, 6, 11])
+    kind("Run window", "SCREEN", ON, [START_DAY], [1.0])
+    kind("Profile output", "PROFILE", OFF, [START_DAY], [1.0], [11])
+    kind("Column table output", "TABLE", ON, [START_DAY], [1.0], [6, 11])
+    kind("Vector plot output", "VECTOR", OFF, [START_DAY], [10.0])
+    kind("Contour output", "CONTOUR", OFF, [START_DAY], [10.0])
+    kind("Kinetic flux output", "FLUX", "   ASCII", [START_DAY], [10.0])
+    c.header("Time series output", "TSR      SWITCH  NDATES  NPOINT")
+    c.record("TSR", [ON, 1, 2])
+    c.header("Time series dates", "TSR DATE Julian day ...")
+    c.list("TSR DATE", [real(START_DAY)])
+    c.header("Time series frequencies (days)", "TSR FREQ days ...")
+    c.list("TSR FREQ", [real(0.25)])
+    c.header("Time series segments: near the outlet, twice", "TSR SEG  segment ...")
+    c.list("TSR SEG", [11, 11])
+    c.header("Time series depths below the surface (m)", "TSR DEP  m ...")
+    c.list("TSR DEP", [real(1.0), real(20.0)])
+    c.header("Withdrawal output", "WITH OUT SWITCH  NDATES    NSEG")
+    c.record("WITH OUT", [ON, 1, 1])
+    c.header("Withdrawal output dates", "WDO DATE Julian day ...")
+    c.list("WDO DATE", [real(START_DAY)])
+    c.header("Withdrawal output frequencies (days)", "WDO FREQ days ...")
+    c.list("WDO FREQ", [real(1.0)])
+    c.header("Withdrawal output segments: the outlet", "WDO SEG  segment ...")
+    c.list("WDO SEG", [LAST_SEGMENT])
+    c.header("Restart files (none)", "RESTART  RSOC     NRSO    RSIC")
+    c.record("RESTART", [OFF, 0, OFF])
+    c.header("Restart dates (none)", "RSO DATE Julian day ...")
+    c.list("RSO DATE", [])
+    c.header("Restart frequencies (none)", "RSO FREQ days ...")
+    c.list("RSO FREQ", [])
+
+    # Constituents: the 14 fixed slots are there, none is computed.
+    names = ["TDS", "PO4", "NH4", "NO3", "DSI", "PBSI", "FE", "LDOM", "RDOM", "LPOM", "RPOM", "DO", "TIC", "ALK"]
+    assert len(names) == NCONSTITUENTS
+    c.header("Constituent computation: switch, limiting factors, kinetics interval", "CST COMP CCC     LIMC     CUF")
+    c.record("CST COMP", [OFF, OFF, 1])
+    c.header("Constituent names and computation switches (no label columns)", "NAME    CAC")
+    for n in names:
+        c.lines.append(field(n) + field(OFF))
+    derived = ["DOC", "POC", "TOC", "DON", "PON", "TON", "TKN", "TN", "DOP", "POP", "TOP", "TP", "APR", "CHLA",
+               "ATOT", "%DO", "TSS", "ISS", "CBODU", "PH", "CO2", "HCO3", "CO3"]
+    c.header("Derived constituents: name and output switch per waterbody (no label columns)", "NAME    WB 1")
+    for n in derived:
+        c.lines.append(field(n) + field(OFF))
+    c.header("Kinetic flux switches, one row per flux (73)", "FLUX     WB 1")
+    for _ in range(73):
+        c.list("FLUX", [OFF])
+    c.header("Initial concentrations (g/m^3), one row per constituent", "C2I      WB 1")
+    for n in names:
+        c.list(n, [real(0.0)])
+    for title, label in [("Constituents printed", "CPRN     WB 1"), ("Branch inflow constituents", "CINBR    BR 1")]:
+        c.header(title + ", one row per constituent", label)
+        for n in names:
+            c.list(n, [OFF])
+    c.header("Tributary constituents (no tributaries), one row per constituent", "CTRTR    per tributary")
+    for n in names:
+        c.list(n, [])
+    for title, label in [("Distributed tributary constituents", "CDTBR    BR 1"),
+                         ("Precipitation constituents", "CPRBR    BR 1")]:
+        c.header(title + ", one row per constituent", label)
+        for n in names:
+            c.list(n, [OFF])
+
+    # Kinetic coefficients: read though no constituent is computed.  The
+    # light extinction of water sets how deep the sun heats the lake.
+    c.header("Light extinction", "EXTINCT   EXH2O    EXSS    EXOM    BETA    EXC     EXIC")
+    c.record("EXTINCT", [real(0.45), real(0.01), real(0.01), real(0.45), OFF, OFF])
+    # Cards of groups the case does not have: one ignored record each.
+    for title, label in [("Algal light extinction (no algae)", "ALG EX"), ("Generic constituents (none)", "GENERIC"),
+                         ("Suspended solids settling (none)", "S SOLIDS"), ("Algal rates (no algae)", "ALGAL RT"),
+                         ("Algal temperature rate multipliers (no algae)", "ALGAL TM"),
+                         ("Algal stoichiometry (no algae)", "ALG STOI")]:
+        c.header(title, label.ljust(8) + " ...")
+        c.record(label)
+    # Epiphyton tables: one row for group 1 even without epiphyton.
+    c.header("Epiphyton switches, one row per group", "EPIPHYTN WB 1")
+    c.list("EPIPHYTN", [OFF])
+    c.header("Epiphyton output, one row per group", "EPI PRIN WB 1")
+    c.list("EPI PRIN", [OFF])
+    c.header("Epiphyton initial values (g/m^2), one row per group", "EPI INIT WB 1")
+    c.list("EPI INIT", [real(0.0)])
+    for title, label in [("Epiphyton rates (no epiphyton)", "EPI RATE"), ("Epiphyton light (no epiphyton)", "EPI HALF"),
+                         ("Epiphyton temperature (no epiphyton)", "EPI TEMP"),
+                         ("Epiphyton stoichiometry (no epiphyton)", "EPI STOI")]:
+        c.header(title, label.ljust(8) + " ...")
+        c.record(label)
+    c.header("Dissolved organic matter (per day)", "DOM       LDOMDK  RDOMDK   LRDDK")
+    c.record("DOM", [real(0.1), real(0.001), real(0.01)])
+    c.header("Particulate organic matter (per day, m/day)", "POM       LPOMDK  RPOMDK   LRPDK    POMS")
+    c.record("POM", [real(0.08), real(0.001), real(0.01), real(0.1)])
+    c.header("Organic matter stoichiometry", "OM STOIC   ORGP    ORGN    ORGC   ORGSI")
+    c.record("OM STOIC", [real(0.005), real(0.08), real(0.45), real(0.18)])
+    c.header("Organic matter temperature rate multiplier", "OM RATE    OMT1    OMT2    OMK1    OMK2")
+    c.record("OM RATE", [real(4.0), real(25.0), real(0.1), real(0.99)])
+    c.header("CBOD decay (no CBOD groups)", "CBOD        KBOD    TBOD    RBOD")
+    c.record("CBOD")
+    c.header("CBOD stoichiometry (no CBOD groups)", "CBOD STO   BODP    BODN    BODC")
+    c.record("CBOD STO")
+    c.header("Phosphorus", "PHOSPHOR  PO4R   PARTP")
+    c.record("PHOSPHOR", [real(0.001), real(0.0)])
+    c.header("Ammonium", "AMMONIUM  NH4R   NH4DK")
+    c.record("AMMONIUM", [real(0.001), real(0.12)])
+    c.header("Nitrification temperature rate multiplier", "NH4 RATE  NH4T1   NH4T2   NH4K1   NH4K2")
+    c.record("NH4 RATE", [real(5.0), real(25.0), real(0.1), real(0.99)])
+    c.header("Nitrate", "NITRATE   NO3DK   NO3S")
+    c.record("NITRATE", [real(0.03), real(0.001)])
+    c.header("Denitrification temperature rate multiplier", "NO3 RATE  NO3T1   NO3T2   NO3K1   NO3K2")
+    c.record("NO3 RATE", [real(5.0), real(25.0), real(0.1), real(0.99)])
+    c.header("Silica", "SILICA     DSIR    PSIS    PSIDK   PARTSI")
+    c.record("SILICA", [real(0.1), real(0.1), real(0.3), real(0.0)])
+    c.header("Iron", "IRON       FER     FES")
+    c.record("IRON", [real(0.5), real(2.0)])
+    c.header("Carbon dioxide release from the sediment", "SED CO2   CO2R")
+    c.record("SED CO2", [real(1.2)])
+    c.header("Oxygen stoichiometry", "STOICH 1  O2NH4    O2OM")
+    c.record("STOICH 1", [real(4.57), real(1.4)])
+    c.header("Algal oxygen stoichiometry (no algae)", "STOICH 2   O2AR    O2AG")
+    c.record("STOICH 2")
+    c.header("Epiphyton oxygen stoichiometry, one record for group 1", "STOICH 3   O2ER    O2EG")
+    c.record("STOICH 3", [real(1.1), real(1.4)])
+    c.header("Oxygen limit (g/m^3)", "O2 LIMIT  O2LIM")
+    c.record("O2 LIMIT", [real(0.1)])
+    c.header("Sediment compartment", "SEDIMENT  SEDC  PRNSC    SEDCI   SEDDK    FSOD    FSED")
+    c.record("SEDIMENT", [OFF, OFF, real(0.0), real(0.1), real(1.0), real(1.0)])
+    c.header("Sediment temperature rate multiplier", "SOD RATE  SODT1   SODT2   SODK1   SODK2")
+    c.record("SOD RATE", [real(4.0), real(25.0), real(0.1), real(0.99)])
+    c.header("Sediment oxygen demand per segment 1-12 (g/m^2/day)", "S DEMAND segment 1 ...")
+    c.list("S DEMAND", [real(0.0)] * NSEGMENTS)
+    c.header("Reaeration: formula family, equation, user coefficients",
+             "REAERATE TYPE    EQN#     COEF1   COEF2   COEF3   COEF4")
+    c.record("REAERATE", ["    LAKE", 6, real(0.0), real(0.0), real(0.0), real(0.0)])
+
+    # File names (columns 9-80).  Files this case does not use are left blank.
+    def names_card(title, label, names_list):
+        c.header(title, label.ljust(8) + "file name")
+        for n in names_list:
+            c.name(label, n)
+
+    names_card("Restart input file (not used)", "RSI FILE", [""])
+    names_card("Withdrawal flow file (no withdrawals)", "QWD FILE", [""])
+    names_card("Gate file (no gates)", "QGT FILE", [""])
+    names_card("Wind sheltering file", "WSC FILE", ["wsc.npt"])
+    names_card("Shade file", "SHD FILE", ["shd.npt"])
+    names_card("Bathymetry file per waterbody", "BTH FILE", ["bth_wb1.npt"])
+    names_card("Meteorology file per waterbody", "MET FILE", ["met_wb1.npt"])
+    names_card("Light extinction file per waterbody (not used)", "EXT FILE", [""])
+    names_card("Vertical profile file per waterbody (not used)", "VPR FILE", [""])
+    names_card("Longitudinal profile file per waterbody (not used)", "LPR FILE", [""])
+    names_card("Branch inflow file", "QIN FILE", ["qin_br1.npt"])
+    names_card("Branch inflow temperature file", "TIN FILE", ["tin_br1.npt"])
+    names_card("Branch inflow concentration file (not used)", "CIN FILE", [""])
+    names_card("Branch outflow file", "QOT FILE", ["qot_br1.npt"])
+    names_card("Tributary inflow files (no tributaries)", "QTR FILE", [""])
+    names_card("Tributary temperature files (no tributaries)", "TTR FILE", [""])
+    names_card("Tributary concentration files (no tributaries)", "CTR FILE", [""])
+    for title, label in [("Distributed tributary inflow file", "QDT FILE"),
+                         ("Distributed tributary temperature file", "TDT FILE"),
+                         ("Distributed tributary concentration file", "CDT FILE"),
+                         ("Precipitation file", "PRE FILE"), ("Precipitation temperature file", "TPR FILE"),
+                         ("Precipitation concentration file", "CPR FILE"),
+                         ("Upstream head elevation file", "EUH FILE"), ("Upstream head temperature file", "TUH FILE"),
+                         ("Upstream head concentration file", "CUH FILE"),
+                         ("Downstream head elevation file", "EDH FILE"),
+                         ("Downstream head temperature file", "TDH FILE"),
+                         ("Downstream head concentration file", "CDH FILE")]:
+        names_card(title + " (not used)", label, [""])
+    names_card("Snapshot output file", "SNP FILE", ["snp.opt"])
+    names_card("Profile output file", "PRF FILE", ["prf.opt"])
+    names_card("Vector plot output file", "VPL FILE", ["vpl.opt"])
+    names_card("Contour output file", "CPL FILE", ["cpl.opt"])
+    names_card("Column table output file", "TBL FILE", ["tbl.opt"])
+    names_card("Kinetic flux output file", "KFL FILE", ["kfl.opt"])
+    names_card("Time series output base name (tsr_1.opt, tsr_2.opt, ...)", "TSR FILE", ["tsr.opt"])
+    names_card("Spare file name (not used)", "SPR FILE", [""])
+    write("hs_con.npt", c.lines)
+
+
+if __name__ == "__main__":
+    write_control_file()
+    write_bathymetry()
+    write_boundary_files()
+    write_graph_file()
