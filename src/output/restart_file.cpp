@@ -30,6 +30,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include "core/errors.hpp"
 #include "core/free_format.hpp"
@@ -124,7 +125,30 @@ void for_each_pipe_value(Model& model, F&& f) {
 
 template <class A>
 void put_back(A& a, const std::vector<Real>& v) {
-    for (std::size_t m = 0; m < a.size() && m < v.size(); ++m) a.data()[m] = v[m];
+    using T = std::decay_t<decltype(*a.data())>;
+    for (std::size_t m = 0; m < a.size() && m < v.size(); ++m) {
+        if constexpr (std::is_same_v<T, Logical>)
+            a.data()[m] = Logical(v[m] != 0.0);
+        else
+            a.data()[m] = static_cast<T>(v[m]);
+    }
+}
+
+// Reads the values of array `a` as the file holds them into `held`, without
+// touching `a` (set-up zeroes and derives some of them after the read).
+template <class A>
+void read_held(FreeFormatReader& rd, A& a, std::vector<std::vector<Real>>& held) {
+    using T = std::decay_t<decltype(*a.data())>;
+    held.emplace_back(a.size());
+    for (std::size_t m = 0; m < a.size(); ++m) {
+        if constexpr (std::is_same_v<T, Logical>) {
+            Logical v;
+            rd.read(a.name(), v);
+            held.back()[m] = v ? 1.0 : 0.0;
+        } else {
+            rd.read(a.name(), held.back()[m]);
+        }
+    }
 }
 
 }  // namespace
@@ -146,6 +170,12 @@ void RESTORE_CARRIED_STATE(Model& model) {
         // Only a run that computes constituents has kinetics steps.
         if (r.CONSTITUENT_COMPUTATION_ON) r.KINETICS_THIS_STEP = model.outputs.restart_kinetics_this_step;
         r.BAROMETRIC_PRESSURE_RATIO = model.outputs.restart_pressure_ratio;
+    }
+    auto& pipes = model.outputs.restart_pipes;
+    if (!pipes.empty()) {
+        std::size_t n = 0;
+        for_each_pipe_value(model, [&](auto& a) { put_back(a, pipes[n++]); });
+        pipes.clear();
     }
 }
 
@@ -374,16 +404,17 @@ void READ_RESTART_FILE(Model& model) {
             });
             rd.end_record();
         }
-        // The pipes: read in place, as nothing in set-up derives them.
+        // The pipes, held like the rest: the reset of every start zeroes
+        // their solution arrays after this read.
+        auto& pipes = model.outputs.restart_pipes;
+        pipes.clear();
         const auto after_15 = in.tellg();
         if (!rates.empty() && s.dims.NPIPES > 0 && !only_blanks_left(in)) {
             in.clear();
             in.seekg(after_15);
             last = "restart record 16";
             rd.begin_record(last);
-            for_each_pipe_value(model, [&](auto& a) {
-                for (std::size_t m = 0; m < a.size(); ++m) rd.read(a.name(), a.data()[m]);
-            });
+            for_each_pipe_value(model, [&](auto& a) { read_held(rd, a, pipes); });
             rd.end_record();
         }
         if (!only_blanks_left(in))
