@@ -76,6 +76,10 @@ struct OutputFiles {
     // The unsteady solution inside every pipe read from a restart file (empty
     // when the file has none), put back at the end of set-up.
     std::vector<std::vector<Real>> restart_pipes;
+    // What the last step's surface heat budget left for the next step (empty
+    // when the file has none), put back at the end of set-up.
+    std::vector<std::vector<Real>> restart_surface;
+    Logical restart_ice_season;
 
     // Sizes every list for the counts of the run (nothing opened).
     void size_for(Integer nwaterbodies, Integer ntime_series, Integer nwithdrawal_outputs);

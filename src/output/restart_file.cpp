@@ -18,12 +18,18 @@
 //       next step starts from the last pH);
 //   16  the unsteady solution inside every pipe (for_each_pipe_value): its
 //       depths and velocities at the last two sub-steps, the last flow and
-//       sub-step, and whether the solution has started or starts afresh.
+//       sub-step, and whether the solution has started or starts afresh
+//       (an empty line in a case without pipes);
+//   17  the ice-season flag, which the step carries from day to day, and
+//       what the surface heat budget leaves for the next step's hydrodynamics
+//       (for_each_surface_value): the wind-stress factor of the ice cover.
 // A file that ends after record 11 (written by an earlier version) is read
 // with a warning: the sediment and epiphyton then start from zero, and the
 // run continues from the geometry that set-up derives.  A file that ends
 // after record 13 or 14 makes the first step a kinetics step, which computes
-// the rates anew; one that ends before record 16 starts every pipe afresh.
+// the rates anew; one that ends before record 16 starts every pipe afresh;
+// one that ends before record 17 takes the wind-stress factor of open water
+// and judges the ice season from the day.
 
 #include <filesystem>
 #include <fstream>
@@ -123,6 +129,15 @@ void for_each_pipe_value(Model& model, F&& f) {
     f(st.PIPE_DISCHARGE);
 }
 
+// What the surface heat budget of the last step left for the hydrodynamics
+// of the next one, in the order of record 17 (after the ice-season flag): the
+// wind-stress factor that the ice cover sets (the wind stress of a step is
+// computed before its ice).
+template <class F>
+void for_each_surface_value(Model& model, F&& f) {
+    f(model.state.seg.WIND_STRESS_FACTOR);
+}
+
 template <class A>
 void put_back(A& a, const std::vector<Real>& v) {
     using T = std::decay_t<decltype(*a.data())>;
@@ -177,6 +192,15 @@ void RESTORE_CARRIED_STATE(Model& model) {
         for_each_pipe_value(model, [&](auto& a) { put_back(a, pipes[n++]); });
         pipes.clear();
     }
+    auto& surface = model.outputs.restart_surface;
+    if (!surface.empty()) {
+        std::size_t n = 0;
+        for_each_surface_value(model, [&](auto& a) { put_back(a, surface[n++]); });
+        surface.clear();
+        // The step keeps the season from day to day; set-up's judgement from
+        // the day alone may differ from it.
+        model.state.run.ICE_SEASON = model.outputs.restart_ice_season;
+    }
 }
 
 void WRITE_RESTART_FILE(Model& model) {
@@ -227,6 +251,10 @@ void WRITE_RESTART_FILE(Model& model) {
     w.end_record();
     w.begin_record();
     for_each_pipe_value(model, [&](auto& a) { w.put(a); });
+    w.end_record();
+    w.begin_record();
+    w.put(r.ICE_SEASON);
+    for_each_surface_value(model, [&](auto& a) { w.put(a); });
     w.end_record();
     file.close();
 }
@@ -409,13 +437,28 @@ void READ_RESTART_FILE(Model& model) {
         auto& pipes = model.outputs.restart_pipes;
         pipes.clear();
         const auto after_15 = in.tellg();
-        if (!rates.empty() && s.dims.NPIPES > 0 && !only_blanks_left(in)) {
+        if (!rates.empty() && !only_blanks_left(in)) {
+            // A case without pipes has an empty line here, which a file
+            // with record 17 follows.
             in.clear();
             in.seekg(after_15);
             last = "restart record 16";
             rd.begin_record(last);
             for_each_pipe_value(model, [&](auto& a) { read_held(rd, a, pipes); });
             rd.end_record();
+            if (s.dims.NPIPES == 0) pipes.clear();
+            auto& surface = model.outputs.restart_surface;
+            surface.clear();
+            const auto after_16 = in.tellg();
+            if (!only_blanks_left(in)) {
+                in.clear();
+                in.seekg(after_16);
+                last = "restart record 17";
+                rd.begin_record(last);
+                rd.read("ICE_SEASON", model.outputs.restart_ice_season);
+                for_each_surface_value(model, [&](auto& a) { read_held(rd, a, surface); });
+                rd.end_record();
+            }
         }
         if (!only_blanks_left(in))
             throw InputError(shown, rd.line() + 1, last, "",

@@ -126,6 +126,14 @@ public:
     // and ISEGMENT changed.
     void INTERPOLATION_COEFFICIENTS(ModelState& state);
 
+    // The vertical QUICKEST rows of waterbody jw back at their nominal
+    // values, as INTERPOLATION_COEFFICIENTS made them: called when the
+    // waterbody's surface layer changes, so that no row a pass wrote for an
+    // earlier surface cell is read under the new surface (and a run restarted
+    // from a restart file, whose set-up makes nominal rows, continues the run
+    // that wrote it).
+    void NOMINAL_VERTICAL_ROWS(ModelState& state, int jw);
+
     // The pass over the current branch, in this order.
     void HORIZONTAL_FLUXES(ModelState& state);
     void VERTICAL_FLUXES(ModelState& state);
