@@ -229,12 +229,14 @@ TEST(RestartFile, TheRatesOfTheLastKineticsStepComeBackWithTheKineticsStepFlag) 
     EXPECT_FALSE(b->run.RESTART_SHORT_LAYOUT);
     EXPECT_EQ(b->conc.CONSTITUENT_KINETIC_SOURCE_SINK(3, 4, 1), 0.0);
 
-    // Cut inside the record: its last line dropped.
-    auto lines = lines_of(full);
-    while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();
-    ASSERT_GT(lines.size() - lines_of(full.substr(0, at + 1)).size(), 1u);
-    std::string cut;
-    for (std::size_t n = 0; n + 1 < lines.size(); ++n) cut += lines[n] + "\n";
+    // Cut inside the record: its last line dropped, and the records after
+    // it (an empty record 16 in a case without pipes) with it.
+    const auto from_15 = lines_of(full.substr(at + 1));
+    std::size_t record_15 = 0;
+    while (record_15 < from_15.size() && !from_15[record_15].empty()) ++record_15;
+    ASSERT_GT(record_15, 1u);
+    std::string cut = full.substr(0, at + 1);
+    for (std::size_t n = 0; n + 1 < record_15; ++n) cut += from_15[n] + "\n";
     expect_refused(p, cut, "restart record 15");
 }
 
