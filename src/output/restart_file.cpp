@@ -39,6 +39,7 @@
 #include <type_traits>
 
 #include "core/errors.hpp"
+#include "core/finite.hpp"
 #include "core/free_format.hpp"
 #include "output/output.hpp"
 #include "output/output_text.hpp"
@@ -203,59 +204,129 @@ void RESTORE_CARRIED_STATE(Model& model) {
     }
 }
 
-void WRITE_RESTART_FILE(Model& model) {
+namespace {
+
+// A scalar item of a record with its name, for the finite-value check.
+template <class T>
+struct Named {
+    const char* name;
+    T& value;
+};
+template <class T>
+Named<T> named(const char* name, T& value) {
+    return {name, value};
+}
+
+template <class Sink, class... I>
+void record(Sink& k, I&&... items) {
+    k.begin();
+    (k.item(items), ...);
+    k.end();
+}
+
+// Every record of the file, item by item, in the order written: one list for
+// the writer and for the check of its values.
+template <class Sink>
+void restart_records(Model& model, Sink& k) {
     ModelState& s = model.state;
     auto& r = s.run;
     auto& f = s.files;
     auto& b = s.branch;
     auto& c = s.cell;
+    record(k, named("NIT", r.NIT), named("NV", r.NV), named("KMIN", r.KMIN), named("IMIN", r.IMIN));
+    record(k, named("DLT_DATE_INDEX", r.DLT_DATE_INDEX), f.SNAPSHOT_DATE_INDEX,
+           named("TIME_SERIES_DATE_INDEX", r.TIME_SERIES_DATE_INDEX), f.VECTOR_PLOT_DATE_INDEX, f.PROFILE_DATE_INDEX,
+           f.CONTOUR_DATE_INDEX, f.TABLE_DATE_INDEX, named("RESTART_DATE_INDEX", r.RESTART_DATE_INDEX),
+           f.SCREEN_DATE_INDEX, f.FLUX_DATE_INDEX);
+    record(k, named("JDAY", r.JDAY), named("DAY_OF_YEAR", r.DAY_OF_YEAR), named("CALENDAR_YEAR", r.CALENDAR_YEAR),
+           named("CLOCK_SECONDS", r.CLOCK_SECONDS), named("FLUX_INTERVAL_SECONDS", r.FLUX_INTERVAL_SECONDS),
+           named("DLT", r.DLT), named("DLTAV", r.DLTAV), named("MINDLT", r.MINDLT), named("JDMIN", r.JDMIN),
+           named("DLT_STABLE", r.DLT_STABLE));
+    record(k, f.SNAPSHOT_NEXT_JDAY, named("TIME_SERIES_NEXT_JDAY", r.TIME_SERIES_NEXT_JDAY), f.PROFILE_NEXT_JDAY,
+           f.CONTOUR_NEXT_JDAY, f.VECTOR_PLOT_NEXT_JDAY, named("RESTART_NEXT_JDAY", r.RESTART_NEXT_JDAY),
+           f.SCREEN_NEXT_JDAY, f.TABLE_NEXT_JDAY, f.FLUX_NEXT_JDAY);
+    record(k, b.VOLUME_INFLOW, b.VOLUME_OUTFLOW, b.VOLUME_UPSTREAM_HEAD, b.VOLUME_DOWNSTREAM_HEAD,
+           b.VOLUME_PRECIPITATION, b.VOLUME_TRIBUTARY, b.VOLUME_DISTRIBUTED_TRIBUTARY, b.VOLUME_WITHDRAWAL, b.VOLEV,
+           b.VOLSBR, b.CMBRT, s.wb.VOLTR, s.wb.VOLSR);
+    record(k, b.ENERGY_EVAPORATION, b.ENERGY_PRECIPITATION, b.ENERGY_TRIBUTARY, b.ENERGY_DISTRIBUTED_TRIBUTARY,
+           b.ENERGY_WITHDRAWAL, b.ENERGY_UPSTREAM_HEAD, b.ENERGY_DOWNSTREAM_HEAD, b.ENERGY_INFLOW, b.ENERGY_OUTFLOW,
+           b.ENERGY_SURFACE, b.ENERGY_SEDIMENT, b.ENERGY_ICE, b.ESBR, b.ETBR, b.ENERGY_INITIAL);
+    record(k, b.UPSTREAM_HEAD_TEMPERATURE_TRANSFER, b.DOWNSTREAM_HEAD_TEMPERATURE_TRANSFER,
+           b.UPSTREAM_HEAD_CONSTITUENT_TRANSFER, b.DOWNSTREAM_HEAD_CONSTITUENT_TRANSFER, b.UPSTREAM_HEAD_LAYER_VOLUME,
+           b.DOWNSTREAM_HEAD_LAYER_VOLUME);
+    record(k, s.seg.Z, s.seg.Z_OLD, s.seg.ELWS);
+    record(k, s.wb.KTWB, s.seg.SURFACE_LAYER_OF_SEGMENT, s.seg.SURFACE_LAYER_OF_SEGMENT_OLD);
+    record(k, s.seg.ICE_COVERED, s.seg.ICETH);
+    record(k, c.U, c.VERTICAL_VELOCITY, c.U_OLD, c.VERTICAL_VELOCITY_OLD, c.VERTICAL_EDDY_VISCOSITY, c.T2,
+           c.TEMPERATURE, s.conc.CONCENTRATION_NEW, s.conc.CONCENTRATION, s.conc.KINETIC_FLUX_SUM);
+    record(k, c.SEDIMENT, s.conc.EPIPHYTON_CONCENTRATION, s.conc.EPIPHYTON_AREAL_DENSITY);
+    record(k, named("DLT_LAST_UNCUT", r.DLT_LAST_UNCUT),
+           named("WITHDRAWAL_OUTPUT_DATE_INDEX", r.WITHDRAWAL_OUTPUT_DATE_INDEX),
+           named("WITHDRAWAL_OUTPUT_NEXT_JDAY", r.WITHDRAWAL_OUTPUT_NEXT_JDAY), s.out.PROFILE_RECORD_COUNT,
+           s.out.FLUX_INTERVAL_START);
+    k.begin();
+    for_each_carried(s, [&](auto& a) { k.item(a); });
+    k.end();
+    k.begin();
+    k.item(named("KINETICS_THIS_STEP", r.KINETICS_THIS_STEP));
+    k.item(named("BAROMETRIC_PRESSURE_RATIO", r.BAROMETRIC_PRESSURE_RATIO));
+    for_each_kinetic_rate(model, [&](auto& a) { k.item(a); });
+    k.end();
+    k.begin();
+    for_each_pipe_value(model, [&](auto& a) { k.item(a); });
+    k.end();
+    k.begin();
+    k.item(named("ICE_SEASON", r.ICE_SEASON));
+    for_each_surface_value(model, [&](auto& a) { k.item(a); });
+    k.end();
+}
 
+struct RecordWriter {
+    FreeFormatWriter& w;
+    void begin() { w.begin_record(); }
+    void end() { w.end_record(); }
+    template <class T>
+    void item(const Named<T>& n) {
+        w.put(n.value);
+    }
+    template <class A>
+    void item(const A& a) {
+        w.put(a);
+    }
+};
+
+// A restart file must read back: a NaN or an infinity anywhere in what it
+// would hold ends the run naming where it is, before the file is written.
+struct FiniteCheck {
+    const char* stage;
+    void begin() {}
+    void end() {}
+    template <class T>
+    void item(const Named<T>& n) {
+        if constexpr (std::is_same_v<std::remove_const_t<T>, Real>) check_finite(n.value, n.name, stage);
+    }
+    template <class T, int R>
+    void item(const ArrayBase<T, R>& a) {
+        if constexpr (std::is_same_v<T, Real>) check_finite(a, stage);
+    }
+};
+
+}  // namespace
+
+void WRITE_RESTART_FILE(Model& model) {
+    auto& r = model.state.run;
     const std::string name = "rso" + out_text::I0(out_text::whole(r.JDAY)) + ".opt";
+    const std::string stage = "on Julian day " + format_fixed_min(r.JDAY, 3) + ", in the state that the restart file " +
+                              model.display_name(name) + " would hold: the file is not written";
+    FiniteCheck check{stage.c_str()};
+    restart_records(model, check);
+
     r.RESTART_OUTPUT_FILE = Text<12>(name);
     OutputFile file;
     file.create(model.case_file(name), model.display_name(name));
     FreeFormatWriter w(file.stream());
-
-    w.write(r.NIT, r.NV, r.KMIN, r.IMIN);
-    w.write(r.DLT_DATE_INDEX, f.SNAPSHOT_DATE_INDEX, r.TIME_SERIES_DATE_INDEX, f.VECTOR_PLOT_DATE_INDEX,
-            f.PROFILE_DATE_INDEX, f.CONTOUR_DATE_INDEX, f.TABLE_DATE_INDEX, r.RESTART_DATE_INDEX, f.SCREEN_DATE_INDEX,
-            f.FLUX_DATE_INDEX);
-    w.write(r.JDAY, r.DAY_OF_YEAR, r.CALENDAR_YEAR, r.CLOCK_SECONDS, r.FLUX_INTERVAL_SECONDS, r.DLT, r.DLTAV, r.MINDLT,
-            r.JDMIN, r.DLT_STABLE);
-    w.write(f.SNAPSHOT_NEXT_JDAY, r.TIME_SERIES_NEXT_JDAY, f.PROFILE_NEXT_JDAY, f.CONTOUR_NEXT_JDAY,
-            f.VECTOR_PLOT_NEXT_JDAY, r.RESTART_NEXT_JDAY, f.SCREEN_NEXT_JDAY, f.TABLE_NEXT_JDAY, f.FLUX_NEXT_JDAY);
-    w.write(b.VOLUME_INFLOW, b.VOLUME_OUTFLOW, b.VOLUME_UPSTREAM_HEAD, b.VOLUME_DOWNSTREAM_HEAD, b.VOLUME_PRECIPITATION,
-            b.VOLUME_TRIBUTARY, b.VOLUME_DISTRIBUTED_TRIBUTARY, b.VOLUME_WITHDRAWAL, b.VOLEV, b.VOLSBR, b.CMBRT,
-            s.wb.VOLTR, s.wb.VOLSR);
-    w.write(b.ENERGY_EVAPORATION, b.ENERGY_PRECIPITATION, b.ENERGY_TRIBUTARY, b.ENERGY_DISTRIBUTED_TRIBUTARY,
-            b.ENERGY_WITHDRAWAL, b.ENERGY_UPSTREAM_HEAD, b.ENERGY_DOWNSTREAM_HEAD, b.ENERGY_INFLOW, b.ENERGY_OUTFLOW,
-            b.ENERGY_SURFACE, b.ENERGY_SEDIMENT, b.ENERGY_ICE, b.ESBR, b.ETBR, b.ENERGY_INITIAL);
-    w.write(b.UPSTREAM_HEAD_TEMPERATURE_TRANSFER, b.DOWNSTREAM_HEAD_TEMPERATURE_TRANSFER,
-            b.UPSTREAM_HEAD_CONSTITUENT_TRANSFER, b.DOWNSTREAM_HEAD_CONSTITUENT_TRANSFER, b.UPSTREAM_HEAD_LAYER_VOLUME,
-            b.DOWNSTREAM_HEAD_LAYER_VOLUME);
-    w.write(s.seg.Z, s.seg.Z_OLD, s.seg.ELWS);
-    w.write(s.wb.KTWB, s.seg.SURFACE_LAYER_OF_SEGMENT, s.seg.SURFACE_LAYER_OF_SEGMENT_OLD);
-    w.write(s.seg.ICE_COVERED, s.seg.ICETH);
-    w.write(c.U, c.VERTICAL_VELOCITY, c.U_OLD, c.VERTICAL_VELOCITY_OLD, c.VERTICAL_EDDY_VISCOSITY, c.T2, c.TEMPERATURE,
-            s.conc.CONCENTRATION_NEW, s.conc.CONCENTRATION, s.conc.KINETIC_FLUX_SUM);
-    w.write(c.SEDIMENT, s.conc.EPIPHYTON_CONCENTRATION, s.conc.EPIPHYTON_AREAL_DENSITY);
-    w.write(r.DLT_LAST_UNCUT, r.WITHDRAWAL_OUTPUT_DATE_INDEX, r.WITHDRAWAL_OUTPUT_NEXT_JDAY, s.out.PROFILE_RECORD_COUNT,
-            s.out.FLUX_INTERVAL_START);
-    w.begin_record();
-    for_each_carried(s, [&](auto& a) { w.put(a); });
-    w.end_record();
-    w.begin_record();
-    w.put(r.KINETICS_THIS_STEP);
-    w.put(r.BAROMETRIC_PRESSURE_RATIO);
-    for_each_kinetic_rate(model, [&](auto& a) { w.put(a); });
-    w.end_record();
-    w.begin_record();
-    for_each_pipe_value(model, [&](auto& a) { w.put(a); });
-    w.end_record();
-    w.begin_record();
-    w.put(r.ICE_SEASON);
-    for_each_surface_value(model, [&](auto& a) { w.put(a); });
-    w.end_record();
+    RecordWriter writer{w};
+    restart_records(model, writer);
     file.close();
 }
 

@@ -306,7 +306,7 @@ void Transport::INTERPOLATION_COEFFICIENTS(ModelState& s) {
 // moved, those rows lie below the new surface and would be read as if they
 // were nominal.
 void Transport::NOMINAL_VERTICAL_ROWS(ModelState& s, int jw) {
-    require_allocated("NOMINAL_VERTICAL_ROWS");
+    if (!allocated_) return;  // no rows kept yet
     TransportWorkArrays& w = w_;
     const Integer nl = s.dims.NLAYERS;
     const auto h = [&](int k) { return s.wb.LAYER_THICKNESS(k, jw); };
