@@ -32,6 +32,7 @@
 // and judges the ice season from the day.
 
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <span>
 #include <sstream>
@@ -339,19 +340,6 @@ bool only_blanks_left(std::istream& in) {
     return true;
 }
 
-template <class A>
-void check_range(const std::string& file, int line, const std::string& record, const char* item, const A& a,
-                 Integer lo, Integer hi) {
-    std::size_t n = 0;
-    for (const Integer v : a) {
-        ++n;
-        if (v < lo || v > hi)
-            throw InputError(file, line, "restart record " + record, std::string(item) + "(" + std::to_string(n) + ")",
-                             "the value " + std::to_string(v) + " lies outside " + std::to_string(lo) + " .. " +
-                                 std::to_string(hi) + ": the file was written by a run with other dimensions");
-    }
-}
-
 }  // namespace
 
 void READ_RESTART_FILE(Model& model) {
@@ -368,29 +356,47 @@ void READ_RESTART_FILE(Model& model) {
     if (name.empty() || !in)
         throw InputError(shown, 0, "", "RESTART_INPUT_FILE", "the restart file cannot be opened");
     FreeFormatReader rd(in, shown);
+    // Every record ends at a line end: a line repeated or lost is found at
+    // the record where it happened, not read as shifted values.
+    rd.whole_lines(true);
 
-    rd.read_record("restart record 1", {{"NIT", r.NIT}, {"NV", r.NV}, {"KMIN", r.KMIN}, {"IMIN", r.IMIN}});
-    rd.read_record("restart record 2", {{"DLT_DATE_INDEX", r.DLT_DATE_INDEX},
-                         {"SNAPSHOT_DATE_INDEX", f.SNAPSHOT_DATE_INDEX},
-                         {"TIME_SERIES_DATE_INDEX", r.TIME_SERIES_DATE_INDEX},
-                         {"VECTOR_PLOT_DATE_INDEX", f.VECTOR_PLOT_DATE_INDEX},
-                         {"PROFILE_DATE_INDEX", f.PROFILE_DATE_INDEX},
-                         {"CONTOUR_DATE_INDEX", f.CONTOUR_DATE_INDEX},
-                         {"TABLE_DATE_INDEX", f.TABLE_DATE_INDEX},
-                         {"RESTART_DATE_INDEX", r.RESTART_DATE_INDEX},
-                         {"SCREEN_DATE_INDEX", f.SCREEN_DATE_INDEX},
-                         {"FLUX_DATE_INDEX", f.FLUX_DATE_INDEX}});
-    const int line2 = rd.line();
-    rd.read_record("restart record 3", {{"JDAY", r.JDAY},
-                         {"DAY_OF_YEAR", r.DAY_OF_YEAR},
-                         {"CALENDAR_YEAR", r.CALENDAR_YEAR},
-                         {"CLOCK_SECONDS", r.CLOCK_SECONDS},
-                         {"FLUX_INTERVAL_SECONDS", r.FLUX_INTERVAL_SECONDS},
-                         {"DLT", r.DLT},
-                         {"DLTAV", r.DLTAV},
-                         {"MINDLT", r.MINDLT},
-                         {"JDMIN", r.JDMIN},
-                         {"DLT_STABLE", r.DLT_STABLE}});
+    // What no state of this case can hold.
+    constexpr double huge = std::numeric_limits<double>::infinity();
+    const double nl = s.dims.NLAYERS, ns = s.dims.NSEGMENTS, nmax = s.dims.NLIST_ENTRIES_MAX;
+    const char* const other_dimensions = "the file was written by a run with other dimensions";
+    const char* const a_count = "a count is never negative";
+    const char* const a_date_index = "an index into the case's date lists";
+    const auto date_index = [&](std::string_view n, auto& v) { return FreeItem(n, v).within(1, nmax, a_date_index); };
+    const std::string run_days = "the restart day must lie within the run, from day " +
+                                 format_fixed_min(r.START_JDAY, 3) + " to day " + format_fixed_min(r.END_JDAY, 3);
+    const char* const not_negative = "it is never negative";
+    const char* const positive = "a timestep is positive";
+
+    rd.read_record("restart record 1", {FreeItem("NIT", r.NIT).within(0, huge, a_count),
+                                        FreeItem("NV", r.NV).within(0, huge, a_count),
+                                        FreeItem("KMIN", r.KMIN).within(0, nl, "a layer of the grid"),
+                                        FreeItem("IMIN", r.IMIN).within(0, ns, "a segment of the grid")});
+    rd.read_record("restart record 2", {date_index("DLT_DATE_INDEX", r.DLT_DATE_INDEX),
+                                        date_index("SNAPSHOT_DATE_INDEX", f.SNAPSHOT_DATE_INDEX),
+                                        date_index("TIME_SERIES_DATE_INDEX", r.TIME_SERIES_DATE_INDEX),
+                                        date_index("VECTOR_PLOT_DATE_INDEX", f.VECTOR_PLOT_DATE_INDEX),
+                                        date_index("PROFILE_DATE_INDEX", f.PROFILE_DATE_INDEX),
+                                        date_index("CONTOUR_DATE_INDEX", f.CONTOUR_DATE_INDEX),
+                                        date_index("TABLE_DATE_INDEX", f.TABLE_DATE_INDEX),
+                                        date_index("RESTART_DATE_INDEX", r.RESTART_DATE_INDEX),
+                                        date_index("SCREEN_DATE_INDEX", f.SCREEN_DATE_INDEX),
+                                        date_index("FLUX_DATE_INDEX", f.FLUX_DATE_INDEX)});
+    rd.read_record("restart record 3",
+                   {FreeItem("JDAY", r.JDAY).within(r.START_JDAY, r.END_JDAY, run_days),
+                    FreeItem("DAY_OF_YEAR", r.DAY_OF_YEAR).within(1, 366, "a day of the year"),
+                    {"CALENDAR_YEAR", r.CALENDAR_YEAR},
+                    FreeItem("CLOCK_SECONDS", r.CLOCK_SECONDS).within(0, huge, not_negative),
+                    FreeItem("FLUX_INTERVAL_SECONDS", r.FLUX_INTERVAL_SECONDS).within(0, huge, not_negative),
+                    FreeItem("DLT", r.DLT).within(std::numeric_limits<double>::min(), huge, positive),
+                    FreeItem("DLTAV", r.DLTAV).within(0, huge, not_negative),
+                    FreeItem("MINDLT", r.MINDLT).within(0, huge, not_negative),
+                    {"JDMIN", r.JDMIN},
+                    FreeItem("DLT_STABLE", r.DLT_STABLE).within(0, huge, not_negative)});
     rd.read_record("restart record 4", {{"SNAPSHOT_NEXT_JDAY", f.SNAPSHOT_NEXT_JDAY},
                          {"TIME_SERIES_NEXT_JDAY", r.TIME_SERIES_NEXT_JDAY},
                          {"PROFILE_NEXT_JDAY", f.PROFILE_NEXT_JDAY},
@@ -435,11 +441,15 @@ void READ_RESTART_FILE(Model& model) {
                          {"UPSTREAM_HEAD_LAYER_VOLUME", b.UPSTREAM_HEAD_LAYER_VOLUME},
                          {"DOWNSTREAM_HEAD_LAYER_VOLUME", b.DOWNSTREAM_HEAD_LAYER_VOLUME}});
     rd.read_record("restart record 8", {{"Z", s.seg.Z}, {"Z_OLD", s.seg.Z_OLD}, {"ELWS", s.seg.ELWS}});
-    rd.read_record("restart record 9", {{"KTWB", s.wb.KTWB},
-                         {"SURFACE_LAYER_OF_SEGMENT", s.seg.SURFACE_LAYER_OF_SEGMENT},
-                         {"SURFACE_LAYER_OF_SEGMENT_OLD", s.seg.SURFACE_LAYER_OF_SEGMENT_OLD}});
-    const int line9 = rd.line();
-    rd.read_record("restart record 10", {{"ICE_COVERED", s.seg.ICE_COVERED}, {"ICETH", s.seg.ICETH}});
+    // The surface layer of a waterbody lies between layer 2 and the layer
+    // above the grid's bottom boundary layer.
+    rd.read_record("restart record 9",
+                   {FreeItem("KTWB", s.wb.KTWB).within(2, nl - 1, other_dimensions),
+                    FreeItem("SURFACE_LAYER_OF_SEGMENT", s.seg.SURFACE_LAYER_OF_SEGMENT).within(0, nl, other_dimensions),
+                    FreeItem("SURFACE_LAYER_OF_SEGMENT_OLD", s.seg.SURFACE_LAYER_OF_SEGMENT_OLD)
+                        .within(0, nl, other_dimensions)});
+    rd.read_record("restart record 10", {{"ICE_COVERED", s.seg.ICE_COVERED},
+                                         FreeItem("ICETH", s.seg.ICETH).within(0, huge, "an ice thickness")});
     rd.read_record("restart record 11", {{"U", c.U},
                           {"VERTICAL_VELOCITY", c.VERTICAL_VELOCITY},
                           {"U_OLD", c.U_OLD},
@@ -468,11 +478,13 @@ void READ_RESTART_FILE(Model& model) {
         rd.read_record("restart record 12", {{"SEDIMENT", c.SEDIMENT},
                               {"EPIPHYTON_CONCENTRATION", s.conc.EPIPHYTON_CONCENTRATION},
                               {"EPIPHYTON_AREAL_DENSITY", s.conc.EPIPHYTON_AREAL_DENSITY}});
-        rd.read_record("restart record 13", {{"DLT_LAST_UNCUT", r.DLT_LAST_UNCUT},
-                              {"WITHDRAWAL_OUTPUT_DATE_INDEX", r.WITHDRAWAL_OUTPUT_DATE_INDEX},
-                              {"WITHDRAWAL_OUTPUT_NEXT_JDAY", r.WITHDRAWAL_OUTPUT_NEXT_JDAY},
-                              {"PROFILE_RECORD_COUNT", s.out.PROFILE_RECORD_COUNT},
-                              {"FLUX_INTERVAL_START", s.out.FLUX_INTERVAL_START}});
+        rd.read_record("restart record 13",
+                       {FreeItem("DLT_LAST_UNCUT", r.DLT_LAST_UNCUT).within(0, huge, not_negative),
+                        FreeItem("WITHDRAWAL_OUTPUT_DATE_INDEX", r.WITHDRAWAL_OUTPUT_DATE_INDEX)
+                            .within(0, nmax, "an index into the case's date lists, or 0"),
+                        {"WITHDRAWAL_OUTPUT_NEXT_JDAY", r.WITHDRAWAL_OUTPUT_NEXT_JDAY},
+                        FreeItem("PROFILE_RECORD_COUNT", s.out.PROFILE_RECORD_COUNT).within(0, huge, a_count),
+                        {"FLUX_INTERVAL_START", s.out.FLUX_INTERVAL_START}});
         auto& held = model.outputs.restart_carried;
         held.clear();
         const auto after_13 = in.tellg();
@@ -535,28 +547,6 @@ void READ_RESTART_FILE(Model& model) {
             throw InputError(shown, rd.line() + 1, last, "",
                              "values follow the last record: the file was written by a run with other dimensions");
     }
-
-    // Values that index the grid or the date lists must fit this case.
-    const Integer nmax = s.dims.NLIST_ENTRIES_MAX, nl = s.dims.NLAYERS;
-    auto one = [](Integer& v) { return std::span<const Integer>(&v, 1); };
-    check_range(shown, line2, "2", "DLT_DATE_INDEX", one(r.DLT_DATE_INDEX), 1, nmax);
-    check_range(shown, line2, "2", "SNAPSHOT_DATE_INDEX", f.SNAPSHOT_DATE_INDEX, 1, nmax);
-    check_range(shown, line2, "2", "TIME_SERIES_DATE_INDEX", one(r.TIME_SERIES_DATE_INDEX), 1, nmax);
-    check_range(shown, line2, "2", "VECTOR_PLOT_DATE_INDEX", f.VECTOR_PLOT_DATE_INDEX, 1, nmax);
-    check_range(shown, line2, "2", "PROFILE_DATE_INDEX", f.PROFILE_DATE_INDEX, 1, nmax);
-    check_range(shown, line2, "2", "CONTOUR_DATE_INDEX", f.CONTOUR_DATE_INDEX, 1, nmax);
-    check_range(shown, line2, "2", "TABLE_DATE_INDEX", f.TABLE_DATE_INDEX, 1, nmax);
-    check_range(shown, line2, "2", "RESTART_DATE_INDEX", one(r.RESTART_DATE_INDEX), 1, nmax);
-    check_range(shown, line2, "2", "SCREEN_DATE_INDEX", f.SCREEN_DATE_INDEX, 1, nmax);
-    check_range(shown, line2, "2", "FLUX_DATE_INDEX", f.FLUX_DATE_INDEX, 1, nmax);
-    check_range(shown, line9, "9", "KTWB", s.wb.KTWB, 2, nl);
-    check_range(shown, line9, "9", "SURFACE_LAYER_OF_SEGMENT", s.seg.SURFACE_LAYER_OF_SEGMENT, 0, nl);
-    check_range(shown, line9, "9", "SURFACE_LAYER_OF_SEGMENT_OLD", s.seg.SURFACE_LAYER_OF_SEGMENT_OLD, 0, nl);
-    if (!(r.DLT > 0.0))
-        throw InputError(shown, line2 + 1, "restart record 3", "DLT",
-                         "the timestep must be positive: the file is damaged");
-    if (r.WITHDRAWAL_OUTPUT_DATE_INDEX != 0)
-        check_range(shown, rd.line(), "13", "WITHDRAWAL_OUTPUT_DATE_INDEX", one(r.WITHDRAWAL_OUTPUT_DATE_INDEX), 1, nmax);
 
     // Transport starts the first step from the restored new level, as the
     // end of every step leaves it.

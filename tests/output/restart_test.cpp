@@ -50,6 +50,12 @@ void fill_running_state(ModelState& s) {
     }
 }
 
+// The run that reads the file: the control file's days around day 245.99.
+void within_the_run(ModelState& s) {
+    s.run.START_JDAY = 1.0;
+    s.run.END_JDAY = 366.0;
+}
+
 template <class A>
 bool same_bits(const A& a, const A& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(*a.data())) == 0;
@@ -66,6 +72,7 @@ struct Pair {
         written = writer.dir.path / "rso245.opt";
         reader.s().run.RESTART_INPUT_ON = true;
         reader.s().run.RESTART_INPUT_FILE = Text<72>("rso245.opt");
+        within_the_run(reader.s());
     }
     // Puts `text` into the reader's case as its restart file.
     void give(const std::string& text) { std::ofstream(reader.dir.path / "rso245.opt", std::ios::binary) << text; }
@@ -269,6 +276,7 @@ TEST(RestartFile, APipeGoesOnFromItsLastSolution) {
     const std::string full = OutputCase::read(writer.dir.path / "rso245.opt");
     reader.s().run.RESTART_INPUT_ON = true;
     reader.s().run.RESTART_INPUT_FILE = Text<72>("rso245.opt");
+    within_the_run(reader.s());
 
     std::ofstream(reader.dir.path / "rso245.opt", std::ios::binary) << full;
     READ_RESTART_FILE(*reader.model);
@@ -293,6 +301,7 @@ TEST(RestartFile, APipeGoesOnFromItsLastSolution) {
     fresh.model->kinetics.KINETICS(fresh.s());
     fresh.s().run.RESTART_INPUT_ON = true;
     fresh.s().run.RESTART_INPUT_FILE = Text<72>("rso245.opt");
+    within_the_run(fresh.s());
     std::ofstream(fresh.dir.path / "rso245.opt", std::ios::binary) << older;
     READ_RESTART_FILE(*fresh.model);
     EXPECT_TRUE(fresh.model->pipes.flags.PIPE_FIRST_CALL(1));
