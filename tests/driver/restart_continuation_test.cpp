@@ -301,5 +301,42 @@ INSTANTIATE_TEST_SUITE_P(
                                pipe_flowing, "water flowing through the pipe"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A damaged restart file ends the run with status 2 before anything is
+// written: the message names the file, the line and the field, and the
+// files of the run that wrote it stay as they were.
+TEST(RestartRefused, ADamagedRestartFileIsRefusedWithStatusTwoAndTouchesNoFile) {
+    ScratchDirectory dir("restart_damaged");
+    write_rising_and_falling_basin(dir.path);
+    set_card(dir.path, "RESTART", 1, "ON");
+    set_card(dir.path, "RSO DATE", 1, "1.500");
+    set_card(dir.path, "TIME", 2, "1.500");
+    run_case(dir.path);
+    ASSERT_TRUE(fs::exists(dir.path / "rso1.opt"));
+    set_card(dir.path, "TIME", 2, "2.000");
+    set_card(dir.path, "RESTART", 1, "OFF");
+    set_card(dir.path, "RESTART", 3, "ON");
+    set_card(dir.path, "RSI FILE", 0, "rso1.opt");
+    // The day of the file (line 3) moved past the end of the run.
+    auto lines = lines_of(dir.path / "rso1.opt");
+    lines[2] = "100.0" + lines[2].substr(lines[2].find(' '));
+    write_lines(dir.path / "rso1.opt", lines);
+    std::vector<std::pair<fs::path, std::string>> before;
+    for (const auto& e : fs::directory_iterator(dir.path)) before.emplace_back(e.path(), text_of(e.path()));
+
+    std::string path = dir.path.string();
+    char program[] = "hydrostrat";
+    char* argv[] = {program, path.data(), nullptr};
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(run_main(2, argv), 2);
+    ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("rso1.opt:3:"), std::string::npos) << err;
+    EXPECT_NE(err.find("JDAY"), std::string::npos) << err;
+    EXPECT_NE(err.find("within the run"), std::string::npos) << err;
+    for (const auto& [p, text] : before) EXPECT_EQ(text_of(p), text) << p.filename();
+    EXPECT_FALSE(fs::exists(dir.path / "hs.err"));
+}
+
 }  // namespace
 }  // namespace hs::testing
