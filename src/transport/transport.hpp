@@ -7,7 +7,8 @@
 //
 // One Transport object serves the whole run.  TRANSPORT allocates its work
 // arrays once, INTERPOLATION_COEFFICIENTS fills the grid coefficients once per
-// run, and a pass over one branch, with IWATERBODY, KT (= KTWB),
+// run (NOMINAL_VERTICAL_ROWS restores a waterbody's vertical ones when its
+// surface layer changes), and a pass over one branch, with IWATERBODY, KT (= KTWB),
 // IUPSTREAM_SEGMENT (= CUS) and IDOWNSTREAM_SEGMENT of state.run set for it, is
 //
 //   temperature:    bind_temperature_old; HORIZONTAL_FLUXES; VERTICAL_FLUXES;
