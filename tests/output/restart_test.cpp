@@ -435,7 +435,9 @@ TEST_P(DamagedRestartFile, IsRefusedNamingTheLineAndTheField) {
         EXPECT_EQ(e.card().rfind(d.record, 0), 0u) << e.what();
         EXPECT_EQ(e.field().rfind(d.field, 0), 0u) << e.what();
         EXPECT_NE(e.message().find(d.message), std::string::npos) << e.what();
-        if (d.line) EXPECT_EQ(static_cast<std::size_t>(e.line()), d.line(damaged)) << e.what();
+        if (d.line) {
+            EXPECT_EQ(static_cast<std::size_t>(e.line()), d.line(damaged)) << e.what();
+        }
         EXPECT_GT(e.line(), 0) << e.what();
     }
 }
