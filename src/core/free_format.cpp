@@ -1,6 +1,7 @@
 #include "core/free_format.hpp"
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <system_error>
 
@@ -185,6 +186,16 @@ void FreeFormatReader::end_record() {
         if (!std::getline(in_, text_))
             throw InputError(file_, line_, record_, "", "the file ends before this record");
         ++line_;
+        pos_ = 0;
+        line_open_ = true;
+    }
+    if (whole_lines_ && line_open_) {
+        std::size_t p = pos_;
+        while (p < text_.size() && is_separator(text_[p])) ++p;
+        if (p < text_.size())
+            throw InputError(file_, line_, record_, "",
+                             "more values than the record holds (\"" + text_.substr(p, 20) +
+                                 "\" follows its last value): a line repeated, or the file written by another case");
     }
     line_open_ = false;
     line_taken_ = true;
@@ -230,11 +241,13 @@ void FreeFormatReader::read(const FreeItem& item) {
                 p = parse_real(t, static_cast<double*>(item.data)[i]);
                 if (p == Parse::not_valid) fail(item, i, quoted(t) + " is not a number");
                 if (p == Parse::out_of_range) fail(item, i, quoted(t) + " is not a finite 8-byte real");
+                check_bounds(item, i, static_cast<double*>(item.data)[i], t);
                 break;
             case FreeItem::Type::integer:
                 p = parse_integer(t, static_cast<Integer*>(item.data)[i]);
                 if (p == Parse::not_valid) fail(item, i, quoted(t) + " is not an integer");
                 if (p == Parse::out_of_range) fail(item, i, quoted(t) + " does not fit a 4-byte integer");
+                check_bounds(item, i, static_cast<Integer*>(item.data)[i], t);
                 break;
             case FreeItem::Type::logical:
                 p = parse_logical(t, static_cast<Logical*>(item.data)[i]);
@@ -242,6 +255,23 @@ void FreeFormatReader::read(const FreeItem& item) {
                 break;
         }
     }
+}
+
+void FreeFormatReader::check_bounds(const FreeItem& item, std::size_t index, double v, std::string_view t) const {
+    if (!item.bounded || (v >= item.least && v <= item.greatest)) return;
+    const auto number = [](double x) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.10g", x);
+        return std::string(buf);
+    };
+    std::string range;
+    if (std::isinf(item.greatest))
+        range = "is below the least value it may take, " + number(item.least);
+    else if (std::isinf(item.least))
+        range = "is above the greatest value it may take, " + number(item.greatest);
+    else
+        range = "lies outside " + number(item.least) + " .. " + number(item.greatest);
+    fail(item, index, quoted(t) + " " + range + (item.why.empty() ? "" : ": " + std::string(item.why)));
 }
 
 void FreeFormatReader::read_record(std::string record_name, std::initializer_list<FreeItem> items) {

@@ -18,6 +18,9 @@
 //   integer  optional sign and digits, within the 4-byte range;
 //   real     Fortran forms: 12, -1.5, .5, 1.e3, 2.5E-03, 2.5D-03, 2.5-03;
 //   logical  T, F, .TRUE., .false., or any word beginning with [.]T or [.]F.
+// An item may carry bounds (FreeItem::within): a value outside them is an
+// error naming the element.  With whole_lines on, the rest of a record's last
+// line must be blank.
 // Two commas with only blanks between (or a comma opening a record) leave a
 // value empty: that is an error, as are repeat counts (3*0.0) and slashes.
 // Every failure throws hs::InputError with the file, the line, the record and
@@ -100,6 +103,20 @@ struct FreeItem {
     std::size_t count = 0;
     int rank = 0;                  // 0: a scalar
     std::array<int, 4> extent{};  // of an array, for the subscripts in messages
+    // Reals and integers only: the least and greatest value the item may
+    // take, and why (for the message that refuses any other value).
+    bool bounded = false;
+    double least = 0.0, greatest = 0.0;
+    std::string_view why;
+
+    FreeItem within(double lo, double hi, std::string_view reason = {}) const {
+        FreeItem c = *this;
+        c.bounded = true;
+        c.least = lo;
+        c.greatest = hi;
+        c.why = reason;
+        return c;
+    }
 
     FreeItem(std::string_view n, double& v) : name(n), type(Type::real), data(&v), count(1) {}
     FreeItem(std::string_view n, Integer& v) : name(n), type(Type::integer), data(&v), count(1) {}
@@ -148,12 +165,18 @@ public:
     }
     void end_record();
 
+    // With whole lines on, a record must end at the end of its last line:
+    // a value left on that line (or on the line of a record of no values)
+    // is refused as one the record does not hold, instead of skipped.
+    void whole_lines(bool on) { whole_lines_ = on; }
+
     const std::string& file_name() const { return file_; }
     int line() const { return line_; }  // number of the last line read
 
 private:
     std::string_view next_token(const FreeItem& item, std::size_t index);
     [[noreturn]] void fail(const FreeItem& item, std::size_t index, const std::string& message) const;
+    void check_bounds(const FreeItem& item, std::size_t index, double value, std::string_view text) const;
 
     std::istream& in_;
     std::string file_;
@@ -165,6 +188,7 @@ private:
     bool line_taken_ = false;    // the record has taken a line
     bool after_comma_ = false;   // the last separator held a comma
     bool value_seen_ = false;    // the record has read a value
+    bool whole_lines_ = false;
 };
 
 }  // namespace hs

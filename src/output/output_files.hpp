@@ -73,6 +73,13 @@ struct OutputFiles {
     std::vector<std::vector<Real>> restart_kinetics;
     Logical restart_kinetics_this_step;
     Real restart_pressure_ratio = 0.0;
+    // The unsteady solution inside every pipe read from a restart file (empty
+    // when the file has none), put back at the end of set-up.
+    std::vector<std::vector<Real>> restart_pipes;
+    // What the last step's surface heat budget left for the next step (empty
+    // when the file has none), put back at the end of set-up.
+    std::vector<std::vector<Real>> restart_surface;
+    Logical restart_ice_season;
 
     // Sizes every list for the counts of the run (nothing opened).
     void size_for(Integer nwaterbodies, Integer ntime_series, Integer nwithdrawal_outputs);

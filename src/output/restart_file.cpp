@@ -18,20 +18,29 @@
 //       next step starts from the last pH);
 //   16  the unsteady solution inside every pipe (for_each_pipe_value): its
 //       depths and velocities at the last two sub-steps, the last flow and
-//       sub-step, and whether the solution has started or starts afresh.
+//       sub-step, and whether the solution has started or starts afresh
+//       (an empty line in a case without pipes);
+//   17  the ice-season flag, which the step carries from day to day, and
+//       what the surface heat budget leaves for the next step's hydrodynamics
+//       (for_each_surface_value): the wind-stress factor of the ice cover.
 // A file that ends after record 11 (written by an earlier version) is read
 // with a warning: the sediment and epiphyton then start from zero, and the
 // run continues from the geometry that set-up derives.  A file that ends
 // after record 13 or 14 makes the first step a kinetics step, which computes
-// the rates anew; one that ends before record 16 starts every pipe afresh.
+// the rates anew; one that ends before record 16 starts every pipe afresh;
+// one that ends before record 17 takes the wind-stress factor of open water
+// and judges the ice season from the day.
 
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <span>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include "core/errors.hpp"
+#include "core/finite.hpp"
 #include "core/free_format.hpp"
 #include "output/output.hpp"
 #include "output/output_text.hpp"
@@ -122,9 +131,41 @@ void for_each_pipe_value(Model& model, F&& f) {
     f(st.PIPE_DISCHARGE);
 }
 
+// What the surface heat budget of the last step left for the hydrodynamics
+// of the next one, in the order of record 17 (after the ice-season flag): the
+// wind-stress factor that the ice cover sets (the wind stress of a step is
+// computed before its ice).
+template <class F>
+void for_each_surface_value(Model& model, F&& f) {
+    f(model.state.seg.WIND_STRESS_FACTOR);
+}
+
 template <class A>
 void put_back(A& a, const std::vector<Real>& v) {
-    for (std::size_t m = 0; m < a.size() && m < v.size(); ++m) a.data()[m] = v[m];
+    using T = std::decay_t<decltype(*a.data())>;
+    for (std::size_t m = 0; m < a.size() && m < v.size(); ++m) {
+        if constexpr (std::is_same_v<T, Logical>)
+            a.data()[m] = Logical(v[m] != 0.0);
+        else
+            a.data()[m] = static_cast<T>(v[m]);
+    }
+}
+
+// Reads the values of array `a` as the file holds them into `held`, without
+// touching `a` (set-up zeroes and derives some of them after the read).
+template <class A>
+void read_held(FreeFormatReader& rd, A& a, std::vector<std::vector<Real>>& held) {
+    using T = std::decay_t<decltype(*a.data())>;
+    held.emplace_back(a.size());
+    for (std::size_t m = 0; m < a.size(); ++m) {
+        if constexpr (std::is_same_v<T, Logical>) {
+            Logical v;
+            rd.read(a.name(), v);
+            held.back()[m] = v ? 1.0 : 0.0;
+        } else {
+            rd.read(a.name(), held.back()[m]);
+        }
+    }
 }
 
 }  // namespace
@@ -147,57 +188,146 @@ void RESTORE_CARRIED_STATE(Model& model) {
         if (r.CONSTITUENT_COMPUTATION_ON) r.KINETICS_THIS_STEP = model.outputs.restart_kinetics_this_step;
         r.BAROMETRIC_PRESSURE_RATIO = model.outputs.restart_pressure_ratio;
     }
+    auto& pipes = model.outputs.restart_pipes;
+    if (!pipes.empty()) {
+        std::size_t n = 0;
+        for_each_pipe_value(model, [&](auto& a) { put_back(a, pipes[n++]); });
+        pipes.clear();
+    }
+    auto& surface = model.outputs.restart_surface;
+    if (!surface.empty()) {
+        std::size_t n = 0;
+        for_each_surface_value(model, [&](auto& a) { put_back(a, surface[n++]); });
+        surface.clear();
+        // The step keeps the season from day to day; set-up's judgement from
+        // the day alone may differ from it.
+        model.state.run.ICE_SEASON = model.outputs.restart_ice_season;
+    }
 }
 
-void WRITE_RESTART_FILE(Model& model) {
+namespace {
+
+// A scalar item of a record with its name, for the finite-value check.
+template <class T>
+struct Named {
+    const char* name;
+    T& value;
+};
+template <class T>
+Named<T> named(const char* name, T& value) {
+    return {name, value};
+}
+
+template <class Sink, class... I>
+void record(Sink& k, I&&... items) {
+    k.begin();
+    (k.item(items), ...);
+    k.end();
+}
+
+// Every record of the file, item by item, in the order written: one list for
+// the writer and for the check of its values.
+template <class Sink>
+void restart_records(Model& model, Sink& k) {
     ModelState& s = model.state;
     auto& r = s.run;
     auto& f = s.files;
     auto& b = s.branch;
     auto& c = s.cell;
+    record(k, named("NIT", r.NIT), named("NV", r.NV), named("KMIN", r.KMIN), named("IMIN", r.IMIN));
+    record(k, named("DLT_DATE_INDEX", r.DLT_DATE_INDEX), f.SNAPSHOT_DATE_INDEX,
+           named("TIME_SERIES_DATE_INDEX", r.TIME_SERIES_DATE_INDEX), f.VECTOR_PLOT_DATE_INDEX, f.PROFILE_DATE_INDEX,
+           f.CONTOUR_DATE_INDEX, f.TABLE_DATE_INDEX, named("RESTART_DATE_INDEX", r.RESTART_DATE_INDEX),
+           f.SCREEN_DATE_INDEX, f.FLUX_DATE_INDEX);
+    record(k, named("JDAY", r.JDAY), named("DAY_OF_YEAR", r.DAY_OF_YEAR), named("CALENDAR_YEAR", r.CALENDAR_YEAR),
+           named("CLOCK_SECONDS", r.CLOCK_SECONDS), named("FLUX_INTERVAL_SECONDS", r.FLUX_INTERVAL_SECONDS),
+           named("DLT", r.DLT), named("DLTAV", r.DLTAV), named("MINDLT", r.MINDLT), named("JDMIN", r.JDMIN),
+           named("DLT_STABLE", r.DLT_STABLE));
+    record(k, f.SNAPSHOT_NEXT_JDAY, named("TIME_SERIES_NEXT_JDAY", r.TIME_SERIES_NEXT_JDAY), f.PROFILE_NEXT_JDAY,
+           f.CONTOUR_NEXT_JDAY, f.VECTOR_PLOT_NEXT_JDAY, named("RESTART_NEXT_JDAY", r.RESTART_NEXT_JDAY),
+           f.SCREEN_NEXT_JDAY, f.TABLE_NEXT_JDAY, f.FLUX_NEXT_JDAY);
+    record(k, b.VOLUME_INFLOW, b.VOLUME_OUTFLOW, b.VOLUME_UPSTREAM_HEAD, b.VOLUME_DOWNSTREAM_HEAD,
+           b.VOLUME_PRECIPITATION, b.VOLUME_TRIBUTARY, b.VOLUME_DISTRIBUTED_TRIBUTARY, b.VOLUME_WITHDRAWAL, b.VOLEV,
+           b.VOLSBR, b.CMBRT, s.wb.VOLTR, s.wb.VOLSR);
+    record(k, b.ENERGY_EVAPORATION, b.ENERGY_PRECIPITATION, b.ENERGY_TRIBUTARY, b.ENERGY_DISTRIBUTED_TRIBUTARY,
+           b.ENERGY_WITHDRAWAL, b.ENERGY_UPSTREAM_HEAD, b.ENERGY_DOWNSTREAM_HEAD, b.ENERGY_INFLOW, b.ENERGY_OUTFLOW,
+           b.ENERGY_SURFACE, b.ENERGY_SEDIMENT, b.ENERGY_ICE, b.ESBR, b.ETBR, b.ENERGY_INITIAL);
+    record(k, b.UPSTREAM_HEAD_TEMPERATURE_TRANSFER, b.DOWNSTREAM_HEAD_TEMPERATURE_TRANSFER,
+           b.UPSTREAM_HEAD_CONSTITUENT_TRANSFER, b.DOWNSTREAM_HEAD_CONSTITUENT_TRANSFER, b.UPSTREAM_HEAD_LAYER_VOLUME,
+           b.DOWNSTREAM_HEAD_LAYER_VOLUME);
+    record(k, s.seg.Z, s.seg.Z_OLD, s.seg.ELWS);
+    record(k, s.wb.KTWB, s.seg.SURFACE_LAYER_OF_SEGMENT, s.seg.SURFACE_LAYER_OF_SEGMENT_OLD);
+    record(k, s.seg.ICE_COVERED, s.seg.ICETH);
+    record(k, c.U, c.VERTICAL_VELOCITY, c.U_OLD, c.VERTICAL_VELOCITY_OLD, c.VERTICAL_EDDY_VISCOSITY, c.T2,
+           c.TEMPERATURE, s.conc.CONCENTRATION_NEW, s.conc.CONCENTRATION, s.conc.KINETIC_FLUX_SUM);
+    record(k, c.SEDIMENT, s.conc.EPIPHYTON_CONCENTRATION, s.conc.EPIPHYTON_AREAL_DENSITY);
+    record(k, named("DLT_LAST_UNCUT", r.DLT_LAST_UNCUT),
+           named("WITHDRAWAL_OUTPUT_DATE_INDEX", r.WITHDRAWAL_OUTPUT_DATE_INDEX),
+           named("WITHDRAWAL_OUTPUT_NEXT_JDAY", r.WITHDRAWAL_OUTPUT_NEXT_JDAY), s.out.PROFILE_RECORD_COUNT,
+           s.out.FLUX_INTERVAL_START);
+    k.begin();
+    for_each_carried(s, [&](auto& a) { k.item(a); });
+    k.end();
+    k.begin();
+    k.item(named("KINETICS_THIS_STEP", r.KINETICS_THIS_STEP));
+    k.item(named("BAROMETRIC_PRESSURE_RATIO", r.BAROMETRIC_PRESSURE_RATIO));
+    for_each_kinetic_rate(model, [&](auto& a) { k.item(a); });
+    k.end();
+    k.begin();
+    for_each_pipe_value(model, [&](auto& a) { k.item(a); });
+    k.end();
+    k.begin();
+    k.item(named("ICE_SEASON", r.ICE_SEASON));
+    for_each_surface_value(model, [&](auto& a) { k.item(a); });
+    k.end();
+}
 
+struct RecordWriter {
+    FreeFormatWriter& w;
+    void begin() { w.begin_record(); }
+    void end() { w.end_record(); }
+    template <class T>
+    void item(const Named<T>& n) {
+        w.put(n.value);
+    }
+    template <class A>
+    void item(const A& a) {
+        w.put(a);
+    }
+};
+
+// A restart file must read back: a NaN or an infinity anywhere in what it
+// would hold ends the run naming where it is, before the file is written.
+struct FiniteCheck {
+    const char* stage;
+    void begin() {}
+    void end() {}
+    template <class T>
+    void item(const Named<T>& n) {
+        if constexpr (std::is_same_v<std::remove_const_t<T>, Real>) check_finite(n.value, n.name, stage);
+    }
+    template <class T, int R>
+    void item(const ArrayBase<T, R>& a) {
+        if constexpr (std::is_same_v<T, Real>) check_finite(a, stage);
+    }
+};
+
+}  // namespace
+
+void WRITE_RESTART_FILE(Model& model) {
+    auto& r = model.state.run;
     const std::string name = "rso" + out_text::I0(out_text::whole(r.JDAY)) + ".opt";
+    const std::string stage = "on Julian day " + format_fixed_min(r.JDAY, 3) + ", in the state that the restart file " +
+                              model.display_name(name) + " would hold: the file is not written";
+    FiniteCheck check{stage.c_str()};
+    restart_records(model, check);
+
     r.RESTART_OUTPUT_FILE = Text<12>(name);
     OutputFile file;
     file.create(model.case_file(name), model.display_name(name));
     FreeFormatWriter w(file.stream());
-
-    w.write(r.NIT, r.NV, r.KMIN, r.IMIN);
-    w.write(r.DLT_DATE_INDEX, f.SNAPSHOT_DATE_INDEX, r.TIME_SERIES_DATE_INDEX, f.VECTOR_PLOT_DATE_INDEX,
-            f.PROFILE_DATE_INDEX, f.CONTOUR_DATE_INDEX, f.TABLE_DATE_INDEX, r.RESTART_DATE_INDEX, f.SCREEN_DATE_INDEX,
-            f.FLUX_DATE_INDEX);
-    w.write(r.JDAY, r.DAY_OF_YEAR, r.CALENDAR_YEAR, r.CLOCK_SECONDS, r.FLUX_INTERVAL_SECONDS, r.DLT, r.DLTAV, r.MINDLT,
-            r.JDMIN, r.DLT_STABLE);
-    w.write(f.SNAPSHOT_NEXT_JDAY, r.TIME_SERIES_NEXT_JDAY, f.PROFILE_NEXT_JDAY, f.CONTOUR_NEXT_JDAY,
-            f.VECTOR_PLOT_NEXT_JDAY, r.RESTART_NEXT_JDAY, f.SCREEN_NEXT_JDAY, f.TABLE_NEXT_JDAY, f.FLUX_NEXT_JDAY);
-    w.write(b.VOLUME_INFLOW, b.VOLUME_OUTFLOW, b.VOLUME_UPSTREAM_HEAD, b.VOLUME_DOWNSTREAM_HEAD, b.VOLUME_PRECIPITATION,
-            b.VOLUME_TRIBUTARY, b.VOLUME_DISTRIBUTED_TRIBUTARY, b.VOLUME_WITHDRAWAL, b.VOLEV, b.VOLSBR, b.CMBRT,
-            s.wb.VOLTR, s.wb.VOLSR);
-    w.write(b.ENERGY_EVAPORATION, b.ENERGY_PRECIPITATION, b.ENERGY_TRIBUTARY, b.ENERGY_DISTRIBUTED_TRIBUTARY,
-            b.ENERGY_WITHDRAWAL, b.ENERGY_UPSTREAM_HEAD, b.ENERGY_DOWNSTREAM_HEAD, b.ENERGY_INFLOW, b.ENERGY_OUTFLOW,
-            b.ENERGY_SURFACE, b.ENERGY_SEDIMENT, b.ENERGY_ICE, b.ESBR, b.ETBR, b.ENERGY_INITIAL);
-    w.write(b.UPSTREAM_HEAD_TEMPERATURE_TRANSFER, b.DOWNSTREAM_HEAD_TEMPERATURE_TRANSFER,
-            b.UPSTREAM_HEAD_CONSTITUENT_TRANSFER, b.DOWNSTREAM_HEAD_CONSTITUENT_TRANSFER, b.UPSTREAM_HEAD_LAYER_VOLUME,
-            b.DOWNSTREAM_HEAD_LAYER_VOLUME);
-    w.write(s.seg.Z, s.seg.Z_OLD, s.seg.ELWS);
-    w.write(s.wb.KTWB, s.seg.SURFACE_LAYER_OF_SEGMENT, s.seg.SURFACE_LAYER_OF_SEGMENT_OLD);
-    w.write(s.seg.ICE_COVERED, s.seg.ICETH);
-    w.write(c.U, c.VERTICAL_VELOCITY, c.U_OLD, c.VERTICAL_VELOCITY_OLD, c.VERTICAL_EDDY_VISCOSITY, c.T2, c.TEMPERATURE,
-            s.conc.CONCENTRATION_NEW, s.conc.CONCENTRATION, s.conc.KINETIC_FLUX_SUM);
-    w.write(c.SEDIMENT, s.conc.EPIPHYTON_CONCENTRATION, s.conc.EPIPHYTON_AREAL_DENSITY);
-    w.write(r.DLT_LAST_UNCUT, r.WITHDRAWAL_OUTPUT_DATE_INDEX, r.WITHDRAWAL_OUTPUT_NEXT_JDAY, s.out.PROFILE_RECORD_COUNT,
-            s.out.FLUX_INTERVAL_START);
-    w.begin_record();
-    for_each_carried(s, [&](auto& a) { w.put(a); });
-    w.end_record();
-    w.begin_record();
-    w.put(r.KINETICS_THIS_STEP);
-    w.put(r.BAROMETRIC_PRESSURE_RATIO);
-    for_each_kinetic_rate(model, [&](auto& a) { w.put(a); });
-    w.end_record();
-    w.begin_record();
-    for_each_pipe_value(model, [&](auto& a) { w.put(a); });
-    w.end_record();
+    RecordWriter writer{w};
+    restart_records(model, writer);
     file.close();
 }
 
@@ -208,19 +338,6 @@ bool only_blanks_left(std::istream& in) {
     while (std::getline(in, line))
         if (line.find_first_not_of(" \t\r,") != std::string::npos) return false;
     return true;
-}
-
-template <class A>
-void check_range(const std::string& file, int line, const std::string& record, const char* item, const A& a,
-                 Integer lo, Integer hi) {
-    std::size_t n = 0;
-    for (const Integer v : a) {
-        ++n;
-        if (v < lo || v > hi)
-            throw InputError(file, line, "restart record " + record, std::string(item) + "(" + std::to_string(n) + ")",
-                             "the value " + std::to_string(v) + " lies outside " + std::to_string(lo) + " .. " +
-                                 std::to_string(hi) + ": the file was written by a run with other dimensions");
-    }
 }
 
 }  // namespace
@@ -251,29 +368,47 @@ void READ_RESTART_FILE(Model& model) {
         if (!(probe >> first)) refuse("the restart file \"" + shown + "\" is empty");
     }
     FreeFormatReader rd(in, shown);
+    // Every record ends at a line end: a line repeated or lost is found at
+    // the record where it happened, not read as shifted values.
+    rd.whole_lines(true);
 
-    rd.read_record("restart record 1", {{"NIT", r.NIT}, {"NV", r.NV}, {"KMIN", r.KMIN}, {"IMIN", r.IMIN}});
-    rd.read_record("restart record 2", {{"DLT_DATE_INDEX", r.DLT_DATE_INDEX},
-                         {"SNAPSHOT_DATE_INDEX", f.SNAPSHOT_DATE_INDEX},
-                         {"TIME_SERIES_DATE_INDEX", r.TIME_SERIES_DATE_INDEX},
-                         {"VECTOR_PLOT_DATE_INDEX", f.VECTOR_PLOT_DATE_INDEX},
-                         {"PROFILE_DATE_INDEX", f.PROFILE_DATE_INDEX},
-                         {"CONTOUR_DATE_INDEX", f.CONTOUR_DATE_INDEX},
-                         {"TABLE_DATE_INDEX", f.TABLE_DATE_INDEX},
-                         {"RESTART_DATE_INDEX", r.RESTART_DATE_INDEX},
-                         {"SCREEN_DATE_INDEX", f.SCREEN_DATE_INDEX},
-                         {"FLUX_DATE_INDEX", f.FLUX_DATE_INDEX}});
-    const int line2 = rd.line();
-    rd.read_record("restart record 3", {{"JDAY", r.JDAY},
-                         {"DAY_OF_YEAR", r.DAY_OF_YEAR},
-                         {"CALENDAR_YEAR", r.CALENDAR_YEAR},
-                         {"CLOCK_SECONDS", r.CLOCK_SECONDS},
-                         {"FLUX_INTERVAL_SECONDS", r.FLUX_INTERVAL_SECONDS},
-                         {"DLT", r.DLT},
-                         {"DLTAV", r.DLTAV},
-                         {"MINDLT", r.MINDLT},
-                         {"JDMIN", r.JDMIN},
-                         {"DLT_STABLE", r.DLT_STABLE}});
+    // What no state of this case can hold.
+    constexpr double huge = std::numeric_limits<double>::infinity();
+    const double nl = s.dims.NLAYERS, ns = s.dims.NSEGMENTS, nmax = s.dims.NLIST_ENTRIES_MAX;
+    const char* const other_dimensions = "the file was written by a run with other dimensions";
+    const char* const a_count = "a count is never negative";
+    const char* const a_date_index = "an index into the case's date lists";
+    const auto date_index = [&](std::string_view n, auto& v) { return FreeItem(n, v).within(1, nmax, a_date_index); };
+    const std::string run_days = "the restart day must lie within the run, from day " +
+                                 format_fixed_min(r.START_JDAY, 3) + " to day " + format_fixed_min(r.END_JDAY, 3);
+    const char* const not_negative = "it is never negative";
+    const char* const positive = "a timestep is positive";
+
+    rd.read_record("restart record 1", {FreeItem("NIT", r.NIT).within(0, huge, a_count),
+                                        FreeItem("NV", r.NV).within(0, huge, a_count),
+                                        FreeItem("KMIN", r.KMIN).within(0, nl, "a layer of the grid"),
+                                        FreeItem("IMIN", r.IMIN).within(0, ns, "a segment of the grid")});
+    rd.read_record("restart record 2", {date_index("DLT_DATE_INDEX", r.DLT_DATE_INDEX),
+                                        date_index("SNAPSHOT_DATE_INDEX", f.SNAPSHOT_DATE_INDEX),
+                                        date_index("TIME_SERIES_DATE_INDEX", r.TIME_SERIES_DATE_INDEX),
+                                        date_index("VECTOR_PLOT_DATE_INDEX", f.VECTOR_PLOT_DATE_INDEX),
+                                        date_index("PROFILE_DATE_INDEX", f.PROFILE_DATE_INDEX),
+                                        date_index("CONTOUR_DATE_INDEX", f.CONTOUR_DATE_INDEX),
+                                        date_index("TABLE_DATE_INDEX", f.TABLE_DATE_INDEX),
+                                        date_index("RESTART_DATE_INDEX", r.RESTART_DATE_INDEX),
+                                        date_index("SCREEN_DATE_INDEX", f.SCREEN_DATE_INDEX),
+                                        date_index("FLUX_DATE_INDEX", f.FLUX_DATE_INDEX)});
+    rd.read_record("restart record 3",
+                   {FreeItem("JDAY", r.JDAY).within(r.START_JDAY, r.END_JDAY, run_days),
+                    FreeItem("DAY_OF_YEAR", r.DAY_OF_YEAR).within(1, 366, "a day of the year"),
+                    {"CALENDAR_YEAR", r.CALENDAR_YEAR},
+                    FreeItem("CLOCK_SECONDS", r.CLOCK_SECONDS).within(0, huge, not_negative),
+                    FreeItem("FLUX_INTERVAL_SECONDS", r.FLUX_INTERVAL_SECONDS).within(0, huge, not_negative),
+                    FreeItem("DLT", r.DLT).within(std::numeric_limits<double>::min(), huge, positive),
+                    FreeItem("DLTAV", r.DLTAV).within(0, huge, not_negative),
+                    FreeItem("MINDLT", r.MINDLT).within(0, huge, not_negative),
+                    {"JDMIN", r.JDMIN},
+                    FreeItem("DLT_STABLE", r.DLT_STABLE).within(0, huge, not_negative)});
     rd.read_record("restart record 4", {{"SNAPSHOT_NEXT_JDAY", f.SNAPSHOT_NEXT_JDAY},
                          {"TIME_SERIES_NEXT_JDAY", r.TIME_SERIES_NEXT_JDAY},
                          {"PROFILE_NEXT_JDAY", f.PROFILE_NEXT_JDAY},
@@ -318,11 +453,15 @@ void READ_RESTART_FILE(Model& model) {
                          {"UPSTREAM_HEAD_LAYER_VOLUME", b.UPSTREAM_HEAD_LAYER_VOLUME},
                          {"DOWNSTREAM_HEAD_LAYER_VOLUME", b.DOWNSTREAM_HEAD_LAYER_VOLUME}});
     rd.read_record("restart record 8", {{"Z", s.seg.Z}, {"Z_OLD", s.seg.Z_OLD}, {"ELWS", s.seg.ELWS}});
-    rd.read_record("restart record 9", {{"KTWB", s.wb.KTWB},
-                         {"SURFACE_LAYER_OF_SEGMENT", s.seg.SURFACE_LAYER_OF_SEGMENT},
-                         {"SURFACE_LAYER_OF_SEGMENT_OLD", s.seg.SURFACE_LAYER_OF_SEGMENT_OLD}});
-    const int line9 = rd.line();
-    rd.read_record("restart record 10", {{"ICE_COVERED", s.seg.ICE_COVERED}, {"ICETH", s.seg.ICETH}});
+    // The surface layer of a waterbody lies between layer 2 and the layer
+    // above the grid's bottom boundary layer.
+    rd.read_record("restart record 9",
+                   {FreeItem("KTWB", s.wb.KTWB).within(2, nl - 1, other_dimensions),
+                    FreeItem("SURFACE_LAYER_OF_SEGMENT", s.seg.SURFACE_LAYER_OF_SEGMENT).within(0, nl, other_dimensions),
+                    FreeItem("SURFACE_LAYER_OF_SEGMENT_OLD", s.seg.SURFACE_LAYER_OF_SEGMENT_OLD)
+                        .within(0, nl, other_dimensions)});
+    rd.read_record("restart record 10", {{"ICE_COVERED", s.seg.ICE_COVERED},
+                                         FreeItem("ICETH", s.seg.ICETH).within(0, huge, "an ice thickness")});
     rd.read_record("restart record 11", {{"U", c.U},
                           {"VERTICAL_VELOCITY", c.VERTICAL_VELOCITY},
                           {"U_OLD", c.U_OLD},
@@ -351,11 +490,13 @@ void READ_RESTART_FILE(Model& model) {
         rd.read_record("restart record 12", {{"SEDIMENT", c.SEDIMENT},
                               {"EPIPHYTON_CONCENTRATION", s.conc.EPIPHYTON_CONCENTRATION},
                               {"EPIPHYTON_AREAL_DENSITY", s.conc.EPIPHYTON_AREAL_DENSITY}});
-        rd.read_record("restart record 13", {{"DLT_LAST_UNCUT", r.DLT_LAST_UNCUT},
-                              {"WITHDRAWAL_OUTPUT_DATE_INDEX", r.WITHDRAWAL_OUTPUT_DATE_INDEX},
-                              {"WITHDRAWAL_OUTPUT_NEXT_JDAY", r.WITHDRAWAL_OUTPUT_NEXT_JDAY},
-                              {"PROFILE_RECORD_COUNT", s.out.PROFILE_RECORD_COUNT},
-                              {"FLUX_INTERVAL_START", s.out.FLUX_INTERVAL_START}});
+        rd.read_record("restart record 13",
+                       {FreeItem("DLT_LAST_UNCUT", r.DLT_LAST_UNCUT).within(0, huge, not_negative),
+                        FreeItem("WITHDRAWAL_OUTPUT_DATE_INDEX", r.WITHDRAWAL_OUTPUT_DATE_INDEX)
+                            .within(0, nmax, "an index into the case's date lists, or 0"),
+                        {"WITHDRAWAL_OUTPUT_NEXT_JDAY", r.WITHDRAWAL_OUTPUT_NEXT_JDAY},
+                        FreeItem("PROFILE_RECORD_COUNT", s.out.PROFILE_RECORD_COUNT).within(0, huge, a_count),
+                        {"FLUX_INTERVAL_START", s.out.FLUX_INTERVAL_START}});
         auto& held = model.outputs.restart_carried;
         held.clear();
         const auto after_13 = in.tellg();
@@ -386,44 +527,38 @@ void READ_RESTART_FILE(Model& model) {
             });
             rd.end_record();
         }
-        // The pipes: read in place, as nothing in set-up derives them.
+        // The pipes, held like the rest: the reset of every start zeroes
+        // their solution arrays after this read.
+        auto& pipes = model.outputs.restart_pipes;
+        pipes.clear();
         const auto after_15 = in.tellg();
-        if (!rates.empty() && s.dims.NPIPES > 0 && !only_blanks_left(in)) {
+        if (!rates.empty() && !only_blanks_left(in)) {
+            // A case without pipes has an empty line here, which a file
+            // with record 17 follows.
             in.clear();
             in.seekg(after_15);
             last = "restart record 16";
             rd.begin_record(last);
-            for_each_pipe_value(model, [&](auto& a) {
-                for (std::size_t m = 0; m < a.size(); ++m) rd.read(a.name(), a.data()[m]);
-            });
+            for_each_pipe_value(model, [&](auto& a) { read_held(rd, a, pipes); });
             rd.end_record();
+            if (s.dims.NPIPES == 0) pipes.clear();
+            auto& surface = model.outputs.restart_surface;
+            surface.clear();
+            const auto after_16 = in.tellg();
+            if (!only_blanks_left(in)) {
+                in.clear();
+                in.seekg(after_16);
+                last = "restart record 17";
+                rd.begin_record(last);
+                rd.read("ICE_SEASON", model.outputs.restart_ice_season);
+                for_each_surface_value(model, [&](auto& a) { read_held(rd, a, surface); });
+                rd.end_record();
+            }
         }
         if (!only_blanks_left(in))
             throw InputError(shown, rd.line() + 1, last, "",
                              "values follow the last record: the file was written by a run with other dimensions");
     }
-
-    // Values that index the grid or the date lists must fit this case.
-    const Integer nmax = s.dims.NLIST_ENTRIES_MAX, nl = s.dims.NLAYERS;
-    auto one = [](Integer& v) { return std::span<const Integer>(&v, 1); };
-    check_range(shown, line2, "2", "DLT_DATE_INDEX", one(r.DLT_DATE_INDEX), 1, nmax);
-    check_range(shown, line2, "2", "SNAPSHOT_DATE_INDEX", f.SNAPSHOT_DATE_INDEX, 1, nmax);
-    check_range(shown, line2, "2", "TIME_SERIES_DATE_INDEX", one(r.TIME_SERIES_DATE_INDEX), 1, nmax);
-    check_range(shown, line2, "2", "VECTOR_PLOT_DATE_INDEX", f.VECTOR_PLOT_DATE_INDEX, 1, nmax);
-    check_range(shown, line2, "2", "PROFILE_DATE_INDEX", f.PROFILE_DATE_INDEX, 1, nmax);
-    check_range(shown, line2, "2", "CONTOUR_DATE_INDEX", f.CONTOUR_DATE_INDEX, 1, nmax);
-    check_range(shown, line2, "2", "TABLE_DATE_INDEX", f.TABLE_DATE_INDEX, 1, nmax);
-    check_range(shown, line2, "2", "RESTART_DATE_INDEX", one(r.RESTART_DATE_INDEX), 1, nmax);
-    check_range(shown, line2, "2", "SCREEN_DATE_INDEX", f.SCREEN_DATE_INDEX, 1, nmax);
-    check_range(shown, line2, "2", "FLUX_DATE_INDEX", f.FLUX_DATE_INDEX, 1, nmax);
-    check_range(shown, line9, "9", "KTWB", s.wb.KTWB, 2, nl);
-    check_range(shown, line9, "9", "SURFACE_LAYER_OF_SEGMENT", s.seg.SURFACE_LAYER_OF_SEGMENT, 0, nl);
-    check_range(shown, line9, "9", "SURFACE_LAYER_OF_SEGMENT_OLD", s.seg.SURFACE_LAYER_OF_SEGMENT_OLD, 0, nl);
-    if (!(r.DLT > 0.0))
-        throw InputError(shown, line2 + 1, "restart record 3", "DLT",
-                         "the timestep must be positive: the file is damaged");
-    if (r.WITHDRAWAL_OUTPUT_DATE_INDEX != 0)
-        check_range(shown, rd.line(), "13", "WITHDRAWAL_OUTPUT_DATE_INDEX", one(r.WITHDRAWAL_OUTPUT_DATE_INDEX), 1, nmax);
 
     // Transport starts the first step from the restored new level, as the
     // end of every step leaves it.

@@ -35,11 +35,13 @@ public:
         low_water_check();
         while (r.LAYER_ADDITION_DUE) {
             add_layer();
+            m_.transport.NOMINAL_VERTICAL_ROWS(s_, jw_);
             surface_test();
             r.LAYER_ADDITION_DUE = s_.wb.ZMIN(jw_) < -0.80 * h(r.KT - 1) && r.KT != 2;
         }
         while (r.LAYER_REMOVAL_DUE) {
             remove_layer();
+            m_.transport.NOMINAL_VERTICAL_ROWS(s_, jw_);
             surface_test();
             r.LAYER_REMOVAL_DUE = s_.wb.ZMIN(jw_) > 0.6 * h(r.KT);
         }

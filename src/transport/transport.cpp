@@ -333,10 +333,7 @@ void Transport::INTERPOLATION_COEFFICIENTS(ModelState& s) {
     for (run.IWATERBODY = 1; run.IWATERBODY <= s.dims.NWATERBODIES; ++run.IWATERBODY) {
         const int jw = run.IWATERBODY;
         const auto h = [&](int k) { return s.wb.LAYER_THICKNESS(k, jw); };
-        for (int k = 2; k <= nl - 1; ++k)
-            store_vertical(w, k, 1, jw, quickest_coefficients(h(k - 1), h(k), h(k + 1), 1));
-        for (int k = 2; k <= nl - 2; ++k)
-            store_vertical(w, k, 2, jw, quickest_coefficients(h(k), h(k + 1), h(k + 2), 2));
+        NOMINAL_VERTICAL_ROWS(s, jw);
         if (s.wb.ULTIMATE_TRANSPORT(jw)) {
             for (int k = 2; k <= nl - 1; ++k) {
                 const LimiterCoefficients c =
@@ -349,6 +346,22 @@ void Transport::INTERPOLATION_COEFFICIENTS(ModelState& s) {
             }
         }
     }
+}
+
+// The QUICKEST rows of every interface of waterbody jw from its nominal layer
+// thicknesses.  A pass rewrites the rows next to the surface from the surface
+// cells it meets and leaves them in the arrays; where the surface layer has
+// moved, those rows lie below the new surface and would be read as if they
+// were nominal.
+void Transport::NOMINAL_VERTICAL_ROWS(ModelState& s, int jw) {
+    if (!allocated_) return;  // no rows kept yet
+    TransportWorkArrays& w = w_;
+    const Integer nl = s.dims.NLAYERS;
+    const auto h = [&](int k) { return s.wb.LAYER_THICKNESS(k, jw); };
+    for (int k = 2; k <= nl - 1; ++k)
+        store_vertical(w, k, 1, jw, quickest_coefficients(h(k - 1), h(k), h(k + 1), 1));
+    for (int k = 2; k <= nl - 2; ++k)
+        store_vertical(w, k, 2, jw, quickest_coefficients(h(k), h(k + 1), h(k + 2), 2));
 }
 
 }  // namespace hs

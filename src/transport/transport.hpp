@@ -7,7 +7,8 @@
 //
 // One Transport object serves the whole run.  TRANSPORT allocates its work
 // arrays once, INTERPOLATION_COEFFICIENTS fills the grid coefficients once per
-// run, and a pass over one branch, with IWATERBODY, KT (= KTWB),
+// run (NOMINAL_VERTICAL_ROWS restores a waterbody's vertical ones when its
+// surface layer changes), and a pass over one branch, with IWATERBODY, KT (= KTWB),
 // IUPSTREAM_SEGMENT (= CUS) and IDOWNSTREAM_SEGMENT of state.run set for it, is
 //
 //   temperature:    bind_temperature_old; HORIZONTAL_FLUXES; VERTICAL_FLUXES;
@@ -126,6 +127,14 @@ public:
     // limiter coefficients.  Leaves IWATERBODY at NWATERBODIES + 1 and IBRANCH
     // and ISEGMENT changed.
     void INTERPOLATION_COEFFICIENTS(ModelState& state);
+
+    // The vertical QUICKEST rows of waterbody jw back at their nominal
+    // values, as INTERPOLATION_COEFFICIENTS made them: called when the
+    // waterbody's surface layer changes, so that no row a pass wrote for an
+    // earlier surface cell is read under the new surface (and a run restarted
+    // from a restart file, whose set-up makes nominal rows, continues the run
+    // that wrote it).
+    void NOMINAL_VERTICAL_ROWS(ModelState& state, int jw);
 
     // The pass over the current branch, in this order.
     void HORIZONTAL_FLUXES(ModelState& state);

@@ -196,5 +196,52 @@ TEST(FreeFormat, ReaderErrorsNameFileLineRecordAndItem) {
     }
 }
 
+// With whole lines, a record must end where its last line ends (a record of
+// no values on a blank line); bounds refuse a value no state can hold.
+TEST(FreeFormat, WholeLinesAndBoundsRefuseWhatARecordCannotHold) {
+    struct Case {
+        const char* text;
+        const char* record;  // the record refused, as named in the message
+        const char* field;
+        int line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"1 2\n3 4 5\n\n6\n", "record 11", "", 2, "more values than the record holds"},
+        {"1 2\n3 4\n7\n6\n", "empty record", "", 3, "more values than the record holds"},
+        {"1 2\n3 4\n\n-6\n", "record 1", "N", 4, "is below the least value it may take, 0"},
+        {"1 2\n3 40\n\n6\n", "record 11", "U(2,2)", 2, "lies outside -10 .. 10: a velocity"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        FreeFormatReader reader(in, "rso1.opt");
+        reader.whole_lines(true);
+        Array2<double> u;
+        u.allocate("U", 2, 2);
+        Integer n = 0;
+        try {
+            reader.read_record("record 11", {FreeItem("U", u).within(-10.0, 10.0, "a velocity")});
+            reader.read_record("empty record", {});
+            reader.read_record("record 1", {FreeItem("N", n).within(0, HUGE_VAL)});
+            ADD_FAILURE() << "no error for \"" << c.text << "\"";
+        } catch (const InputError& e) {
+            EXPECT_EQ(e.card(), c.record) << e.what();
+            EXPECT_EQ(e.field(), c.field) << e.what();
+            EXPECT_EQ(e.line(), c.line) << e.what();
+            EXPECT_NE(e.message().find(c.says), std::string::npos) << e.what();
+        }
+    }
+    // Without whole lines the rest of a record's last line is skipped.
+    std::istringstream in("1 2\n3 4 5\n7\n6\n");
+    FreeFormatReader reader(in, "vpl.opt");
+    Array2<double> u;
+    u.allocate("U", 2, 2);
+    Integer n = 0;
+    reader.read_record("record 11", {{"U", u}});
+    reader.read_record("empty record", {});
+    reader.read_record("record 1", {{"N", n}});
+    EXPECT_EQ(n, 6);
+}
+
 }  // namespace
 }  // namespace hs

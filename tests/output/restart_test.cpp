@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <sstream>
 
 #include "core/errors.hpp"
+#include "core/number_format.hpp"
 #include "output_fixture.hpp"
 
 namespace hs {
@@ -50,6 +53,12 @@ void fill_running_state(ModelState& s) {
     }
 }
 
+// The run that reads the file: the control file's days around day 245.99.
+void within_the_run(ModelState& s) {
+    s.run.START_JDAY = 1.0;
+    s.run.END_JDAY = 366.0;
+}
+
 template <class A>
 bool same_bits(const A& a, const A& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(*a.data())) == 0;
@@ -66,6 +75,7 @@ struct Pair {
         written = writer.dir.path / "rso245.opt";
         reader.s().run.RESTART_INPUT_ON = true;
         reader.s().run.RESTART_INPUT_FILE = Text<72>("rso245.opt");
+        within_the_run(reader.s());
     }
     // Puts `text` into the reader's case as its restart file.
     void give(const std::string& text) { std::ofstream(reader.dir.path / "rso245.opt", std::ios::binary) << text; }
@@ -229,12 +239,14 @@ TEST(RestartFile, TheRatesOfTheLastKineticsStepComeBackWithTheKineticsStepFlag) 
     EXPECT_FALSE(b->run.RESTART_SHORT_LAYOUT);
     EXPECT_EQ(b->conc.CONSTITUENT_KINETIC_SOURCE_SINK(3, 4, 1), 0.0);
 
-    // Cut inside the record: its last line dropped.
-    auto lines = lines_of(full);
-    while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();
-    ASSERT_GT(lines.size() - lines_of(full.substr(0, at + 1)).size(), 1u);
-    std::string cut;
-    for (std::size_t n = 0; n + 1 < lines.size(); ++n) cut += lines[n] + "\n";
+    // Cut inside the record: its last line dropped, and the records after
+    // it (an empty record 16 in a case without pipes) with it.
+    const auto from_15 = lines_of(full.substr(at + 1));
+    std::size_t record_15 = 0;
+    while (record_15 < from_15.size() && !from_15[record_15].empty()) ++record_15;
+    ASSERT_GT(record_15, 1u);
+    std::string cut = full.substr(0, at + 1);
+    for (std::size_t n = 0; n + 1 < record_15; ++n) cut += from_15[n] + "\n";
     expect_refused(p, cut, "restart record 15");
 }
 
@@ -267,6 +279,7 @@ TEST(RestartFile, APipeGoesOnFromItsLastSolution) {
     const std::string full = OutputCase::read(writer.dir.path / "rso245.opt");
     reader.s().run.RESTART_INPUT_ON = true;
     reader.s().run.RESTART_INPUT_FILE = Text<72>("rso245.opt");
+    within_the_run(reader.s());
 
     std::ofstream(reader.dir.path / "rso245.opt", std::ios::binary) << full;
     READ_RESTART_FILE(*reader.model);
@@ -291,6 +304,7 @@ TEST(RestartFile, APipeGoesOnFromItsLastSolution) {
     fresh.model->kinetics.KINETICS(fresh.s());
     fresh.s().run.RESTART_INPUT_ON = true;
     fresh.s().run.RESTART_INPUT_FILE = Text<72>("rso245.opt");
+    within_the_run(fresh.s());
     std::ofstream(fresh.dir.path / "rso245.opt", std::ios::binary) << older;
     READ_RESTART_FILE(*fresh.model);
     EXPECT_TRUE(fresh.model->pipes.flags.PIPE_FIRST_CALL(1));
@@ -302,6 +316,171 @@ TEST(RestartFile, ASurfaceLayerOutsideTheGridIsRefused) {
     p.writer.s().wb.KTWB(1) = 12;  // a grid of 8 layers has no layer 12
     WRITE_RESTART_FILE(*p.writer.model);
     expect_refused(p, p.text(), "record 9");
+}
+
+}  // namespace
+}  // namespace hs
+
+namespace hs {
+namespace {
+
+using namespace output_testing;
+
+// Token `n` (0-based) of line `line` (1-based) of a text replaced by `value`.
+std::string with_token(const std::string& text, std::size_t line, std::size_t n, const std::string& value) {
+    auto lines = lines_of(text);
+    std::istringstream in(lines.at(line - 1));
+    std::vector<std::string> tokens;
+    for (std::string t; in >> t;) tokens.push_back(t);
+    tokens.at(n) = value;
+    std::string l;
+    for (const auto& t : tokens) l += (l.empty() ? "" : " ") + t;
+    lines[line - 1] = l;
+    std::string out;
+    for (const auto& x : lines) out += x + "\n";
+    return out;
+}
+
+// The first line (1-based) whose text starts with `start`, after line `after`.
+std::size_t line_starting(const std::string& text, const std::string& start, std::size_t after = 0) {
+    const auto lines = lines_of(text);
+    for (std::size_t n = after; n < lines.size(); ++n)
+        if (lines[n].rfind(start, 0) == 0) return n + 1;
+    ADD_FAILURE() << "no line starts with " << start;
+    return 1;
+}
+
+std::string without_line(const std::string& text, std::size_t line, bool twice) {
+    auto lines = lines_of(text);
+    if (twice)
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(line - 1), lines[line - 1]);
+    else
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(line - 1));
+    std::string out;
+    for (const auto& x : lines) out += x + "\n";
+    return out;
+}
+
+// Record 10 of the fixture: ICE_COVERED of segments 1..8, then ICETH, on
+// one line; record 11 (U first) starts on the next.
+std::size_t record_10(const std::string& t) { return line_starting(t, "F T F T F T F T "); }
+std::size_t record_11(const std::string& t) { return record_10(t) + 1; }
+// Record 9, on the line before: KTWB, then the surface layers of the segments.
+std::size_t record_9(const std::string& t) { return record_10(t) - 1; }
+
+struct Damage {
+    const char* name;
+    std::string (*damage)(const std::string&);
+    // The refusal: record, the start of the field's name and a piece of the
+    // message; the line is that of the damaged value (0: not checked).
+    const char* record;
+    const char* field;
+    const char* message;
+    std::size_t (*line)(const std::string&);
+};
+
+std::size_t line_3(const std::string&) { return 3; }
+std::size_t line_1(const std::string&) { return 1; }
+
+const Damage damages[] = {
+    {"day_after_the_end_of_the_run", [](const std::string& t) { return with_token(t, 3, 0, "400.0"); },
+     "restart record 3", "JDAY", "within the run, from day 1.000 to day 366.000", line_3},
+    {"day_before_the_start_of_the_run", [](const std::string& t) { return with_token(t, 3, 0, "-50.0"); },
+     "restart record 3", "JDAY", "within the run", line_3},
+    {"a_letter_in_a_value", [](const std::string& t) { return with_token(t, 3, 3, "1.5x3"); }, "restart record 3",
+     "CLOCK_SECONDS", "is not a number", line_3},
+    {"not_a_number", [](const std::string& t) { return with_token(t, record_11(t), 2, "NaN"); }, "restart record 11",
+     "U(3,1)", "is not a number", record_11},
+    {"a_negative_step_count", [](const std::string& t) { return with_token(t, 1, 0, "-77"); }, "restart record 1",
+     "NIT", "never negative", line_1},
+    {"a_timestep_of_zero", [](const std::string& t) { return with_token(t, 3, 5, "0.0"); }, "restart record 3", "DLT",
+     "positive", line_3},
+    {"a_surface_layer_above_the_grid", [](const std::string& t) { return with_token(t, record_9(t), 0, "1"); },
+     "restart record 9", "KTWB", "lies outside 2 .. 7", record_9},
+    {"a_negative_layer_index", [](const std::string& t) { return with_token(t, record_9(t), 4, "-3"); },
+     "restart record 9", "SURFACE_LAYER_OF_SEGMENT(4)", "lies outside 0 .. 8", record_9},
+    {"a_negative_ice_thickness", [](const std::string& t) { return with_token(t, record_10(t), 8, "-0.5"); },
+     "restart record 10", "ICETH(1)", "ice thickness", record_10},
+    {"a_value_too_many_on_a_line",
+     [](const std::string& t) {
+         auto lines = lines_of(t);
+         lines[0] += " 12";
+         std::string out;
+         for (const auto& x : lines) out += x + "\n";
+         return out;
+     },
+     "restart record 1", "", "more values than the record holds", line_1},
+    {"a_repeated_line", [](const std::string& t) { return without_line(t, record_11(t) + 1, true); },
+     "restart record 11", "", "more values than the record holds", nullptr},
+    {"a_lost_line", [](const std::string& t) { return without_line(t, record_11(t) + 1, false); },
+     "restart record", "", "", nullptr},
+};
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+class DamagedRestartFile : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedRestartFile, IsRefusedNamingTheLineAndTheField) {
+    const Damage& d = GetParam();
+    Pair p;
+    const std::string intact = p.text();
+    const std::string damaged = d.damage(intact);
+    ASSERT_NE(damaged, intact);
+    p.give(damaged);
+    try {
+        READ_RESTART_FILE(*p.reader.model);
+        FAIL() << "accepted";
+    } catch (const InputError& e) {
+        EXPECT_NE(e.file().find("rso245.opt"), std::string::npos) << e.what();
+        EXPECT_EQ(e.card().rfind(d.record, 0), 0u) << e.what();
+        EXPECT_EQ(e.field().rfind(d.field, 0), 0u) << e.what();
+        EXPECT_NE(e.message().find(d.message), std::string::npos) << e.what();
+        if (d.line) {
+            EXPECT_EQ(static_cast<std::size_t>(e.line()), d.line(damaged)) << e.what();
+        }
+        EXPECT_GT(e.line(), 0) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedRestartFile, ::testing::ValuesIn(damages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DamagedRestartFile, TheIntactFileIsAcceptedAtEitherEndOfTheRun) {
+    for (const Real day : {1.0, 366.0}) {
+        Pair p;
+        p.give(with_token(p.text(), 3, 0, format_fixed_min(day, 1)));
+        EXPECT_NO_THROW(READ_RESTART_FILE(*p.reader.model)) << day;
+        EXPECT_EQ(p.reader.s().run.JDAY, day);
+    }
+}
+
+// A run must never write a file it cannot read back: a value that is not
+// finite anywhere in what the file would hold stops the run naming it, and
+// no file is written.
+TEST(RestartFile, AValueThatIsNotFiniteStopsTheRunBeforeTheFileIsWritten) {
+    struct Case {
+        const char* named;
+        void (*spoil)(ModelState&);
+    };
+    const Case cases[] = {
+        {"WIND_SHEAR_DECAY(3, 2)", [](ModelState& s) { s.cell.WIND_SHEAR_DECAY(3, 2) = std::nan(""); }},
+        {"DLT_STABLE", [](ModelState& s) { s.run.DLT_STABLE = HUGE_VAL; }},
+        {"ICETH(4)", [](ModelState& s) { s.seg.ICETH(4) = -HUGE_VAL; }},
+        {"KINETIC_FLUX_SUM(2, 3, 9)", [](ModelState& s) { s.conc.KINETIC_FLUX_SUM(2, 3, 9) = std::nan(""); }},
+    };
+    for (const Case& c : cases) {
+        OutputCase w{CaseSpec{}, one_epiphyton};
+        fill_running_state(w.s());
+        c.spoil(w.s());
+        try {
+            WRITE_RESTART_FILE(*w.model);
+            ADD_FAILURE() << c.named << ": written";
+        } catch (const NonFiniteValue& e) {
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("rso245.opt"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(w.dir.path / "rso245.opt")) << c.named;
+    }
 }
 
 }  // namespace
