@@ -57,6 +57,19 @@ struct BasinCase {
     bool heat_exchange = false;
     bool constituents = true;
     bool implicit_viscosity = true;   // vertical viscosity solved implicitly
+    // Temperature of the inflow where it differs from the initial water.
+    double inflow_temperature = std::numeric_limits<double>::quiet_NaN();  // deg C
+    // A second branch of the same waterbody, starting at segment
+    // `second_branch` (none when 0): branch 1 then runs from segment 2 to
+    // second_branch - 3 and branch 2 from second_branch to 25, with the two
+    // segments between them the boundary segments of both (no water of their
+    // own).  Branch 1's downstream end is an internal head joined to segment
+    // `junction_segment` of branch 2 (a closed end when 0).  The inflow
+    // enters the upstream end of branch 1, the outlet draws from the
+    // downstream end of branch 2, whose upstream end is closed.  External
+    // heads are for a single branch.
+    int second_branch = 0;
+    int junction_segment = 0;
 };
 
 // Writes the case into `dir`: the bundled reservoir's files with the control
