@@ -9,6 +9,7 @@
 // and the arm ends at the level of the joined segment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -85,6 +86,8 @@ TEST_P(TwoBranchWaterbody, TheHeadPassesTheArmsWaterToTheJoinedSegment) {
         for (int k = s.wb.KTWB(1); k <= s.seg.BOTTOM_LAYER(ARM_DS + 1); ++k) v += x(k, 1);
         return v;
     };
+    // Coldest and warmest water of the run.
+    double coldest = 1e30, warmest = -1e30;
     // Volumes through the arm's head face and the basin's faces on either
     // side of the joined segment over the last day.
     double head_face = 0.0, above = 0.0, below = 0.0, last_day = 0.0;
@@ -109,6 +112,12 @@ TEST_P(TwoBranchWaterbody, TheHeadPassesTheArmsWaterToTheJoinedSegment) {
         ASSERT_NEAR(br.ENERGY_DOWNSTREAM_HEAD(1) + br.ENERGY_DOWNSTREAM_HEAD(2),
                     -in_passage(br.DOWNSTREAM_HEAD_TEMPERATURE_TRANSFER), 8.0 * tol)
             << when;
+        for (int i = ARM_US; i <= MAIN_DS; ++i)
+            if (i <= ARM_DS || i >= MAIN_US)
+                for (int k = s.wb.KTWB(1); k <= s.seg.BOTTOM_LAYER(i); ++k) {
+                    coldest = std::min(coldest, s.cell.T2(k, i));
+                    warmest = std::max(warmest, s.cell.T2(k, i));
+                }
         // The arm's boundary stands at the joined segment's surface of the
         // step's start.
         ASSERT_NEAR(s.seg.ELWS(ARM_DS + 1), joined_level, 1e-9) << when;
@@ -138,6 +147,11 @@ TEST_P(TwoBranchWaterbody, TheHeadPassesTheArmsWaterToTheJoinedSegment) {
     // temperature of water between the basin's and the inflow's.
     for (int jb = 1; jb <= 2; ++jb)
         EXPECT_NEAR(br.ESBR(jb), br.ETBR(jb), 1e-9 * std::abs(br.ETBR(jb))) << "branch " << jb;
+    // Without surface heat exchange no water is colder than the basin's
+    // first water or warmer than the inflow: heat arrives with the water
+    // that carries it (within the transport scheme's small overshoots).
+    EXPECT_GT(coldest, 4.0 - 0.01);
+    EXPECT_LT(warmest, 8.0 + 0.01);
     if (jc.inflow > 0.0) {
         const double passed_temperature = br.ENERGY_DOWNSTREAM_HEAD(2) / br.VOLUME_DOWNSTREAM_HEAD(2);
         EXPECT_GT(passed_temperature, 4.0);
