@@ -85,17 +85,19 @@ std::string record(const std::string& label, const std::vector<std::string>& fie
 
 // Rewrites the one-branch control file for two branches of its waterbody:
 // branch 1 over segments 2 .. first - 3 ending at an internal head on
-// segment `junction` (closed when 0), branch 2 over first .. last with the
-// outlet at its end; every per-branch card gets a record (or a column) for
-// branch 2.
-void add_second_branch(std::vector<std::string>& con, int first, int last, int junction) {
+// segment `junction` (closed when 0), branch 2 over first .. last starting
+// at an internal head on segment `upstream_junction` (closed when 0), with
+// the outlet at its end; every per-branch card gets a record (or a column)
+// for branch 2.
+void add_second_branch(std::vector<std::string>& con, int first, int last, int junction, int upstream_junction) {
     set_field(con, "GRID    ", 2, "2");
     set_field(con, "WATERBOD", 5, "2");
     set_field(con, "WATERBOD", 6, "2");
     {
         const std::size_t k = record_index(con, "BRANCH  ");
         std::string second = con[k];
-        second.replace(8, 16, field(std::to_string(first)) + field(std::to_string(last)));
+        second.replace(8, 24, field(std::to_string(first)) + field(std::to_string(last)) +
+                                  field(std::to_string(upstream_junction)));
         con[k].replace(16, 24, field(std::to_string(first - 3)) + field("0") + field(std::to_string(junction)));
         con.insert(con.begin() + static_cast<long>(k) + 1, second);
     }
@@ -206,7 +208,10 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
         EXPECT_TRUE(c.second_branch >= 6 && c.second_branch <= NSEG - 2) << c.second_branch;
         EXPECT_TRUE(c.junction_segment == 0 || (c.junction_segment >= c.second_branch && c.junction_segment <= NSEG - 1))
             << c.junction_segment;
-        add_second_branch(con, c.second_branch, NSEG - 1, c.junction_segment);
+        EXPECT_TRUE(c.upstream_junction_segment == 0 ||
+                    (c.upstream_junction_segment >= 2 && c.upstream_junction_segment <= c.second_branch - 3))
+            << c.upstream_junction_segment;
+        add_second_branch(con, c.second_branch, NSEG - 1, c.junction_segment, c.upstream_junction_segment);
     }
     // The boundary segments between the branches hold no water.
     auto boundary = [&](int i) { return i < 2 || i > NSEG - 1 || (two_branches && (i == c.second_branch - 2 || i == c.second_branch - 1)); };

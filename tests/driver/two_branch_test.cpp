@@ -164,6 +164,117 @@ TEST_P(TwoBranchWaterbody, TheHeadPassesTheArmsWaterToTheJoinedSegment) {
         if (i <= ARM_DS || i >= MAIN_US) EXPECT_NEAR(s.seg.ELWS(i), level, jc.level_spread) << "segment " << i;
 }
 
+// The other way round: the river (branch 1, segments 2-10, closed at its
+// downstream end) feeds a side arm (branch 2, segments 13-25) whose upstream
+// end is an internal head on the river's segment 6.  The arm takes in a
+// step's water through its upstream face at once; the river gives it up at
+// the joined segment in the next step, so that for a step the water is
+// counted in both.
+struct SideArmCase {
+    const char* name;
+    double inflow, outflow;            // m^3/s, into the river's upstream end and out of the arm's outlet
+    double river_surface, arm_surface;  // m, initial levels
+    double level_spread;               // m, largest departure of a segment's level from the mean at the end
+    // s: the arm's face is as wide as the river, and the river gives up
+    // the arm's water a step late; with steps much longer a two-step
+    // oscillation of the exchange grows slowly.
+    double dlt_max;
+    friend void PrintTo(const SideArmCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UpstreamHeadOnTheSide : public ::testing::TestWithParam<SideArmCase> {};
+
+TEST_P(UpstreamHeadOnTheSide, TheArmTakesItsWaterFromTheJoinedSegment) {
+    constexpr int RIVER_US = 2, RIVER_DS = 10, ARM_US = 13, ARM_DS = 25, JOINED = 6;
+    const SideArmCase& sc = GetParam();
+    BasinCase b;
+    b.end_day = 4.0;
+    b.dlt_max = sc.dlt_max;
+    b.second_branch = ARM_US;
+    b.upstream_junction_segment = JOINED;
+    b.inflow = sc.inflow;
+    b.outflow = sc.outflow;
+    b.inflow_temperature = 8.0;
+    b.constituents = false;
+    b.surface = sc.river_surface;
+    b.surface_of_segment = [&](int i) { return i <= RIVER_DS + 1 ? sc.river_surface : sc.arm_surface; };
+    BasinRun run(b, std::string("side_arm_") + sc.name);
+    run.set_up();
+    ModelState& s = run.state();
+    BranchArrays& br = s.branch;
+    ASSERT_TRUE(br.UPSTREAM_INTERNAL_HEAD(2));
+    ASSERT_EQ(br.UPSTREAM_HEAD_BRANCH(2), 1);
+    ASSERT_EQ(br.UPSTREAM_HEAD_SEGMENT(2), JOINED);
+    ASSERT_TRUE(br.UPSTREAM_FLOW_BOUNDARY(1) && br.DOWNSTREAM_FLOW_BOUNDARY(1));
+
+    const double river0 = volume(s, RIVER_US, RIVER_DS), arm0 = volume(s, ARM_US, ARM_DS), total0 = river0 + arm0;
+    const double tol = 1e-10 * total0;
+    auto in_passage = [&](const Array2<Real>& x) {
+        double v = 0.0;
+        for (int k = s.wb.KTWB(1); k <= s.seg.BOTTOM_LAYER(ARM_US - 1); ++k) v += x(k, 2);
+        return v;
+    };
+    double coldest = 1e30, warmest = -1e30;
+    double head_face = 0.0, above = 0.0, below = 0.0, last_day = 0.0;
+    bool backflow = false;
+    while (!s.run.RUN_FINISHED) {
+        const double day = s.run.JDAY;
+        take_step(*run.model);
+        const std::string when = "at day " + std::to_string(s.run.JDAY);
+        const double t = (s.run.JDAY - 1.0) * 86400.0;
+        const double river = volume(s, RIVER_US, RIVER_DS), arm = volume(s, ARM_US, ARM_DS);
+        const double twice = in_passage(br.UPSTREAM_HEAD_LAYER_VOLUME);
+        backflow = backflow || twice < 0.0;
+        // The waterbody, less the water counted in both branches.
+        ASSERT_NEAR(river + arm - twice - total0, (sc.inflow - sc.outflow) * t, tol) << when;
+        ASSERT_NEAR(river - river0, br.VOLUME_INFLOW(1) + br.VOLUME_UPSTREAM_HEAD(1), tol) << when;
+        ASSERT_NEAR(arm - arm0, br.VOLUME_UPSTREAM_HEAD(2) + br.VOLUME_OUTFLOW(2), tol) << when;
+        // The river has given up what the arm took in, but for the last
+        // step's; and so for the heat.
+        ASSERT_NEAR(br.VOLUME_UPSTREAM_HEAD(1) + br.VOLUME_UPSTREAM_HEAD(2), twice, tol) << when;
+        ASSERT_NEAR(br.ENERGY_UPSTREAM_HEAD(1) + br.ENERGY_UPSTREAM_HEAD(2),
+                    in_passage(br.UPSTREAM_HEAD_TEMPERATURE_TRANSFER), 8.0 * tol)
+            << when;
+        // The arm's boundary stands at the joined segment's new surface (the
+        // river is solved first).
+        ASSERT_NEAR(s.seg.ELWS(ARM_US - 1), s.seg.ELWS(JOINED), 1e-9) << when;
+        for (int i = RIVER_US; i <= ARM_DS; ++i)
+            if (i <= RIVER_DS || i >= ARM_US)
+                for (int k = s.wb.KTWB(1); k <= s.seg.BOTTOM_LAYER(i); ++k) {
+                    coldest = std::min(coldest, s.cell.T2(k, i));
+                    warmest = std::max(warmest, s.cell.T2(k, i));
+                }
+        if (day >= b.end_day - 1.0 - 1e-9) {
+            const double dt = (s.run.JDAY - day) * 86400.0;
+            last_day += dt;
+            head_face += twice;
+            above += face_flow(s, JOINED - 1) * dt;
+            below += face_flow(s, JOINED) * dt;
+        }
+    }
+    ASSERT_NEAR(s.run.JDAY, b.end_day, 2e-5);
+    // The river's face above the joined segment carries the inflow less
+    // the storage above it, the face below it only what the river's closed
+    // end stores; the arm takes in its outflow and its storage.
+    const double plan = WIDTH * LENGTH, rise = (sc.inflow - sc.outflow) / (22.0 * plan);
+    EXPECT_NEAR(above / last_day, sc.inflow - rise * (JOINED - RIVER_US) * plan, 0.1);
+    EXPECT_NEAR(below / last_day, rise * (RIVER_DS - JOINED) * plan, 0.1);
+    EXPECT_NEAR(head_face / last_day, sc.outflow + rise * (ARM_DS - ARM_US + 1) * plan, 0.1);
+    if (sc.arm_surface > sc.river_surface) EXPECT_TRUE(backflow);  // the arm drained back through its head
+    EXPECT_GT(coldest, 4.0 - 0.01);
+    EXPECT_LT(warmest, 8.0 + 0.01);
+    for (int jb = 1; jb <= 2; ++jb)
+        EXPECT_NEAR(br.ESBR(jb), br.ETBR(jb), 1e-9 * std::abs(br.ETBR(jb))) << "branch " << jb;
+    const double level = BED + (volume(s, RIVER_US, RIVER_DS) + volume(s, ARM_US, ARM_DS)) / (22.0 * plan);
+    for (int i = RIVER_US; i <= ARM_DS; ++i)
+        if (i <= RIVER_DS || i >= ARM_US) EXPECT_NEAR(s.seg.ELWS(i), level, sc.level_spread) << "segment " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpstreamHeadOnTheSide,
+                         ::testing::Values(SideArmCase{"filling", 10.0, 6.0, 140.2, 140.2, 0.01, 900.0},
+                                           SideArmCase{"arm_above_river", 0.0, 0.0, 140.0, 140.3, 1e-5, 900.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, TwoBranchWaterbody,
     ::testing::Values(
