@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 #include "driver/hydrostrat.hpp"
@@ -63,6 +64,87 @@ void write_series(const fs::path& p, const std::string& columns, double end_day,
         lines.push_back(l);
     }
     write_lines(p, lines);
+}
+
+// Index of the first data record of the card whose caption line starts
+// with `label`.
+std::size_t record_index(const std::vector<std::string>& lines, const std::string& label) {
+    for (std::size_t k = 0; k + 1 < lines.size(); ++k)
+        if (lines[k].compare(0, label.size(), label) == 0 && lines[k + 1].compare(0, label.size(), label) == 0)
+            return k + 1;
+    throw std::runtime_error("no card " + label);
+}
+
+std::string record(const std::string& label, const std::vector<std::string>& fields) {
+    std::string r = label;
+    r.resize(8, ' ');
+    for (const auto& f : fields) r += field(f);
+    return r;
+}
+
+// Rewrites the one-branch control file for two branches of its waterbody:
+// branch 1 over segments 2 .. first - 3 ending at an internal head on
+// segment `junction` (closed when 0), branch 2 over first .. last starting
+// at an internal head on segment `upstream_junction` (closed when 0), with
+// the outlet at its end; every per-branch card gets a record (or a column)
+// for branch 2.
+void add_second_branch(std::vector<std::string>& con, int first, int last, int junction, int upstream_junction) {
+    set_field(con, "GRID    ", 2, "2");
+    set_field(con, "WATERBOD", 5, "2");
+    set_field(con, "WATERBOD", 6, "2");
+    {
+        const std::size_t k = record_index(con, "BRANCH  ");
+        std::string second = con[k];
+        second.replace(8, 24, field(std::to_string(first)) + field(std::to_string(last)) +
+                                  field(std::to_string(upstream_junction)));
+        con[k].replace(16, 24, field(std::to_string(first - 3)) + field("0") + field(std::to_string(junction)));
+        con.insert(con.begin() + static_cast<long>(k) + 1, second);
+    }
+    // Records that branch 2 repeats from branch 1.
+    for (const char* label : {"INTERP  ", "DST TRIB"}) {
+        const std::size_t k = record_index(con, label);
+        con.insert(con.begin() + static_cast<long>(k) + 1, con[k]);
+    }
+    // The outlet belongs to branch 2; branch 1's lists are empty records.
+    {
+        const std::size_t k = record_index(con, "OUTLETS ");
+        con.insert(con.begin() + static_cast<long>(k), record("OUTLETS ", {"0"}));
+    }
+    for (const char* label : {"STRIC   ", "KTSTR   ", "KBSTR   ", "SINKC   ", "ESTR    ", "WSTR    "}) {
+        const std::size_t k = record_index(con, label);
+        con.insert(con.begin() + static_cast<long>(k), record(label, {}));
+    }
+    // Switch tables with a column per branch: branch 2's inflow carries what
+    // branch 1's does; no distributed tributary or rain in either.
+    for (const std::string label : {"CINBR   ", "CDTBR   ", "CPRBR   "}) {
+        std::size_t k = 0;
+        while (k < con.size() && con[k].compare(0, label.size(), label) != 0) ++k;
+        if (k == con.size()) throw std::runtime_error("no card " + label);
+        con[k] += "    BR 2";
+        const bool copy = label == "CINBR   ";
+        for (++k; k < con.size() && con[k].size() >= 16; ++k) {
+            const std::string sw = con[k].substr(8, 8);
+            if (sw != "      ON" && sw != "     OFF") break;
+            con[k] = con[k].substr(0, 16) + (copy ? sw : field("OFF"));
+        }
+    }
+    // File names per branch: branch 2's inflow is an empty flow boundary of
+    // its own; the outflow file moves to branch 2.
+    auto second_name = [&](const std::string& label, const std::string& name) {
+        const std::size_t k = record_index(con, label);
+        con.insert(con.begin() + static_cast<long>(k) + 1, label + name);
+    };
+    second_name("QIN FILE", "qin_br2.npt");
+    second_name("TIN FILE", "tin_br1.npt");
+    second_name("CIN FILE", "cin_br1.npt");
+    {
+        const std::size_t k = record_index(con, "QOT FILE");
+        con[k] = "QOT FILE";
+        con.insert(con.begin() + static_cast<long>(k) + 1, "QOT FILEqot_br2.npt");
+    }
+    for (const char* label : {"QDT FILE", "TDT FILE", "CDT FILE", "PRE FILE", "TPR FILE", "CPR FILE", "EUH FILE",
+                              "TUH FILE", "CUH FILE", "EDH FILE", "TDH FILE", "CDH FILE"})
+        second_name(label, "");
 }
 
 }  // namespace
@@ -150,6 +232,20 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
     };
     head(c.upstream_head, 3, "EUH FILE", "TUH FILE", 2, "uh");
     head(c.downstream_head, 4, "EDH FILE", "TDH FILE", NSEG - 1, "dh");
+    const bool two_branches = c.second_branch > 0;
+    if (two_branches) {
+        EXPECT_TRUE(!std::isfinite(c.upstream_head) && !std::isfinite(c.downstream_head))
+            << "external heads need a single branch";
+        EXPECT_TRUE(c.second_branch >= 6 && c.second_branch <= NSEG - 2) << c.second_branch;
+        EXPECT_TRUE(c.junction_segment == 0 || (c.junction_segment >= c.second_branch && c.junction_segment <= NSEG - 1))
+            << c.junction_segment;
+        EXPECT_TRUE(c.upstream_junction_segment == 0 ||
+                    (c.upstream_junction_segment >= 2 && c.upstream_junction_segment <= c.second_branch - 3))
+            << c.upstream_junction_segment;
+        add_second_branch(con, c.second_branch, NSEG - 1, c.junction_segment, c.upstream_junction_segment);
+    }
+    // The boundary segments between the branches hold no water.
+    auto boundary = [&](int i) { return i < 2 || i > NSEG - 1 || (two_branches && (i == c.second_branch - 2 || i == c.second_branch - 1)); };
     write_lines(dir / "hs_con.npt", con);
 
     // Bathymetry.
@@ -179,7 +275,7 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
     }
     for (int i = 1; i <= NSEG; ++i) {
         std::vector<std::string> w;
-        const int kb = (i >= 2 && i <= NSEG - 1) ? c.bottom_layer(i) : 0;
+        const int kb = boundary(i) ? 0 : c.bottom_layer(i);
         const double width = c.width_of_segment && kb > 0 ? c.width_of_segment(i) : c.width;
         for (int k = 1; k <= c.nlayers; ++k)
             w.push_back(real(k >= 2 && k <= kb ? (c.width_of_cell ? c.width_of_cell(k, i) : width) : 0.0, 1));
@@ -192,9 +288,11 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
                  {{std::isnan(c.air_temperature) ? c.temperature : c.air_temperature, 2},
                   {std::isnan(c.dew_point) ? c.temperature - 2.0 : c.dew_point, 2}, {c.wind, 2}, {c.phi, 4}, {5.0, 1}});
     write_series(dir / "qin_br1.npt", "    JDAY     QIN", c.end_day, {{c.inflow, 3}});
-    write_series(dir / "tin_br1.npt", "    JDAY     TIN", c.end_day, {{c.temperature, 3}});
+    write_series(dir / "tin_br1.npt", "    JDAY     TIN", c.end_day,
+                 {{std::isfinite(c.inflow_temperature) ? c.inflow_temperature : c.temperature, 3}});
     write_series(dir / "cin_br1.npt", "    JDAY     TDS      DO", c.end_day, {{300.0, 3}, {10.0, 3}});
-    write_series(dir / "qot_br1.npt", "    JDAY    QSTR", c.end_day, {{c.outflow, 3}});
+    write_series(dir / (two_branches ? "qot_br2.npt" : "qot_br1.npt"), "    JDAY    QSTR", c.end_day, {{c.outflow, 3}});
+    if (two_branches) write_series(dir / "qin_br2.npt", "    JDAY     QIN", c.end_day, {{0.0, 3}});
     // Wind sheltering 1 everywhere, for the whole run.
     std::vector<std::string> wsc{"wind sheltering", "none", "    JDAY  WSC per segment 1-26"};
     for (double day : {1.0, c.end_day + 2.0}) {

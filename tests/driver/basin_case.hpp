@@ -67,6 +67,21 @@ struct BasinCase {
     // bundled 26, every output names segment 2 (the withdrawal output the
     // last computational segment).
     int segments = 26;
+    // Temperature of the inflow where it differs from the initial water.
+    double inflow_temperature = std::numeric_limits<double>::quiet_NaN();  // deg C
+    // A second branch of the same waterbody, starting at segment
+    // `second_branch` (none when 0): branch 1 then runs from segment 2 to
+    // second_branch - 3 and branch 2 from second_branch to 25, with the two
+    // segments between them the boundary segments of both (no water of their
+    // own).  Branch 1's downstream end is an internal head joined to segment
+    // `junction_segment` of branch 2 (a closed end when 0), and branch 2's
+    // upstream end one joined to `upstream_junction_segment` of branch 1 (a
+    // closed end when 0).  The inflow enters the upstream end of branch 1,
+    // the outlet draws from the downstream end of branch 2.  External heads
+    // are for a single branch.
+    int second_branch = 0;
+    int junction_segment = 0;
+    int upstream_junction_segment = 0;
 };
 
 // Writes the case into `dir`: the bundled reservoir's files with the control
