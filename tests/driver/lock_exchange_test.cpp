@@ -18,6 +18,13 @@ namespace {
 constexpr int IU = 2, ID = 25, LOCK = 13;  // the lock is the right face of segment 13
 constexpr double WARM = 20.0, COLD = 4.0;  // deg C
 
+// Density of water at temperature t in the basin's waterbody (the density
+// reads its salt or fresh water from the current waterbody).
+double density(ModelState& s, double t) {
+    s.run.IWATERBODY = 1;
+    return DENSITY(s, t, 0.0, 0.0);
+}
+
 double mean_level(ModelState& s) {
     double sum = 0.0;
     for (int i = IU; i <= ID; ++i)
@@ -47,7 +54,7 @@ struct Lock {
             for (int k = 1; k <= s.dims.NLAYERS; ++k) {
                 const double t = i <= LOCK ? WARM : COLD;
                 c.TEMPERATURE(k, i) = c.T2(k, i) = t;
-                c.WATER_DENSITY(k, i) = DENSITY(s, t, 0.0, 0.0);
+                c.WATER_DENSITY(k, i) = density(s, t);
             }
     }
     static BasinCase basin() {
@@ -64,7 +71,7 @@ TEST(LockExchange, FirstStepShearIsTheBaroclinicPressureGradient) {
     ModelState& s = lock.run.state();
     take_step(*lock.run.model);
     const double dlt = s.run.CLOCK_SECONDS - 86400.0;
-    const double drho = DENSITY(s, COLD, 0.0, 0.0) - DENSITY(s, WARM, 0.0, 0.0);
+    const double drho = density(s, COLD) - density(s, WARM);
     const int kt = s.wb.KTWB(1), kb = s.seg.BOTTOM_LAYER_RIGHT_FACE(LOCK);
     ASSERT_GE(kb - kt, 4);
     // Between two layers below the surface layer, 1.5 m apart: the pressure
@@ -105,7 +112,7 @@ TEST(LockExchange, DenseWaterRunsUpstreamUnderTheLightAndTheMeanLevelStays) {
     ModelState& s = lock.run.state();
     auto& c = s.cell;
     const double level = mean_level(s);
-    const double g_reduced = 9.81 * (DENSITY(s, COLD, 0.0, 0.0) - DENSITY(s, WARM, 0.0, 0.0)) / 1000.0;
+    const double g_reduced = 9.81 * (density(s, COLD) - density(s, WARM)) / 1000.0;
     const double inviscid = 0.5 * std::sqrt(g_reduced * 10.0);  // m/s, about 0.21
 
     std::vector<double> x;
