@@ -32,6 +32,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../tests/driver/case_text.hpp"
 #include "driver/hydrostrat.hpp"
 #include "driver/model.hpp"
 #include "hydrodynamics/hydrodynamics.hpp"
@@ -51,28 +52,9 @@ double thread_seconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-std::vector<std::string> read_lines(const fs::path& p) {
-    std::ifstream in(p);
-    std::vector<std::string> v;
-    for (std::string l; std::getline(in, l);) v.push_back(l);
-    return v;
-}
-
-void write_lines(const fs::path& p, const std::vector<std::string>& v) {
-    std::ofstream out(p, std::ios::trunc);
-    for (const auto& l : v) out << l << "\n";
-}
-
-std::string field(const std::string& t) { return t.size() >= 8 ? t : std::string(8 - t.size(), ' ') + t; }
-
-std::string real(double v, int d) {
-    char buf[64];
-    for (; d >= 0; --d) {
-        std::snprintf(buf, sizeof buf, d > 0 ? "%.*f" : "%.*f.", d, v);
-        if (std::string(buf).size() <= 8) break;
-    }
-    return field(buf);
-}
+using hs::testing::read_lines;
+using hs::testing::real;
+using hs::testing::write_lines;
 
 // Replaces the data record that follows the caption of the card `label`.
 void set_record(std::vector<std::string>& lines, const std::string& label, const std::string& record) {

@@ -1,4 +1,5 @@
 #include "basin_case.hpp"
+#include "case_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,29 +18,6 @@ namespace hs::testing {
 
 namespace {
 
-
-std::string field(const std::string& t) { return t.size() >= 8 ? t : std::string(8 - t.size(), ' ') + t; }
-
-std::string real(double v, int d) {
-    char buf[64];
-    for (; d >= 0; --d) {
-        std::snprintf(buf, sizeof buf, d > 0 ? "%.*f" : "%.*f.", d, v);
-        if (std::string(buf).size() <= 8) break;
-    }
-    return field(buf);
-}
-
-std::vector<std::string> read_lines(const fs::path& p) {
-    std::ifstream in(p);
-    std::vector<std::string> v;
-    for (std::string l; std::getline(in, l);) v.push_back(l);
-    return v;
-}
-
-void write_lines(const fs::path& p, const std::vector<std::string>& v) {
-    std::ofstream out(p, std::ios::trunc);
-    for (const auto& l : v) out << l << "\n";
-}
 
 // Replaces field n (columns 8n+1 .. 8n+8) of the data record that follows
 // the caption line of the card labelled `label`.

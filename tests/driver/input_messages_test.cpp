@@ -10,23 +10,15 @@
 #include <vector>
 
 #include "core/errors.hpp"
+#include "case_text.hpp"
 #include "driver/hydrostrat.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> read_lines(const fs::path& p) {
-    std::ifstream in(p);
-    std::vector<std::string> v;
-    for (std::string l; std::getline(in, l);) v.push_back(l);
-    return v;
-}
-
-void write_lines(const fs::path& p, const std::vector<std::string>& v) {
-    std::ofstream out(p, std::ios::trunc);
-    for (const auto& l : v) out << l << '\n';
-}
+using hs::testing::read_lines;
+using hs::testing::write_lines;
 
 struct NamedFileCase {
     const char* name;

@@ -14,19 +14,13 @@
 #include <vector>
 
 #include "basin_case.hpp"
+#include "case_text.hpp"
 #include "driver/hydrostrat.hpp"
 
 namespace fs = std::filesystem;
 
 namespace hs::testing {
 namespace {
-
-std::vector<std::string> lines_of(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::vector<std::string> v;
-    for (std::string l; std::getline(in, l);) v.push_back(l);
-    return v;
-}
 
 std::string text_of(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -35,15 +29,10 @@ std::string text_of(const fs::path& p) {
     return t.str();
 }
 
-void write_lines(const fs::path& p, const std::vector<std::string>& v) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    for (const auto& l : v) out << l << "\n";
-}
-
 // Field n of the data record of the control-file card labelled `label` (the
 // second line with that label), right-justified; n = 0 sets the file name.
 void set_card(const fs::path& dir, const std::string& label, int n, const std::string& value) {
-    auto lines = lines_of(dir / "hs_con.npt");
+    auto lines = read_lines(dir / "hs_con.npt");
     std::string key = label;
     key.resize(8, ' ');
     int seen = 0;
@@ -110,7 +99,7 @@ void expect_same_state(const ModelState& a, const ModelState& b) {
 
 // The rows a file holds, without its run-stamp title line (line 11).
 std::vector<std::string> rows(const fs::path& p) {
-    auto l = lines_of(p);
+    auto l = read_lines(p);
     if (l.size() > 10 && l[10].find("Model r") != std::string::npos) l.erase(l.begin() + 10);
     return l;
 }
@@ -128,7 +117,7 @@ void expect_same_continued_files(const fs::path& whole, const fs::path& split) {
         } else if (withdrawal) {
             // Every row of the continued file, its headings aside, is the
             // one-piece file's row of the same day.
-            const auto a = lines_of(e.path()), b = lines_of(split / f);
+            const auto a = read_lines(e.path()), b = read_lines(split / f);
             ASSERT_GE(a.size(), b.size()) << f;
             std::size_t headings = 0;
             while (headings < b.size() && b[headings] == a[headings]) ++headings;
@@ -317,7 +306,7 @@ TEST(RestartRefused, ADamagedRestartFileIsRefusedWithStatusTwoAndTouchesNoFile) 
     set_card(dir.path, "RESTART", 3, "ON");
     set_card(dir.path, "RSI FILE", 0, "rso1.opt");
     // The day of the file (line 3) moved past the end of the run.
-    auto lines = lines_of(dir.path / "rso1.opt");
+    auto lines = read_lines(dir.path / "rso1.opt");
     lines[2] = "100.0" + lines[2].substr(lines[2].find(' '));
     write_lines(dir.path / "rso1.opt", lines);
     std::vector<std::pair<fs::path, std::string>> before;

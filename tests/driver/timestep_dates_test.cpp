@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basin_case.hpp"
+#include "case_text.hpp"
 
 namespace hs::testing {
 namespace {
@@ -16,22 +17,17 @@ namespace fs = std::filesystem;
 // The data record after the card whose label is `label`, with its fields
 // (8 columns each after the label) set to `fields`.
 void set_record(const fs::path& file, const std::string& label, const std::vector<std::string>& fields) {
-    std::vector<std::string> lines;
-    {
-        std::ifstream in(file);
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-    }
+    std::vector<std::string> lines = read_lines(file);
     bool done = false;
     for (std::size_t k = 0; k + 1 < lines.size() && !done; ++k) {
         if (lines[k].compare(0, label.size(), label) != 0) continue;
         std::string rec = lines[k + 1].substr(0, 8);
-        for (const std::string& f : fields) rec += std::string(8 - f.size(), ' ') + f;
+        for (const std::string& f : fields) rec += field(f);
         lines[k + 1] = rec;
         done = true;
     }
     ASSERT_TRUE(done) << label;
-    std::ofstream out(file, std::ios::trunc);
-    for (const auto& l : lines) out << l << "\n";
+    write_lines(file, lines);
 }
 
 struct DateCase {
