@@ -7,7 +7,20 @@
 #include <cstdio>
 #include <fstream>
 
+#include "control/read_control_file.hpp"
+#include "control/read_dimensions.hpp"
+#include "core/records.hpp"
+#include "state/model_state.hpp"
+
 namespace hs::testing {
+
+void read_control_file(const std::filesystem::path& dir, ModelState& s, bool bathymetry) {
+    RecordFile control("hs_con.npt", (dir / "hs_con.npt").string());
+    READ_TITLE_AND_DIMENSIONS(control, s.dims);
+    ALLOCATE_MODEL_STATE(s);
+    READ_CONTROL_CARDS(control, s);
+    if (bathymetry) READ_BATHYMETRY(s, dir);
+}
 
 namespace {
 

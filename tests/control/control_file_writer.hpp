@@ -9,7 +9,16 @@
 #include <string>
 #include <vector>
 
+namespace hs {
+struct ModelState;
+}
+
 namespace hs::testing {
+
+// Reads the control file of the case in `dir` into `s` as start-up does
+// (title and dimensions, the allocation of the state, every card), and its
+// bathymetry when asked.
+void read_control_file(const std::filesystem::path& dir, ModelState& s, bool bathymetry = false);
 
 struct CaseSpec {
     int waterbodies = 1;

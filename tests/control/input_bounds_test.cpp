@@ -22,14 +22,8 @@ using testing::CaseFiles;
 using testing::CaseSpec;
 using testing::ScratchDirectory;
 using testing::make_case;
+using testing::read_control_file;
 
-void read_case(const std::filesystem::path& dir, ModelState& s) {
-    RecordFile control("hs_con.npt", (dir / "hs_con.npt").string());
-    READ_TITLE_AND_DIMENSIONS(control, s.dims);
-    ALLOCATE_MODEL_STATE(s);
-    READ_CONTROL_CARDS(control, s);
-    READ_BATHYMETRY(s, dir);
-}
 
 struct BoundCase {
     const char* name;
@@ -103,11 +97,11 @@ TEST_P(ControlFileBounds, RefusedNamingFileLineCardAndField) {
     c.write(scratch.path);
     ModelState s;
     if (!*b.named) {
-        EXPECT_NO_THROW(read_case(scratch.path, s));
+        EXPECT_NO_THROW(read_control_file(scratch.path, s, true));
         return;
     }
     try {
-        read_case(scratch.path, s);
+        read_control_file(scratch.path, s, true);
         FAIL() << "the value was read";
     } catch (const InputError& e) {
         EXPECT_EQ(std::filesystem::path(e.file()).filename().string(), "hs_con.npt") << e.what();

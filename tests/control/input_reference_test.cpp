@@ -30,6 +30,7 @@ using testing::CaseSpec;
 using testing::FileText;
 using testing::ScratchDirectory;
 using testing::make_case;
+using testing::read_control_file;
 
 std::string reference_text() {
     std::ifstream in(fs::path(HS_SOURCE_DIR) / "docs" / "input.md");
@@ -63,13 +64,6 @@ CaseFiles full_case() {
     return make_case(sp);
 }
 
-// Reads the control file of `dir` as start-up does.
-void read_control(const fs::path& dir, ModelState& s) {
-    RecordFile control("hs_con.npt", (dir / "hs_con.npt").string());
-    READ_TITLE_AND_DIMENSIONS(control, s.dims);
-    ALLOCATE_MODEL_STATE(s);
-    READ_CONTROL_CARDS(control, s);
-}
 
 void write_first_lines(const FileText& file, std::size_t count, const fs::path& path) {
     std::ofstream out(path, std::ios::trunc);
@@ -100,7 +94,7 @@ TEST(InputReference, NamesEveryCardOfTheControlFileInFileOrder) {
     // The state is allocated once, from the whole file; each cut file is
     // read into it again (the reading overwrites what it fills).
     ModelState s;
-    read_control(scratch.path, s);
+    read_control_file(scratch.path, s);
     const std::vector<std::string> cards = walk_cards(c.control, scratch.path / "hs_con.npt", [&] {
         RecordFile control("hs_con.npt", (scratch.path / "hs_con.npt").string());
         Dimensions d;
@@ -132,7 +126,7 @@ TEST(InputReference, NamesEveryFieldTheReaderReads) {
     const ScratchDirectory scratch("input_reference_fields");
     c.write(scratch.path);
     ModelState s;
-    read_control(scratch.path, s);
+    read_control_file(scratch.path, s);
     READ_BATHYMETRY(s, scratch.path);
     const std::vector<std::string> fields = s.input_lines.keys();
     ASSERT_GT(fields.size(), 300u);
@@ -146,7 +140,7 @@ TEST(InputReference, NamesEveryBlockOfTheBathymetryFileInOrder) {
     const ScratchDirectory scratch("input_reference_bathymetry");
     c.write(scratch.path);
     ModelState s;
-    read_control(scratch.path, s);
+    read_control_file(scratch.path, s);
     // The second waterbody's file is read after the first one; cut the first.
     std::vector<std::string> blocks = walk_cards(c.bathymetry[0], scratch.path / "bth_wb1.npt",
                                                  [&] { READ_BATHYMETRY(s, scratch.path); });

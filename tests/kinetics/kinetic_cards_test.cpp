@@ -20,13 +20,8 @@ using testing::CaseFiles;
 using testing::CaseSpec;
 using testing::ScratchDirectory;
 using testing::make_case;
+using testing::read_control_file;
 
-void read_control(const std::filesystem::path& dir, ModelState& s) {
-    RecordFile control("hs_con.npt", (dir / "hs_con.npt").string());
-    READ_TITLE_AND_DIMENSIONS(control, s.dims);
-    ALLOCATE_MODEL_STATE(s);
-    READ_CONTROL_CARDS(control, s);
-}
 
 struct BadCoefficient {
     const char* name;
@@ -92,7 +87,7 @@ TEST_P(KineticCardRefusals, NameFileLineAndField) {
     c.write(scratch.path);
     ModelState s;
     try {
-        read_control(scratch.path, s);
+        read_control_file(scratch.path, s);
         FAIL() << "accepted";
     } catch (const InputError& e) {
         EXPECT_EQ(std::filesystem::path(e.file()).filename().string(), "hs_con.npt");
@@ -110,7 +105,7 @@ TEST_P(KineticCardRefusals, PassWhenNoConstituentIsComputed) {
     b.spoil(c);
     c.write(scratch.path);
     ModelState s;
-    EXPECT_NO_THROW(read_control(scratch.path, s));
+    EXPECT_NO_THROW(read_control_file(scratch.path, s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KineticCardRefusals, ::testing::ValuesIn(BAD),
