@@ -15,6 +15,10 @@
 //         step_wo_kinetics_ns     the whole step less that
 //         temperature_transport_ns  the temperature transport pass of the step
 //         x_transport             step_wo_kinetics_ns / temperature_transport_ns
+//         loop_head_ns            boundary records, interpolation, timestep cut
+//         heat_budget_ns          depth tables, surface heat budget, boundary heat
+//         layers_balances_ns      layers and segments added and removed, balances
+//         end_of_step_ns          the finite guard, end-of-step copies, clock
 //   BM_OutputPass/<case>/<constituents>
 //       the output pass of a step (outputs that are due, run window, graph
 //       refresh; images at most once a second), the step itself untimed.
@@ -150,6 +154,7 @@ long active_cells(const hs::ModelState& s) {
 
 struct StepTimes {
     double whole = 0.0, kinetics = 0.0, temperature = 0.0;  // s
+    double loop_head = 0.0, heat_budget = 0.0, layers_and_balances = 0.0, end_of_step = 0.0;  // s
 };
 
 // An accepted step as the driver's ACCEPTED_STEP takes it, with the
@@ -158,6 +163,7 @@ void timed_step(hs::Model& model, StepTimes& t) {
     using namespace hs;
     const double t0 = thread_seconds();
     LOOP_HEAD(model);
+    const double th = thread_seconds();
     for (;;) {
         OUTLETS_OF_BRANCHES(model);
         STRUCTURE_RELEASES(model);
@@ -167,6 +173,7 @@ void timed_step(hs::Model& model, StepTimes& t) {
         if (STABILITY_SCAN(model) == AttemptOutcome::ACCEPTED) break;
     }
     CHECK_HYDRODYNAMICS_FINITE(model.state);
+    const double tb = thread_seconds();
     DEPTH_TABLES_AND_HEAT_BUDGET(model);
     const double t1 = thread_seconds();
     TEMPERATURE_PASSES(model);
@@ -177,13 +184,19 @@ void timed_step(hs::Model& model, StepTimes& t) {
         t3 = thread_seconds();
         CONSTITUENT_PASSES(model);
     }
+    const double tl = thread_seconds();
     SURFACE_LAYER_AND_SEGMENT_CHANGES(model);
     BRANCH_LINKS_AND_BALANCES(model);
+    const double t4 = thread_seconds();
     END_OF_STEP_AND_CLOCK(model);
     const double t5 = thread_seconds();
     t.whole += t5 - t0;
     t.temperature += t2 - t1;
     t.kinetics += t3 - t2;
+    t.loop_head += th - t0;
+    t.heat_budget += t1 - tb;
+    t.layers_and_balances += t4 - tl;
+    t.end_of_step += t5 - t4;
 }
 
 struct Running {
@@ -231,6 +244,10 @@ void BM_Step(benchmark::State& st) {
     st.counters["step_wo_kinetics_ns"] = per_cell(t.whole - t.kinetics);
     st.counters["temperature_transport_ns"] = per_cell(t.temperature);
     st.counters["x_transport"] = (t.whole - t.kinetics) / t.temperature;
+    st.counters["loop_head_ns"] = per_cell(t.loop_head);
+    st.counters["heat_budget_ns"] = per_cell(t.heat_budget);
+    st.counters["layers_balances_ns"] = per_cell(t.layers_and_balances);
+    st.counters["end_of_step_ns"] = per_cell(t.end_of_step);
     label(st, deep_lake, constituents);
 }
 

@@ -55,9 +55,18 @@ void EQUILIBRIUM_HEAT_EXCHANGE(ModelState& s) {
 }
 
 void SURFACE_HEAT_FLUXES(ModelState& s, Real T) {
+    boundary::SurfaceAir air = SURFACE_AIR(s);
+    SURFACE_HEAT_FLUXES(s, T, air);
+}
+
+boundary::SurfaceAir SURFACE_AIR(const ModelState& s) {
+    return boundary::surface_air(weather_of(s, s.run.IWATERBODY, s.run.ISEGMENT));
+}
+
+void SURFACE_HEAT_FLUXES(ModelState& s, Real T, boundary::SurfaceAir& air) {
     const Integer w = s.run.IWATERBODY;
     const Integer i = s.run.ISEGMENT;
-    const boundary::SurfaceFluxes f = boundary::surface_fluxes(weather_of(s, w, i), T);
+    const boundary::SurfaceFluxes f = boundary::surface_fluxes(weather_of(s, w, i), air, T);
     s.seg.EVAPORATIVE_HEAT_FLUX(i) = f.evaporation;
     s.seg.CONDUCTIVE_HEAT_FLUX(i) = f.conduction;
     s.seg.BACK_RADIATION_FLUX(i) = f.back_radiation;

@@ -4,6 +4,7 @@
 // unchanged.
 #pragma once
 
+#include "boundary/surface_physics.hpp"
 #include "core/types.hpp"
 
 namespace hs {
@@ -28,6 +29,14 @@ void EQUILIBRIUM_HEAT_EXCHANGE(ModelState& state);
 // Evaporative, conductive and back-radiation fluxes of segment ISEGMENT of
 // waterbody IWATERBODY for the surface temperature T, deg C.
 void SURFACE_HEAT_FLUXES(ModelState& state, Real T);
+
+// The part of those fluxes that the air of segment ISEGMENT of waterbody
+// IWATERBODY fixes whatever the surface temperature, and the fluxes from it:
+// a search over the surface temperature forms it once for the segment.  The
+// fluxes equal those of SURFACE_HEAT_FLUXES(state, T) while the weather and
+// the segment's sheltering stay as they were when it was formed.
+boundary::SurfaceAir SURFACE_AIR(const ModelState& state);
+void SURFACE_HEAT_FLUXES(ModelState& state, Real T, boundary::SurfaceAir& air);
 
 // SHADE_FACTOR of segment ISEGMENT of branch IBRANCH in waterbody
 // IWATERBODY with surface layer KT, from the terrain and the bank vegetation

@@ -1,7 +1,10 @@
 #include "boundary/surface_physics.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace hs::boundary {
 
@@ -147,19 +150,32 @@ Real saturation_vapour_pressure(Real x) {
     return std::exp(2.3026 * (9.5 * x / (x + 265.5) + 0.6609));
 }
 
-SurfaceFluxes surface_fluxes(const SurfaceWeather& w, Real T) {
-    const Real ea = saturation_vapour_pressure(w.dew_point);
+SurfaceAir surface_air(const SurfaceWeather& w) {
+    SurfaceAir a;
+    a.vapour_pressure = saturation_vapour_pressure(w.dew_point);
+    a.wind_2m = wind_at_two_metres(w);
+    if (!w.free_convection) a.wind_function = w.wind_constant + w.wind_slope * std::pow(a.wind_2m, w.wind_exponent);
+    return a;
+}
+
+SurfaceFluxes surface_fluxes(const SurfaceWeather& w, SurfaceAir& air, Real T) {
+    const Real ea = air.vapour_pressure;
     const Real es = saturation_vapour_pressure(T);
-    const Real u2 = wind_at_two_metres(w);
+    const Real u2 = air.wind_2m;
     Real fw;
     if (w.free_convection) {
         // Virtual temperatures of the air and of the saturated surface film.
         const Real tav = (w.air_temperature + 273.0) / (1.0 - 0.378 * ea / 760.0);
         const Real tsv = (T + 273.0) / (1.0 - 0.378 * es / 760.0);
         const Real dtv = std::max(tsv - tav, 0.0084 * u2 * u2 * u2);
-        fw = 3.59 * std::pow(dtv, 0.3333) + 4.26 * u2;
+        // Under cold air the wind's floor holds dtv from pass to pass.
+        if (std::bit_cast<std::uint64_t>(dtv) != std::bit_cast<std::uint64_t>(air.last_dtv)) {
+            air.last_dtv = dtv;
+            air.last_dtv_power = std::pow(dtv, 0.3333);
+        }
+        fw = 3.59 * air.last_dtv_power + 4.26 * u2;
     } else {
-        fw = w.wind_constant + w.wind_slope * std::pow(u2, w.wind_exponent);
+        fw = air.wind_function;
     }
     SurfaceFluxes f;
     f.evaporation = fw * (es - ea);
@@ -167,6 +183,11 @@ SurfaceFluxes surface_fluxes(const SurfaceWeather& w, Real T) {
     const Real tk = T + 273.15;
     f.back_radiation = 5.51e-8 * (tk * tk * tk * tk);
     return f;
+}
+
+SurfaceFluxes surface_fluxes(const SurfaceWeather& w, Real T) {
+    SurfaceAir air = surface_air(w);
+    return surface_fluxes(w, air, T);
 }
 
 // --- shading ---------------------------------------------------------------

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 
 #include "core/types.hpp"
 
@@ -88,8 +89,26 @@ struct SurfaceFluxes {
     Real back_radiation = 0.0;  // W/m^2, emitted by the surface
 };
 
+// What the surface fluxes take from the air alone, whatever the water's
+// temperature: the vapour pressure of the air, the wind at 2 m and, without
+// free convection, the evaporation wind function.
+// With free convection it also keeps the last virtual-temperature difference
+// (deg C) and its power in the wind function, recomputed only when the next
+// difference differs from it bit for bit.
+struct SurfaceAir {
+    Real vapour_pressure = 0.0;  // mm Hg, saturated at the dew point
+    Real wind_2m = 0.0;          // m/s
+    Real wind_function = 0.0;    // W/m^2 per mm Hg; forced convection only
+    Real last_dtv = std::numeric_limits<Real>::quiet_NaN();
+    Real last_dtv_power = std::numeric_limits<Real>::quiet_NaN();  // pow(NaN, 0.3333)
+};
+SurfaceAir surface_air(const SurfaceWeather& w);
+
 // The three temperature-dependent surface fluxes for surface temperature T.
 SurfaceFluxes surface_fluxes(const SurfaceWeather& w, Real T);
+// The same with the air's part formed once by surface_air(w), for a search
+// over the surface temperature under unchanged weather.
+SurfaceFluxes surface_fluxes(const SurfaceWeather& w, SurfaceAir& air, Real T);
 
 // --- shading ---------------------------------------------------------------
 

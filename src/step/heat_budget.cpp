@@ -113,8 +113,9 @@ void branch_ice(Model& m) {
                 Real imbalance = 2.0;
                 Real best_ts = ts, best_imbalance = HUGE_VAL;
                 int pass = 1;
+                boundary::SurfaceAir air = SURFACE_AIR(s);  // the same air in every pass
                 while (std::fabs(imbalance) > 1.0 && pass < ICE_PASSES) {
-                    SURFACE_HEAT_FLUXES(s, ts);
+                    SURFACE_HEAT_FLUXES(s, ts, air);
                     g.SURFACE_HEAT_FLUX(i) = sw * w.ICE_SURFACE_ABSORPTION(jw) + s.wb.LONG_WAVE_RADIATION(jw) -
                                              g.BACK_RADIATION_FLUX(i) - g.EVAPORATIVE_HEAT_FLUX(i) -
                                              g.CONDUCTIVE_HEAT_FLUX(i);

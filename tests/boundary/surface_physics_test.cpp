@@ -259,6 +259,33 @@ TEST(SurfaceFluxes, VapourPressureOverIceAndWater) {
     EXPECT_NEAR(saturation_vapour_pressure(1e-12), 4.580409, 1e-6);
 }
 
+// The air's part formed once serves a whole search over the surface
+// temperature: every flux equals the one formed from scratch, bit for bit,
+// whether the wind's floor holds the free-convection term (cold water under
+// warm air, the same difference pass after pass) or the water's warmth
+// moves it, and when a search goes back and forth between the two.
+TEST(SurfaceFluxes, AirFormedOnceGivesTheFluxesOfEachTemperature) {
+    struct Case {
+        Real tair, tdew, wind;
+        bool free_convection;
+    };
+    const Case cases[] = {{5, -2, 4, true}, {-15, -20, 6, true}, {20, 12, 0, true}, {5, -2, 4, false}, {-15, -20, 0, false}};
+    const Real temperatures[] = {-8, -8, -7.5, 0, 0, 12, 25, 25, -8, 1e-12, -1e-12};
+    for (const Case& c : cases) {
+        SurfaceWeather w = weather(c.tair, c.tdew, c.wind, 10);
+        w.free_convection = c.free_convection;
+        SurfaceAir air = surface_air(w);
+        for (Real t : temperatures) {
+            SCOPED_TRACE(testing::Message() << "air " << c.tair << ", wind " << c.wind << ", free "
+                                            << c.free_convection << ", water " << t);
+            const SurfaceFluxes once = surface_fluxes(w, air, t), fresh = surface_fluxes(w, t);
+            EXPECT_EQ(once.evaporation, fresh.evaporation);
+            EXPECT_EQ(once.conduction, fresh.conduction);
+            EXPECT_EQ(once.back_radiation, fresh.back_radiation);
+        }
+    }
+}
+
 TEST(SurfaceFluxes, CalmFreeConvectionUnderWarmerAir) {
     SurfaceWeather w = weather(25, 20, 0, 2);
     w.free_convection = true;
