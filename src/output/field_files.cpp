@@ -148,12 +148,29 @@ void WRITE_TABLE_RECORD(ModelState& s, OutputFile& f, Integer jw) {
     auto& deepest = s.wb.WATERBODY_DEEPEST_LAYER(jw);
     o.TABLE_TEXT.fill(Text<9>("    m    "));
 
+    // The day, the depth and the elevations of a layer stand on every
+    // constituent's line of that layer: formed once per layer.
+    std::vector<std::string> day_and_depth;
+    std::vector<std::string> elevation;  // layer by layer, segment by segment
     auto lines = [&](const std::string& label) {
+        if (day_and_depth.empty()) {
+            const std::string day = F(r.JDAY, 10, 3);
+            for (Integer k = kt; k <= deepest; ++k) {
+                day_and_depth.push_back(day + F(-s.cell.DEPTH_TO_LAYER_MIDDLE(k, ds1), 10, 3));
+                for (Integer j = 1; j <= n; ++j) {
+                    const Integer i = o.TABLE_SEGMENT(j, jw);
+                    elevation.push_back(F(s.seg.ELWS(i) - s.cell.DEPTH_TO_LAYER_MIDDLE(k, i), 10, 3));
+                }
+            }
+        }
+        std::string line;
         for (Integer k = kt; k <= deepest; ++k) {
-            std::string line = label + F(r.JDAY, 10, 3) + F(-s.cell.DEPTH_TO_LAYER_MIDDLE(k, ds1), 10, 3);
+            const std::size_t row = static_cast<std::size_t>(k - kt);
+            line.assign(label);
+            line += day_and_depth[row];
             for (Integer j = 1; j <= n; ++j) {
-                const Integer i = o.TABLE_SEGMENT(j, jw);
-                line += F(s.seg.ELWS(i) - s.cell.DEPTH_TO_LAYER_MIDDLE(k, i), 10, 3) + std::string(o.TABLE_TEXT(k, j).view());
+                line += elevation[row * static_cast<std::size_t>(n) + static_cast<std::size_t>(j - 1)];
+                line += o.TABLE_TEXT(k, j).view();
             }
             f.line(line);
         }

@@ -2,7 +2,9 @@
 // branch and waterbody: what the grid holds now beside what has entered and
 // left since the start of the run.
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <ostream>
 
 #include "core/number_format.hpp"
@@ -10,6 +12,57 @@
 #include "step/step_internal.hpp"
 
 namespace hs::step {
+
+namespace {
+
+// Constituents whose mass sums are formed side by side, so that their
+// additions overlap instead of each waiting on the one before.
+constexpr Integer MASS_SUMS_SIDE_BY_SIDE = 4;
+
+// Mass held in branch jb (CMBRS) and mass passed into it since the start of
+// the run (CMBRT) of constituents jc[0 .. N): each summed cell by cell in the
+// same order and with the same terms as on its own, in local sums.
+template <int N>
+void mass_sums(ModelState& s, Integer jb, Integer kt, const Integer* jc) {
+    auto& b = s.branch;
+    const auto& g = s.seg;
+    const auto& c = s.cell;
+    const auto& q = s.conc;
+    const Real dlt = s.run.DLT;
+    Real held[N], passed[N];
+    for (int m = 0; m < N; ++m) {
+        held[m] = 0.0;
+        passed[m] = b.CMBRT(jc[m], jb);
+    }
+    for (Integer i = b.CUS(jb); i <= b.BRANCH_DOWNSTREAM_SEGMENT(jb); ++i) {
+        const Real dlx = g.SEGMENT_LENGTH(i);
+        const Integer kb = g.BOTTOM_LAYER(i);
+        if (kb < kt) continue;
+        // The columns from the surface layer down, constituent by constituent.
+        const Real* held_in[N];
+        const Real* boundary[N];
+        const Real* kinetic[N];
+        for (int m = 0; m < N; ++m) {
+            held_in[m] = &q.CONCENTRATION_NEW(kt, i, jc[m]);
+            boundary[m] = &q.CONSTITUENT_BOUNDARY_SOURCE_SINK(kt, i, jc[m]);
+            kinetic[m] = &q.CONSTITUENT_KINETIC_SOURCE_SINK(kt, i, jc[m]);
+        }
+        for (Integer k = kt; k <= kb; ++k) {
+            const Real v = dlx * (k == kt ? g.SURFACE_CELL_AREA(i) : c.CELL_AREA(k, i));
+            const std::size_t at = static_cast<std::size_t>(k - kt);
+            for (int m = 0; m < N; ++m) {
+                held[m] += held_in[m][at] * v;
+                passed[m] += (boundary[m][at] + kinetic[m][at] * v) * dlt;
+            }
+        }
+    }
+    for (int m = 0; m < N; ++m) {
+        b.CMBRS(jc[m], jb) = held[m];
+        b.CMBRT(jc[m], jb) = passed[m];
+    }
+}
+
+}  // namespace
 
 void downstream_head_links(ModelState& s) {
     auto& b = s.branch;
@@ -88,26 +141,21 @@ void balances(Model& m) {
         }
 
         if (wb.MASS_BALANCE_ON(jw))
-            for (Integer jb = first; jb <= last; ++jb)
-                for (Integer n = 1; n <= s.param.NACTIVE_CONSTITUENTS; ++n) {
-                    const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
-                    r.ICONSTITUENT = n;
-                    // Summed cell by cell in the same order, in local sums.
-                    Real held = 0.0, passed = b.CMBRT(jc, jb);
-                    const Real dlt = r.DLT;
-                    for (Integer i = b.CUS(jb); i <= b.BRANCH_DOWNSTREAM_SEGMENT(jb); ++i) {
-                        const Real dlx = g.SEGMENT_LENGTH(i);
-                        for (Integer k = kt; k <= g.BOTTOM_LAYER(i); ++k) {
-                            const Real v = dlx * (k == kt ? g.SURFACE_CELL_AREA(i) : c.CELL_AREA(k, i));
-                            held += q.CONCENTRATION_NEW(k, i, jc) * v;
-                            passed += (q.CONSTITUENT_BOUNDARY_SOURCE_SINK(k, i, jc) +
-                                       q.CONSTITUENT_KINETIC_SOURCE_SINK(k, i, jc) * v) *
-                                      dlt;
-                        }
+            for (Integer jb = first; jb <= last; ++jb) {
+                const Integer nac = s.param.NACTIVE_CONSTITUENTS;
+                for (Integer n = 1; n <= nac; n += MASS_SUMS_SIDE_BY_SIDE) {
+                    Integer jc[MASS_SUMS_SIDE_BY_SIDE];
+                    const Integer count = std::min<Integer>(MASS_SUMS_SIDE_BY_SIDE, nac - n + 1);
+                    for (Integer m = 0; m < count; ++m) jc[m] = s.param.ACTIVE_CONSTITUENT_LIST(n + m);
+                    switch (count) {
+                        case 4: mass_sums<4>(s, jb, kt, jc); break;
+                        case 3: mass_sums<3>(s, jb, kt, jc); break;
+                        case 2: mass_sums<2>(s, jb, kt, jc); break;
+                        default: mass_sums<1>(s, jb, kt, jc); break;
                     }
-                    b.CMBRS(jc, jb) = held;
-                    b.CMBRT(jc, jb) = passed;
+                    r.ICONSTITUENT = n + count - 1;
                 }
+            }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "step/step.hpp"
@@ -209,6 +210,55 @@ TEST(Balances, EnergyAndMassTotalsOfTheGrid) {
     EXPECT_NEAR(s.branch.CMBRS(2, 1), 2.0 * volume, 1e-9 * volume);
     EXPECT_DOUBLE_EQ(s.branch.CMBRT(2, 1), 3.0 * s.run.DLT);
 }
+
+// The mass sums of several constituents are formed side by side; each must
+// still equal, bit for bit, the sum of its own terms taken cell by cell down
+// the columns, whatever the number of constituents (a full set of sums side
+// by side, a remainder, or both) and with gaps in the active list.
+class MassSumsSideBySide : public ::testing::TestWithParam<int> {};
+
+TEST_P(MassSumsSideBySide, EqualTheSumsOfEachConstituentAlone) {
+    const int nactive = GetParam();
+    StepCase c({}, [](Dimensions& d) { d.NGENERIC_CONSTITUENTS = 12; });
+    ModelState& s = c.s();
+    s.wb.MASS_BALANCE_ON(1) = true;
+    s.run.DLT = 37.0;
+    s.param.NACTIVE_CONSTITUENTS = nactive;
+    for (int n = 1; n <= nactive; ++n) s.param.ACTIVE_CONSTITUENT_LIST(n) = 2 * n - (n % 3 == 0 ? 1 : 0);
+    for (Integer jc = 1; jc <= s.dims.NCONSTITUENTS; ++jc) {
+        s.branch.CMBRT(jc, 1) = 1.0 / (3.0 + jc);
+        for (Integer i = 1; i <= 8; ++i)
+            for (Integer k = 1; k <= 8; ++k) {
+                s.conc.CONCENTRATION_NEW(k, i, jc) = 1.0 / (k + 7.0 * i + 0.3 * jc);
+                s.conc.CONSTITUENT_BOUNDARY_SOURCE_SINK(k, i, jc) = (k % 2 ? 1.0 : -0.7) / (i + 0.1 * jc);
+                s.conc.CONSTITUENT_KINETIC_SOURCE_SINK(k, i, jc) = 1e-6 * (k - i) / (jc + 0.5);
+            }
+    }
+    const Integer kt = s.wb.KTWB(1);
+    std::vector<Real> held, passed;
+    for (int n = 1; n <= nactive; ++n) {
+        const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
+        Real h = 0.0, p = s.branch.CMBRT(jc, 1);
+        for (Integer i = s.branch.CUS(1); i <= s.branch.BRANCH_DOWNSTREAM_SEGMENT(1); ++i)
+            for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
+                const Real v = s.seg.SEGMENT_LENGTH(i) * (k == kt ? s.seg.SURFACE_CELL_AREA(i) : s.cell.CELL_AREA(k, i));
+                h += s.conc.CONCENTRATION_NEW(k, i, jc) * v;
+                p += (s.conc.CONSTITUENT_BOUNDARY_SOURCE_SINK(k, i, jc) + s.conc.CONSTITUENT_KINETIC_SOURCE_SINK(k, i, jc) * v) *
+                     s.run.DLT;
+            }
+        held.push_back(h);
+        passed.push_back(p);
+    }
+    step::balances(*c.model);
+    for (int n = 1; n <= nactive; ++n) {
+        const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
+        EXPECT_EQ(s.branch.CMBRS(jc, 1), held[static_cast<std::size_t>(n - 1)]) << "constituent " << jc;
+        EXPECT_EQ(s.branch.CMBRT(jc, 1), passed[static_cast<std::size_t>(n - 1)]) << "constituent " << jc;
+    }
+    EXPECT_EQ(s.run.ICONSTITUENT, nactive);
+}
+
+INSTANTIATE_TEST_SUITE_P(ActiveCounts, MassSumsSideBySide, ::testing::Values(1, 2, 3, 4, 5, 7, 8, 9));
 
 }  // namespace
 }  // namespace hs
