@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "boundary/surface_heat.hpp"
 #include "core/number_format.hpp"
@@ -23,6 +24,19 @@ template <class A>
 void zero_whole(A& a) {
     auto* p = a.data();
     for (std::size_t n = 0, e = a.size(); n < e; ++n) p[n] = 0.0;
+}
+
+// One column of a constituent from the surface layer down: the new level
+// becomes the old one, its non-negative copy the one the kinetics and the
+// outputs read, and the column's boundary sources are spent.  The four
+// arrays are distinct, so the column is copied without overlap checks.
+void copy_column(const Real* __restrict fresh, Real* __restrict old, Real* __restrict kept,
+                 Real* __restrict boundary, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+        old[k] = fresh[k];
+        kept[k] = std::max(fresh[k], 0.0);
+        boundary[k] = 0.0;
+    }
 }
 
 }  // namespace
@@ -98,13 +112,13 @@ void end_of_step_copies(ModelState& s) {
             auto& q = s.conc;
             for (r.ISEGMENT = iu - 1; r.ISEGMENT <= id + 1; ++r.ISEGMENT) {
                 const Integer i = r.ISEGMENT;
+                const Integer kb = g.BOTTOM_LAYER(i);
+                if (kb < kt) continue;
                 for (Integer n = 1; n <= nac; ++n) {
                     const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
-                    for (Integer k = kt; k <= g.BOTTOM_LAYER(i); ++k) {
-                        q.CONCENTRATION_OLD(k, i, jc) = q.CONCENTRATION_NEW(k, i, jc);
-                        q.CONCENTRATION(k, i, jc) = std::max(q.CONCENTRATION_NEW(k, i, jc), 0.0);
-                        q.CONSTITUENT_BOUNDARY_SOURCE_SINK(k, i, jc) = 0.0;
-                    }
+                    copy_column(&q.CONCENTRATION_NEW(kt, i, jc), &q.CONCENTRATION_OLD(kt, i, jc),
+                                &q.CONCENTRATION(kt, i, jc), &q.CONSTITUENT_BOUNDARY_SOURCE_SINK(kt, i, jc),
+                                static_cast<std::size_t>(kb - kt + 1));
                 }
             }
             for (Integer n = 1; n <= nac; ++n) {
