@@ -6,7 +6,10 @@
 // and, multiplied by the timestep, also goes into a per-branch energy sum.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <ostream>
 
 #include "boundary/surface_heat.hpp"
@@ -198,10 +201,25 @@ void branch_surface_heat(Model& m) {
     const Integer jw = r.IWATERBODY, jb = r.IBRANCH, kt = r.KT;
     const Integer iu = r.IUPSTREAM_SEGMENT, id = r.IDOWNSTREAM_SEGMENT;
     const Real C = r.VOLUMETRIC_HEAT_CAPACITY;
-    Real& energy_surface = s.branch.ENERGY_SURFACE(jb);
-    Real& energy_sediment = s.branch.ENERGY_SEDIMENT(jb);
+    // The branch's two energy sums run in locals, term after term as on the
+    // state, and are stored back after the segment loop: nothing in the loop
+    // reads them.
+    Real energy_surface = s.branch.ENERGY_SURFACE(jb);
+    Real energy_sediment = s.branch.ENERGY_SEDIMENT(jb);
     const Real sron = s.wb.SRON(jw);
     const Real fsed = w.SEDIMENT_SHORT_WAVE_FRACTION(jw);
+    // The share of the light a layer passes on, exp(x), kept for the last
+    // exponent x: where the constituents leave the extinction alone and the
+    // layers share one thickness, every layer below the surface has the same.
+    Real last_exponent = std::numeric_limits<Real>::quiet_NaN();
+    Real last_share = std::numeric_limits<Real>::quiet_NaN();  // exp(NaN)
+    const auto passed_share = [&](Real x) {
+        if (std::bit_cast<std::uint64_t>(x) != std::bit_cast<std::uint64_t>(last_exponent)) {
+            last_exponent = x;
+            last_share = std::exp(x);
+        }
+        return last_share;
+    };
 
     for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
         const Integer i = r.ISEGMENT;
@@ -249,7 +267,7 @@ void branch_surface_heat(Model& m) {
             for (Integer k = kt + 1; k <= kb; ++k) {
                 const Real bk = c.CELL_WIDTH(k, i);
                 const Real bnext = open_below(k, bk);
-                const Real transmitted = p * std::exp(-extinction(s, jw, k, i) * s.wb.LAYER_THICKNESS(k, jw));
+                const Real transmitted = p * passed_share(-extinction(s, jw, k, i) * s.wb.LAYER_THICKNESS(k, jw));
                 const Real absorbed = p - transmitted;
                 const Real sediment = (1.0 - bnext / bk) * transmitted * fsed;
                 add_heat(s, k, i, absorbed + sediment, energy_surface);
@@ -265,6 +283,8 @@ void branch_surface_heat(Model& m) {
             add_heat(s, k, i, (c.CELL_WIDTH(k, i) - open_below(k, c.CELL_WIDTH(k, i))) * (tsed - c.TEMPERATURE(k, i)) * ksed / C * dlx,
                      energy_sediment);
     }
+    s.branch.ENERGY_SURFACE(jb) = energy_surface;
+    s.branch.ENERGY_SEDIMENT(jb) = energy_sediment;
 
     if (s.wb.ICE_COVER_ON(jw)) branch_ice(m);
 }

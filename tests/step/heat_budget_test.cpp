@@ -117,6 +117,39 @@ TEST(HeatBudget, ShortWaveInANarrowingColumnFollowsBeerLambertTimesTheWidth) {
     }
 }
 
+// Layers of unequal thickness under one extinction: each passes on
+// exp(-eta h) of its own thickness h, so the light at every depth still
+// follows I0 exp(-eta z) (layers of one thickness share that fraction, and
+// the light passed on must change with the thickness, not stay with the last).
+TEST(HeatBudget, ShortWaveThroughLayersOfUnequalThicknessFollowsBeerLambert) {
+    StepCase c({}, nullptr, [](ModelState& s) {
+        const Real h[] = {1.0, 1.0, 1.0, 0.5, 1.5, 0.5, 0.5, 1.0};
+        for (Integer k = 1; k <= 8; ++k) s.wb.LAYER_THICKNESS(k, 1) = h[k - 1];
+    });
+    ModelState& s = c.s();
+    open_water_case(s);
+    const Real sron = 400.0, eta = 0.5;
+    s.wb.SRON(1) = sron;
+    s.wbset.SEDIMENT_HEAT_COEFFICIENT(1) = 0.0;
+    s.wbset.SEDIMENT_SHORT_WAVE_FRACTION(1) = 0.0;
+    step::depth_tables(s);
+    step::set_branch(s, 1, 1);
+    step::branch_surface_heat(*c.model);
+
+    const Integer i = 4, kt = s.wb.KTWB(1), kb = s.seg.BOTTOM_LAYER(i);
+    ASSERT_GE(kb - kt, 3);
+    ASSERT_NE(s.wb.LAYER_THICKNESS(kt + 1, 1), s.wb.LAYER_THICKNESS(kt + 2, 1));
+    const Real area = 10.0 * 1000.0;
+    auto light = [&](Real z) { return 0.55 * sron / C * std::exp(-eta * z) * area; };
+    Real z = s.seg.SURFACE_LAYER_THICKNESS(i);
+    for (Integer k = kt + 1; k <= kb; ++k) {
+        const Real z2 = z + s.wb.LAYER_THICKNESS(k, 1);
+        const Real expected = light(z) - light(z2);
+        EXPECT_NEAR(s.cell.TEMPERATURE_SOURCE_SINK(k, i), expected, 1e-13 * std::fabs(expected)) << "layer " << k;
+        z = z2;
+    }
+}
+
 // A column that widens with depth (10 m over 15 m from layer 5 down): a cell
 // over a wider one has water, not bed, beneath it.  The light passes its
 // bottom whole (none is lost to a bed, none is made), and only the bed of the
