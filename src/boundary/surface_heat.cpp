@@ -32,11 +32,6 @@ void store_sun(ModelState& s, Integer w, const boundary::SunPosition& sun) {
 
 }  // namespace
 
-Real DENSITY(const ModelState& s, Real T, Real X, Real SS) {
-    const Integer w = s.run.IWATERBODY;
-    return boundary::water_density(T, X, SS, s.run.SUSPENDED_SOLIDS_ON, s.wb.FRESH_WATER(w), s.wb.SALT_WATER(w));
-}
-
 void SOLAR_RADIATION(ModelState& s, Real jday) {
     const Integer w = s.run.IWATERBODY;
     const boundary::SunPosition sun = boundary::sun_position(jday, s.wbset.LATITUDE(w), s.wbset.LONGITUDE(w));

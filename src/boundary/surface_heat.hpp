@@ -6,15 +6,19 @@
 
 #include "boundary/surface_physics.hpp"
 #include "core/types.hpp"
+#include "state/model_state.hpp"
 
 namespace hs {
 
-struct ModelState;
-
 // Density of water, kg/m^3, for the waterbody IWATERBODY: T deg C, X the
 // dissolved solids (g/m^3) of a fresh waterbody or the salinity of a salt
-// one, SS the suspended solids (g/m^3).
-Real DENSITY(const ModelState& state, Real T, Real X, Real SS);
+// one, SS the suspended solids (g/m^3).  Inline, as the equation of state
+// it calls: the pressure gradients ask for it cell by cell.
+inline Real DENSITY(const ModelState& state, Real T, Real X, Real SS) {
+    const Integer w = state.run.IWATERBODY;
+    return boundary::water_density(T, X, SS, state.run.SUSPENDED_SOLIDS_ON, state.wb.FRESH_WATER(w),
+                                   state.wb.SALT_WATER(w));
+}
 
 // Sun position of waterbody IWATERBODY at Julian day `jday` (HOUR_ANGLE,
 // SOLAR_DECLINATION, SUN_ALTITUDE, EQUATION_OF_TIME) and its short wave

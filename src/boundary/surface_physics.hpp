@@ -7,7 +7,9 @@
 // gather their inputs from the state and call these.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 #include "core/types.hpp"
@@ -21,9 +23,28 @@ inline constexpr Real PI = 3.14159265359;
 
 // Density of water, kg/m^3, at one atmosphere.  T in deg C; X dissolved
 // solids (g/m^3) in fresh water or practical salinity in salt water; SS
-// suspended solids, g/m^3.  Each flag adds its term.
-Real water_density(Real T, Real X, Real SS, bool suspended_solids_on, bool fresh_water,
-                   bool salt_water);
+// suspended solids, g/m^3.  Each flag adds its term.  Inline: the pressure
+// gradients ask for it cell by cell.
+inline Real water_density(Real T, Real X, Real SS, bool suspended_solids_on, bool fresh_water, bool salt_water) {
+    // Pure water, one-atmosphere international equation of state, with its
+    // constant 999.842594 split so that the sum is formed on the small part.
+    Real r = ((((6.536332e-9 * T - 1.120083e-6) * T + 1.001685e-4) * T - 9.09529e-3) * T +
+              6.793952e-2) * T + 0.842594;
+    if (suspended_solids_on) r = r + 6.2e-4 * SS;
+    if (fresh_water) r = r + X * ((4.99e-8 * T - 3.87e-6) * T + 8.221e-4);
+    if (salt_water) {
+        // A negative salinity has no real X^1.5; it can only come from an
+        // unclamped tributary input and is taken as zero.
+        const Real S = std::max(X, 0.0);
+        const Real a = 0.824493 - 4.0899e-3 * T + 7.6438e-5 * T * T - 8.2467e-7 * T * T * T +
+                       5.3875e-9 * T * T * T * T;
+        const Real b = -5.72466e-3 + 1.0227e-4 * T - 1.6546e-6 * T * T;
+        r = r + a * S;
+        r = r + b * std::pow(S, 1.5);
+        r = r + 4.8314e-4 * S * S;
+    }
+    return 999.0 + r;
+}
 
 // --- sun position and short wave ------------------------------------------
 
