@@ -67,8 +67,30 @@ void warn_ice_iteration(Model& m, Integer i, Real imbalance) {
     s.run.WARNING_WRITTEN = true;
 }
 
+// The air's part of the surface fluxes over the segments of a branch.  The
+// weather is the waterbody's, so the part is formed again only where a
+// segment's wind sheltering differs, bit for bit, from that of the segment
+// it was last formed for.  Asked for with ISEGMENT set to the segment.
+class BranchAir {
+public:
+    boundary::SurfaceAir& of_segment(const ModelState& s, Integer i) {
+        const Real sheltering = s.seg.WIND_SHELTERING(i);
+        if (!formed_ || std::bit_cast<std::uint64_t>(sheltering) != std::bit_cast<std::uint64_t>(sheltering_)) {
+            air_ = SURFACE_AIR(s);
+            sheltering_ = sheltering;
+            formed_ = true;
+        }
+        return air_;
+    }
+
+private:
+    boundary::SurfaceAir air_;
+    Real sheltering_ = 0.0;
+    bool formed_ = false;
+};
+
 // Ice of the current branch, after its surface heat.
-void branch_ice(Model& m) {
+void branch_ice(Model& m, BranchAir& branch_air) {
     ModelState& s = m.state;
     auto& r = s.run;
     auto& g = s.seg;
@@ -116,7 +138,7 @@ void branch_ice(Model& m) {
                 Real imbalance = 2.0;
                 Real best_ts = ts, best_imbalance = HUGE_VAL;
                 int pass = 1;
-                boundary::SurfaceAir air = SURFACE_AIR(s);  // the same air in every pass
+                boundary::SurfaceAir& air = branch_air.of_segment(s, i);  // the same air in every pass
                 while (std::fabs(imbalance) > 1.0 && pass < ICE_PASSES) {
                     SURFACE_HEAT_FLUXES(s, ts, air);
                     g.SURFACE_HEAT_FLUX(i) = sw * w.ICE_SURFACE_ABSORPTION(jw) + s.wb.LONG_WAVE_RADIATION(jw) -
@@ -221,6 +243,8 @@ void branch_surface_heat(Model& m) {
         return last_share;
     };
 
+    BranchAir branch_air;
+
     for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
         const Integer i = r.ISEGMENT;
         const Integer kti = g.SURFACE_LAYER_OF_SEGMENT(i);
@@ -243,7 +267,7 @@ void branch_surface_heat(Model& m) {
         if (!g.ICE_COVERED(i)) {
             Real q;
             if (s.wb.TERM_BY_TERM_HEAT_EXCHANGE(jw)) {
-                SURFACE_HEAT_FLUXES(s, c.TEMPERATURE(kt, i));
+                SURFACE_HEAT_FLUXES(s, c.TEMPERATURE(kt, i), branch_air.of_segment(s, i));
                 g.SURFACE_SHORT_WAVE(i) = sron * g.SHADE_FACTOR(i);
                 g.SURFACE_HEAT_FLUX(i) = g.SURFACE_SHORT_WAVE(i) + s.wb.LONG_WAVE_RADIATION(jw) -
                                          g.BACK_RADIATION_FLUX(i) - g.EVAPORATIVE_HEAT_FLUX(i) -
@@ -286,7 +310,7 @@ void branch_surface_heat(Model& m) {
     s.branch.ENERGY_SURFACE(jb) = energy_surface;
     s.branch.ENERGY_SEDIMENT(jb) = energy_sediment;
 
-    if (s.wb.ICE_COVER_ON(jw)) branch_ice(m);
+    if (s.wb.ICE_COVER_ON(jw)) branch_ice(m, branch_air);
 }
 
 void branch_boundary_heat(Model& m) {

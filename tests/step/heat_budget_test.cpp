@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 
+#include "boundary/surface_heat.hpp"
 #include "step/step.hpp"
 #include "step/step_common.hpp"
 #include "step/step_internal.hpp"
@@ -389,6 +390,43 @@ TEST(Ice, SupercooledOpenWaterThinnerThanTheThinnestIceIsIgnored) {
     EXPECT_GT(s.branch.ENERGY_ICE(1), 0.0);
     EXPECT_TRUE(s.seg.ICE_COVERED(4));
     EXPECT_EQ(s.seg.WIND_STRESS_FACTOR(4), 0.0);
+}
+
+// The air's part of the surface fluxes is shared by the segments of a branch
+// while their wind sheltering is the same: every segment's fluxes must still
+// be those of its own sheltering and surface temperature, with forced and
+// with free convection.
+TEST(HeatBudget, EverySegmentsSurfaceFluxesFollowItsOwnWindSheltering) {
+    for (bool free_convection : {false, true}) {
+        StepCase c;
+        ModelState& s = c.s();
+        open_water_case(s);
+        s.wb.SRON(1) = 200.0;
+        s.wb.TAIR(1) = 14.0;
+        s.wb.TDEW(1) = 6.0;
+        s.wb.WIND(1) = 4.0;
+        s.wb.FREE_CONVECTION_EVAPORATION(1) = free_convection;
+        s.wbset.WIND_HEIGHT(1) = 10.0;
+        s.wbset.WIND_FUNCTION_CONSTANT(1) = 9.2;
+        s.wbset.WIND_FUNCTION_SLOPE(1) = 0.46;
+        s.wbset.WIND_FUNCTION_EXPONENT(1) = 2.0;
+        const Real sheltering[] = {1.0, 1.0, 1.0, 0.5, 0.5, 0.8, 1.0, 1.0};
+        const Integer kt = s.wb.KTWB(1);
+        for (Integer i = 1; i <= s.dims.NSEGMENTS; ++i) {
+            s.seg.WIND_SHELTERING(i) = sheltering[i - 1];
+            s.cell.TEMPERATURE(kt, i) = 9.0 + 2.0 * i;
+        }
+        step::depth_tables(s);
+        step::set_branch(s, 1, 1);
+        step::branch_surface_heat(*c.model);
+        for (Integer i = s.run.IUPSTREAM_SEGMENT; i <= s.run.IDOWNSTREAM_SEGMENT; ++i) {
+            const Real evaporation = s.seg.EVAPORATIVE_HEAT_FLUX(i), conduction = s.seg.CONDUCTIVE_HEAT_FLUX(i);
+            s.run.ISEGMENT = i;
+            SURFACE_HEAT_FLUXES(s, s.cell.TEMPERATURE(kt, i));
+            EXPECT_EQ(evaporation, s.seg.EVAPORATIVE_HEAT_FLUX(i)) << "segment " << i << ", free " << free_convection;
+            EXPECT_EQ(conduction, s.seg.CONDUCTIVE_HEAT_FLUX(i)) << "segment " << i << ", free " << free_convection;
+        }
+    }
 }
 
 TEST(Ice, AnIceSurfaceSearchThatDoesNotSettleWarnsOnceAndKeepsItsLastValue) {
