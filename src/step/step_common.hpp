@@ -32,11 +32,21 @@ inline void column_depths(ModelState& s, Integer jw, Integer kt, Integer i) {
     c.DEPTH_TO_LAYER_BOTTOM(kt, i) = S;
     c.DEPTH_TO_LAYER_MIDDLE(kt, i) = 0.5 * S;
     if (kt + 1 > nl) return;
-    c.DEPTH_TO_LAYER_BOTTOM(kt + 1, i) = S + h(kt + 1, jw);
-    c.DEPTH_TO_LAYER_MIDDLE(kt + 1, i) = c.DEPTH_TO_LAYER_MIDDLE(kt, i) + 0.5 * (S + h(kt + 1, jw));
+    // The running depths stay in locals, each the sum stored for the layer
+    // above plus this layer's part, so that the next layer need not wait
+    // for them to come back from the tables.
+    Real bottom = S + h(kt + 1, jw);
+    Real middle = c.DEPTH_TO_LAYER_MIDDLE(kt, i) + 0.5 * (S + h(kt + 1, jw));
+    c.DEPTH_TO_LAYER_BOTTOM(kt + 1, i) = bottom;
+    c.DEPTH_TO_LAYER_MIDDLE(kt + 1, i) = middle;
+    Real above = h(kt + 1, jw);
     for (Integer k = kt + 2; k <= nl; ++k) {
-        c.DEPTH_TO_LAYER_BOTTOM(k, i) = c.DEPTH_TO_LAYER_BOTTOM(k - 1, i) + h(k, jw);
-        c.DEPTH_TO_LAYER_MIDDLE(k, i) = c.DEPTH_TO_LAYER_MIDDLE(k - 1, i) + 0.5 * (h(k - 1, jw) + h(k, jw));
+        const Real hk = h(k, jw);
+        bottom = bottom + hk;
+        middle = middle + 0.5 * (above + hk);
+        c.DEPTH_TO_LAYER_BOTTOM(k, i) = bottom;
+        c.DEPTH_TO_LAYER_MIDDLE(k, i) = middle;
+        above = hk;
     }
 }
 
