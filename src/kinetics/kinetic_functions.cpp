@@ -137,6 +137,12 @@ struct ApproximateBalance {
 
 CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds, bool salt,
                                      Real previous_ph) {
+    Real exponent = 0.0, power = 1.0;
+    return carbonate_equilibrium(tic, alkalinity, t, tds, salt, previous_ph, exponent, power);
+}
+
+CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds, bool salt,
+                                     Real previous_ph, Real& exponent, Real& power) {
     CarbonateConstants c = carbonate_constants(t, tds, salt, false);
     const Real ct = tic / 12000.0;
     const Real alk = alkalinity / 50000.0;
@@ -165,7 +171,13 @@ CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds
     }
     CarbonateState out;
     out.ph = -x;
-    h = std::pow(10.0, x);
+    // The same exponent gives the same power: a search that ends where the
+    // last one did reuses it.
+    if (!(x == exponent)) {
+        exponent = x;
+        power = std::pow(10.0, x);
+    }
+    h = power;
     out.carbon_dioxide = tic / (1.0 + c.k1 / h + c.k1 * c.k2 / (h * h));
     out.bicarbonate = tic / (1.0 + h / c.k1 + c.k2 / h);
     out.carbonate = tic / (1.0 + h / c.k2 + h * h / (c.k1 * c.k2));

@@ -31,6 +31,9 @@ void Kinetics::KINETICS(const ModelState& s) {
     silica_settling_in_.allocate("SILICA_SETTLING_IN", nl);
     light_bottom_.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM", na);
     light_bottom_exp_.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM_EXP", na);
+    hydrogen_ion_exponent_.allocate("HYDROGEN_ION_EXPONENT", nl, ns);
+    hydrogen_ion_activity_.allocate("HYDROGEN_ION_ACTIVITY", nl, ns);
+    hydrogen_ion_activity_.fill(1.0);  // 10^0, with the exponents at 0
 }
 
 namespace {

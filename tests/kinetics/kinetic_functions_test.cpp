@@ -153,6 +153,28 @@ TEST(CarbonateEquilibrium, TakesExactlyTheStepsOfThePlainSearch) {
     EXPECT_GT(cases, 2500);
 }
 
+TEST(CarbonateEquilibrium, KeptHydrogenIonActivityGivesTheSameSpeciesAsAFreshSearch) {
+    // One cell's successive searches: the same pH again, then waters that
+    // move the pH, then back; the kept activity must follow every change.
+    struct Water {
+        Real tic, alk, t, tds;
+    };
+    const Water waters[] = {{12, 50, 20, 100},  {12, 50, 20.5, 100}, {12, 50, 20.5, 100}, {30, 20, 5, 300},
+                            {0.5, 120, 28, 10}, {12, 50, 20, 100},   {12, 50, 20, 100}};
+    Real exponent = 0.0, power = 1.0, previous = 0.0;
+    for (const Water& w : waters) {
+        const CarbonateState fresh = carbonate_equilibrium(w.tic, w.alk, w.t, w.tds, false, previous);
+        const CarbonateState kept = carbonate_equilibrium(w.tic, w.alk, w.t, w.tds, false, previous, exponent, power);
+        EXPECT_EQ(kept.ph, fresh.ph);
+        EXPECT_EQ(kept.carbon_dioxide, fresh.carbon_dioxide) << w.tic << " " << w.alk << " " << w.t;
+        EXPECT_EQ(kept.bicarbonate, fresh.bicarbonate);
+        EXPECT_EQ(kept.carbonate, fresh.carbonate);
+        EXPECT_EQ(exponent, -kept.ph);
+        EXPECT_EQ(power, std::pow(10.0, exponent));
+        previous = kept.ph;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Surface gas transfer: one segment, one layer, depth hm metres, velocity um
 // metres per second, wind w.
