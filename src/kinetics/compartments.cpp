@@ -16,7 +16,7 @@ void Kinetics::SEDIMENT_KINETICS(ModelState& s) {
     const auto& p = s.param;
     const auto& ws = s.wbset;
     const Integer jw = r.IWATERBODY, kt = r.KT;
-    zero_outside_active(c.FLUX_SEDIMENT_ALGAL_SETTLING, s, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
+    zero_columns(c.FLUX_SEDIMENT_ALGAL_SETTLING, s.dims.NLAYERS, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
     const Real w = ws.POM_SETTLING_VELOCITY(jw);
     const Real kd = ws.SEDIMENT_DECAY_RATE(jw);
     // Settled organic matter enters weighted by its decay rate over the
