@@ -166,15 +166,15 @@ CarbonateState species(Real tic, const CarbonateConstants& c, Real x, Real& expo
 // unit step (h larger by 10^0.09 and 10^0.89).  Either way the full search,
 // approximate or exact, decides those points as this reasoning does.  x
 // comes back as the full search leaves it, built by the same sums; false
-// (x and h unchanged) where the two points do not decide.
-bool settled_near_previous(const ApproximateBalance& approximate, Real& x, Real h, const Real factor[3]) {
+// (x unchanged) where the two points do not decide.  h_first_tenth is the
+// activity at the first 0.1 step, within 2e-13 of 10^x there.
+bool settled_near_previous(const ApproximateBalance& approximate, Real& x, Real h_first_tenth, const Real factor[3]) {
     Real xs = x;
     xs += 1.0;
     xs += 1.0;
     xs += 1.0;
     xs -= 1.0;
     xs += 0.1;
-    const Real h_first_tenth = h * factor[0] * factor[0] * factor[1];
     if (approximate.clear_sign(h_first_tenth) <= 0) return false;
     xs += 0.1;
     xs -= 0.1;
@@ -205,9 +205,23 @@ CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds
     static const Real increment[3] = {1.0, 0.1, 0.01};
     Real x = previous_ph > 0.0 ? -(previous_ph + 2.1) : -14.0;
     ApproximateBalance approximate(c, ct, alk);
-    Real h = std::exp(x * std::numbers::ln10);  // about 10^x, see ApproximateBalance
-    if (previous_ph > 0.0 && ct >= 0.0 && c.k1 >= 2.0 * c.k2 && settled_near_previous(approximate, x, h, factor))
-        return species(tic, c, x, exponent, power);
+    Real h = 0.0;  // about 10^x, see ApproximateBalance
+    bool h_started = false;
+    if (previous_ph > 0.0 && ct >= 0.0 && c.k1 >= 2.0 * c.k2) {
+        // The first 0.1 step lies at -(pH + 2.1) + 2 + 0.1, the last pH but
+        // for the rounding of those sums (within 1e-14 of x): where the kept
+        // activity is that of the last pH it serves as the activity there.
+        Real h_first_tenth;
+        if (exponent == -previous_ph) {
+            h_first_tenth = power;
+        } else {
+            h = std::exp(x * std::numbers::ln10);
+            h_started = true;
+            h_first_tenth = h * factor[0] * factor[0] * factor[1];
+        }
+        if (settled_near_previous(approximate, x, h_first_tenth, factor)) return species(tic, c, x, exponent, power);
+    }
+    if (!h_started) h = std::exp(x * std::numbers::ln10);
     for (int level = 0; level < 3; ++level) {
         const Real inc = increment[level];
         bool turned = false;

@@ -183,6 +183,10 @@ TEST(CarbonateEquilibrium, FromANearbyLastPhTakesExactlyTheStepsOfThePlainSearch
             const Real expected = plain_search_ph(tic, alk, t, tds, salt, start);
             ASSERT_EQ(carbonate_equilibrium(tic, alk, t, tds, salt, start).ph, expected)
                 << "tic " << tic << " alk " << alk << " t " << t << " tds " << tds << " start " << start;
+            // The same with the activity of the last pH kept.
+            Real exponent = -start, power = std::pow(10.0, -start);
+            ASSERT_EQ(carbonate_equilibrium(tic, alk, t, tds, salt, start, exponent, power).ph, expected)
+                << "kept, tic " << tic << " alk " << alk << " t " << t << " tds " << tds << " start " << start;
             ++cases;
         }
     }
