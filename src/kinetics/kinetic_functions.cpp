@@ -246,14 +246,13 @@ namespace {
 CarbonateState species(Real tic, const CarbonateConstants& c, Real x, Real& exponent, Real& power) {
     CarbonateState out;
     out.ph = -x;
-    Real h;
     // The same exponent gives the same power: a search that ends where the
     // last one did reuses it.
     if (!(x == exponent)) {
         exponent = x;
         power = std::pow(10.0, x);
     }
-    h = power;
+    const Real h = power;
     out.carbon_dioxide = tic / (1.0 + c.k1 / h + c.k1 * c.k2 / (h * h));
     out.bicarbonate = tic / (1.0 + h / c.k1 + c.k2 / h);
     out.carbonate = tic / (1.0 + h / c.k2 + h * h / (c.k1 * c.k2));
@@ -261,6 +260,5 @@ CarbonateState species(Real tic, const CarbonateConstants& c, Real x, Real& expo
 }
 
 }  // namespace
-
 
 }  // namespace hs
