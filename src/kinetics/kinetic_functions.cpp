@@ -115,6 +115,20 @@ struct ApproximateBalance {
     ApproximateBalance(CarbonateConstants& c_, Real ct_, Real alk_)
         : c(c_), ct(ct_), alk(alk_), k1k2(c_.k1 * c_.k2), g1_inverse(1.0 / c_.g1),
           kw(std::exp(c_.log_kw * std::numbers::ln10) / c_.g1) {}
+    // +1 or -1 where the approximate balance at h alone decides the sign, 0
+    // where it lies too near zero (or is not a number).
+    int clear_sign(Real h) const {
+        const Real d = h * h + c.k1 * h + k1k2;
+        const Real carbonate_part = ct * c.k1 * (h + 2.0 * c.k2) * h;
+        const Real hydroxide = kw * d;
+        const Real dh = d * h;
+        const Real hydrogen = h * g1_inverse * dh;
+        const Real alkalinity = alk * dh;
+        const Real f = (carbonate_part + hydroxide) - (hydrogen + alkalinity);
+        const Real scale = std::fabs(carbonate_part) + std::fabs(hydroxide) + std::fabs(hydrogen) + std::fabs(alkalinity);
+        if (!(std::fabs(f) > 1.0e-10 * scale)) return 0;
+        return f > 0.0 ? 1 : -1;
+    }
     bool positive(Real x, Real h) {
         const Real d = h * h + c.k1 * h + k1k2;
         const Real carbonate_part = ct * c.k1 * (h + 2.0 * c.k2) * h;
@@ -133,10 +147,54 @@ struct ApproximateBalance {
     }
 };
 
+CarbonateState species(Real tic, const CarbonateConstants& c, Real x, Real& exponent, Real& power);
+
+// The search of a water whose pH has moved by less than 0.01 since the last
+// search (the usual case), decided at two of its points instead of six.
+// From x = -(pH + 2.1) the full search goes +1 (balance positive), +1
+// (positive), +1 (not) and back; +0.1 (positive), +0.1 (not) and back;
+// +0.01 (not) and back.  The balance is decreasing in the activity h (with
+// CT >= 0); and the sum G of the magnitudes of its parts (carbonate
+// alkalinity, hydroxide, hydrogen ion, alkalinity, in the form divided by
+// D h) grows by at most the factor r where h grows or shrinks by r (h times
+// the carbonate alkalinity grows with h as long as K1 >= 2 K2).  So where
+// the approximate balance is clearly positive (beyond 1e-10 of G, its error
+// within 1e-12 of G) at the first 0.1 step, the balance is positive, by more
+// than 7.8e-12 of its own G, at the two points of the first level below it
+// (h smaller by 10^0.1 and 10^1.1); where it is clearly negative at the
+// 0.01 step, it is negative by as much at the second 0.1 step and the third
+// unit step (h larger by 10^0.09 and 10^0.89).  Either way the full search,
+// approximate or exact, decides those points as this reasoning does.  x
+// comes back as the full search leaves it, built by the same sums; false
+// (x unchanged) where the two points do not decide.  h_first_tenth is the
+// activity at the first 0.1 step, within 2e-13 of 10^x there.
+bool settled_near_previous(const ApproximateBalance& approximate, Real& x, Real h_first_tenth, const Real factor[3]) {
+    Real xs = x;
+    xs += 1.0;
+    xs += 1.0;
+    xs += 1.0;
+    xs -= 1.0;
+    xs += 0.1;
+    if (approximate.clear_sign(h_first_tenth) <= 0) return false;
+    xs += 0.1;
+    xs -= 0.1;
+    xs += 0.01;
+    if (approximate.clear_sign(h_first_tenth * factor[2]) >= 0) return false;
+    xs -= 0.01;
+    x = xs;
+    return true;
+}
+
 }  // namespace
 
 CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds, bool salt,
                                      Real previous_ph) {
+    Real exponent = 0.0, power = 1.0;
+    return carbonate_equilibrium(tic, alkalinity, t, tds, salt, previous_ph, exponent, power);
+}
+
+CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds, bool salt,
+                                     Real previous_ph, Real& exponent, Real& power) {
     CarbonateConstants c = carbonate_constants(t, tds, salt, false);
     const Real ct = tic / 12000.0;
     const Real alk = alkalinity / 50000.0;
@@ -147,7 +205,23 @@ CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds
     static const Real increment[3] = {1.0, 0.1, 0.01};
     Real x = previous_ph > 0.0 ? -(previous_ph + 2.1) : -14.0;
     ApproximateBalance approximate(c, ct, alk);
-    Real h = std::exp(x * std::numbers::ln10);  // about 10^x, see ApproximateBalance
+    Real h = 0.0;  // about 10^x, see ApproximateBalance
+    bool h_started = false;
+    if (previous_ph > 0.0 && ct >= 0.0 && c.k1 >= 2.0 * c.k2) {
+        // The first 0.1 step lies at -(pH + 2.1) + 2 + 0.1, the last pH but
+        // for the rounding of those sums (within 1e-14 of x): where the kept
+        // activity is that of the last pH it serves as the activity there.
+        Real h_first_tenth;
+        if (exponent == -previous_ph) {
+            h_first_tenth = power;
+        } else {
+            h = std::exp(x * std::numbers::ln10);
+            h_started = true;
+            h_first_tenth = h * factor[0] * factor[0] * factor[1];
+        }
+        if (settled_near_previous(approximate, x, h_first_tenth, factor)) return species(tic, c, x, exponent, power);
+    }
+    if (!h_started) h = std::exp(x * std::numbers::ln10);
     for (int level = 0; level < 3; ++level) {
         const Real inc = increment[level];
         bool turned = false;
@@ -163,14 +237,28 @@ CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds
         x -= inc;
         if (!turned) h /= factor[level];
     }
+    return species(tic, c, x, exponent, power);
+}
+
+namespace {
+
+// The pH and the carbonate species at the exponent x the search ended on.
+CarbonateState species(Real tic, const CarbonateConstants& c, Real x, Real& exponent, Real& power) {
     CarbonateState out;
     out.ph = -x;
-    h = std::pow(10.0, x);
+    // The same exponent gives the same power: a search that ends where the
+    // last one did reuses it.
+    if (!(x == exponent)) {
+        exponent = x;
+        power = std::pow(10.0, x);
+    }
+    const Real h = power;
     out.carbon_dioxide = tic / (1.0 + c.k1 / h + c.k1 * c.k2 / (h * h));
     out.bicarbonate = tic / (1.0 + h / c.k1 + c.k2 / h);
     out.carbonate = tic / (1.0 + h / c.k2 + h * h / (c.k1 * c.k2));
     return out;
 }
 
+}  // namespace
 
 }  // namespace hs

@@ -68,6 +68,12 @@ struct CarbonateState {
 };
 CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds, bool salt,
                                      Real previous_ph);
+// The same search for a cell that keeps the hydrogen-ion activity of its last
+// search: exponent and power hold log10 of that activity and its power of ten
+// (any such pair, e.g. 0 and 1); the power is computed again only when the
+// search ends on a different exponent, and both are updated.
+CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds, bool salt,
+                                     Real previous_ph, Real& exponent, Real& power);
 // The alkalinity balance of the pH search at log10 of the hydrogen-ion
 // activity x (positive where the pH is still too low); for checking roots.
 Real carbonate_balance(Real x, Real tic, Real alkalinity, Real t, Real tds, bool salt);
@@ -147,6 +153,10 @@ private:
     // the saturating light) and its exponential, carried down a column.
     Array1<Real> light_bottom_;
     Array1<Real> light_bottom_exp_;
+    // Per cell, log10 of the hydrogen-ion activity the last pH search ended
+    // on and its power of ten (the pH seldom changes from step to step).
+    Array2<Real> hydrogen_ion_exponent_;
+    Array2<Real> hydrogen_ion_activity_;
 };
 
 // The ammonium preference of a group: form 1 in proportion to the two

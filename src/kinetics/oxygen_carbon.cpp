@@ -131,7 +131,8 @@ void Kinetics::PH_CARBONATE_EQUILIBRIUM(ModelState& s) {
         const Integer i = r.ISEGMENT;
         for (Integer k = r.KT; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             const CarbonateState e = carbonate_equilibrium(c.TIC(k, i), c.ALKALINITY(k, i), s.cell.T2(k, i),
-                                                           c.TOTAL_DISSOLVED_SOLIDS(k, i), salt, c.DERIVED_PH(k, i));
+                                                           c.TOTAL_DISSOLVED_SOLIDS(k, i), salt, c.DERIVED_PH(k, i),
+                                                           hydrogen_ion_exponent_(k, i), hydrogen_ion_activity_(k, i));
             c.DERIVED_PH(k, i) = e.ph;
             c.DERIVED_CARBON_DIOXIDE(k, i) = e.carbon_dioxide;
             c.DERIVED_BICARBONATE(k, i) = e.bicarbonate;

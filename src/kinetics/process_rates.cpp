@@ -31,6 +31,9 @@ void Kinetics::KINETICS(const ModelState& s) {
     silica_settling_in_.allocate("SILICA_SETTLING_IN", nl);
     light_bottom_.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM", na);
     light_bottom_exp_.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM_EXP", na);
+    hydrogen_ion_exponent_.allocate("HYDROGEN_ION_EXPONENT", nl, ns);
+    hydrogen_ion_activity_.allocate("HYDROGEN_ION_ACTIVITY", nl, ns);
+    hydrogen_ion_activity_.fill(1.0);  // 10^0, with the exponents at 0
 }
 
 namespace {
@@ -226,7 +229,12 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
             const Real gamma =
                 ((e_ss + s.wbset.WATER_EXTINCTION(jw)) + (c.LPOM(k, i) + c.RPOM(k, i)) * ws.ORGANIC_EXTINCTION(jw)) +
                 e_alg;
-            const Real attenuation = std::exp(-gamma * (k == kt ? cell.DEPTH_TO_LAYER_BOTTOM(kt, i) : h));
+            // The attenuation over the cell, taken only where some light
+            // enters it: no light (the night) stays no light, of the same
+            // sign, through a cell whose attenuation is at most 1.
+            const Real attenuation_exponent = -gamma * (k == kt ? cell.DEPTH_TO_LAYER_BOTTOM(kt, i) : h);
+            Real attenuation = 0.0;
+            bool attenuation_taken = false;
             const Real po4 = c.PO4(k, i), nh4 = c.NH4(k, i), no3 = c.NO3(k, i), dsi = c.DSI(k, i);
             for (Integer ja = 1; ja <= na; ++ja) {
                 const Real khp = p.ALGAL_PHOSPHORUS_HALF_SATURATION(ja);
@@ -235,15 +243,24 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
                 Real& r_bottom = light_bottom_(ja);
                 Real& e_bottom = light_bottom_exp_(ja);
                 Real r_top, e_top;
+                // exp(-0) is 1 exactly.
                 if (k == kt) {
                     r_top = s0 * s.seg.SHADE_FACTOR(i) / p.ALGAL_SATURATING_LIGHT(ja);
-                    e_top = std::exp(-r_top);
+                    e_top = r_top == 0.0 ? 1.0 : std::exp(-r_top);
                 } else {
                     r_top = r_bottom;
                     e_top = e_bottom;
                 }
-                r_bottom = r_top * attenuation;
-                e_bottom = std::exp(-r_bottom);
+                if (r_top == 0.0 && attenuation_exponent <= 0.0) {
+                    r_bottom = r_top;
+                } else {
+                    if (!attenuation_taken) {
+                        attenuation = std::exp(attenuation_exponent);
+                        attenuation_taken = true;
+                    }
+                    r_bottom = r_top * attenuation;
+                }
+                e_bottom = r_bottom == 0.0 ? 1.0 : std::exp(-r_bottom);
                 Real light;
                 if (gamma * h > 0.0)
                     light = 2.718282 * (e_bottom - e_top) / (gamma * h);

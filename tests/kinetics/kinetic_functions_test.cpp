@@ -153,6 +153,68 @@ TEST(CarbonateEquilibrium, TakesExactlyTheStepsOfThePlainSearch) {
     EXPECT_GT(cases, 2500);
 }
 
+TEST(CarbonateEquilibrium, FromANearbyLastPhTakesExactlyTheStepsOfThePlainSearch) {
+    // A search from the pH of the last step, which has moved by a little or
+    // by more than the finest step, or whose root lies on or next to one of
+    // the points that decide a water that has not moved.
+    std::mt19937 gen(20261228);
+    std::uniform_real_distribution<Real> u(0.0, 1.0);
+    const Real moves[] = {0.0, 0.003, -0.003, 0.0099, -0.0099, 0.0101, -0.0101, 0.05, -0.05, 0.5};
+    int cases = 0;
+    for (int n = 0; n < 1500; ++n) {
+        const bool salt = n % 7 == 0;
+        const Real tic = n % 97 == 0 ? 0.0 : 0.1 + 40.0 * u(gen);
+        const Real t = 35.0 * u(gen);
+        const Real tds = salt ? 35.0 * u(gen) : 500.0 * u(gen);
+        Real alk = 1.0 + 150.0 * u(gen);
+        Real previous = plain_search_ph(tic, alk, t, tds, salt, 0.0);
+        if (n % 4 == 1 || n % 4 == 2) {
+            // The root on the first 0.1 step or on the 0.01 step of a search
+            // from previous, or a hair beside it.
+            Real x = -(previous + 2.1);
+            x += 1.0, x += 1.0, x += 1.0, x -= 1.0, x += 0.1;
+            if (n % 4 == 2) x += 0.1, x -= 0.1, x += 0.01;
+            const Real hair = (n / 4) % 3 == 0 ? 0.0 : ((n / 4) % 3 == 1 ? 1e-12 : -1e-12);
+            alk = 50000.0 * carbonate_balance(x + hair, tic, 0.0, t, tds, salt);
+            if (!(alk > 0.0)) continue;
+        }
+        for (Real move : moves) {
+            const Real start = previous + move;
+            const Real expected = plain_search_ph(tic, alk, t, tds, salt, start);
+            ASSERT_EQ(carbonate_equilibrium(tic, alk, t, tds, salt, start).ph, expected)
+                << "tic " << tic << " alk " << alk << " t " << t << " tds " << tds << " start " << start;
+            // The same with the activity of the last pH kept.
+            Real exponent = -start, power = std::pow(10.0, -start);
+            ASSERT_EQ(carbonate_equilibrium(tic, alk, t, tds, salt, start, exponent, power).ph, expected)
+                << "kept, tic " << tic << " alk " << alk << " t " << t << " tds " << tds << " start " << start;
+            ++cases;
+        }
+    }
+    EXPECT_GT(cases, 12000);
+}
+
+TEST(CarbonateEquilibrium, KeptHydrogenIonActivityGivesTheSameSpeciesAsAFreshSearch) {
+    // One cell's successive searches: the same pH again, then waters that
+    // move the pH, then back; the kept activity must follow every change.
+    struct Water {
+        Real tic, alk, t, tds;
+    };
+    const Water waters[] = {{12, 50, 20, 100},  {12, 50, 20.5, 100}, {12, 50, 20.5, 100}, {30, 20, 5, 300},
+                            {0.5, 120, 28, 10}, {12, 50, 20, 100},   {12, 50, 20, 100}};
+    Real exponent = 0.0, power = 1.0, previous = 0.0;
+    for (const Water& w : waters) {
+        const CarbonateState fresh = carbonate_equilibrium(w.tic, w.alk, w.t, w.tds, false, previous);
+        const CarbonateState kept = carbonate_equilibrium(w.tic, w.alk, w.t, w.tds, false, previous, exponent, power);
+        EXPECT_EQ(kept.ph, fresh.ph);
+        EXPECT_EQ(kept.carbon_dioxide, fresh.carbon_dioxide) << w.tic << " " << w.alk << " " << w.t;
+        EXPECT_EQ(kept.bicarbonate, fresh.bicarbonate);
+        EXPECT_EQ(kept.carbonate, fresh.carbonate);
+        EXPECT_EQ(exponent, -kept.ph);
+        EXPECT_EQ(power, std::pow(10.0, exponent));
+        previous = kept.ph;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Surface gas transfer: one segment, one layer, depth hm metres, velocity um
 // metres per second, wind w.

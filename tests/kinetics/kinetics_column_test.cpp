@@ -221,6 +221,34 @@ TEST(AlgalGrowth, InTheDarkAlgaeOnlyRespireAndDie) {
     }
 }
 
+TEST(AlgalGrowth, LightDownTheColumnIsTheSameAfterANight) {
+    // Day, night, day: the night leaves every layer without light and the
+    // next day's light down the column is the first day's, bit for bit.
+    ColumnLayout g;
+    g.active_layers = 3;
+    KineticsCase kc(g);
+    ModelState& s = kc.s();
+    const Dimensions& d = s.dims;
+    for (int jc : {d.PO4_INDEX, d.NH4_INDEX, d.NO3_INDEX}) kc.fill(jc, 1.0);
+    kc.fill(d.ALGAE_FIRST_INDEX, 2.0);
+    kc.fill(d.DO_INDEX, 8.0);
+    kc.activate({d.ALGAE_FIRST_INDEX});
+    kc.kin.TEMPERATURE_MULTIPLIERS(s);
+    auto light_at = [&](Real sron) {
+        s.wb.SRON(1) = sron;
+        kc.kin.PROCESS_RATES(s);
+        std::vector<Real> light;
+        for (int k = kc.kt(); k <= kc.kb(); ++k) light.push_back(s.conc.ALGAL_LIGHT_LIMIT(k, 2, 1));
+        return light;
+    };
+    const std::vector<Real> day = light_at(300.0);
+    ASSERT_EQ(day.size(), 3u);
+    EXPECT_GT(day[0], day[2]);
+    EXPECT_GT(day[2], 0.0);
+    for (Real night : light_at(0.0)) EXPECT_EQ(night, 0.0);
+    EXPECT_EQ(light_at(300.0), day);
+}
+
 // Sediment passed down a column arrives spread over the receiving cell's
 // volume, so the compartment neither creates nor loses mass where the cells
 // differ in width or thickness.
