@@ -37,6 +37,12 @@ public:
     Array2<Real> DOWNSTREAM_HEAD_LAYER_FLOW_START;
     // Per-segment work values of the eddy viscosity (depth of the column).
     Array1<Real> COLUMN_DEPTH;
+    // The hydraulic radius of each face cell below the surface layer at its
+    // last Manning friction, m, and that radius to the power 0.3333333: the
+    // radius follows the fixed geometry there, so the power is taken again
+    // only when the radius differs (NaN until the first).
+    Array2<Real> MANNING_RADIUS;
+    Array2<Real> MANNING_RADIUS_POWER;
     // The first segment of the attempt whose surface rose above the top of
     // the grid (0: none), and that surface, m.  The stability scan rejects
     // the attempt for it.
@@ -86,7 +92,7 @@ void CHECK_HYDRODYNAMICS_FINITE(ModelState& s);
 void BOUNDARY_COLUMNS_AND_PRESSURE(Model& model);
 void WIND_AND_JUNCTION_MOMENTUM(Model& model);
 void VERTICAL_EDDY_VISCOSITY_OF_BRANCH(Model& model);
-void MOMENTUM_TERMS_OF_BRANCH(ModelState& s);
+void MOMENTUM_TERMS_OF_BRANCH(Model& model);
 void SURFACE_EQUATION_SUMS(ModelState& s);
 void WATER_SURFACE_OF_BRANCH(Model& model);
 void INFLOW_PLACEMENT(Model& model);

@@ -1,5 +1,6 @@
 // The head of the time loop, the repeat point and the outlets of every branch.
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "core/errors.hpp"
@@ -14,6 +15,9 @@ void Hydrodynamics::HYDRODYNAMICS(const ModelState& s) {
     UPSTREAM_HEAD_LAYER_FLOW_START.allocate("UPSTREAM_HEAD_LAYER_FLOW_START", d.NLAYERS, d.NBRANCHES);
     DOWNSTREAM_HEAD_LAYER_FLOW_START.allocate("DOWNSTREAM_HEAD_LAYER_FLOW_START", d.NLAYERS, d.NBRANCHES);
     COLUMN_DEPTH.allocate("COLUMN_DEPTH", d.NSEGMENTS);
+    MANNING_RADIUS.allocate("MANNING_RADIUS", d.NLAYERS, d.NSEGMENTS);
+    MANNING_RADIUS.fill(std::numeric_limits<Real>::quiet_NaN());
+    MANNING_RADIUS_POWER.allocate("MANNING_RADIUS_POWER", d.NLAYERS, d.NSEGMENTS);
 }
 
 void LOOP_HEAD(Model& model) {

@@ -3,6 +3,7 @@
 // surface equation; and the first branch loop that runs them in order.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "driver/model.hpp"
 #include "hydrodynamics/hydrodynamics.hpp"
@@ -18,6 +19,26 @@ bool in_waterbody(const ModelState& s, Integer jb, Integer jw) {
 
 constexpr Real AZ_MIN = 1.4e-6;  // m^2/s, molecular viscosity floor
 constexpr Real DZ_MIN = 1.4e-7;  // m^2/s, molecular diffusivity floor
+
+// exp(x) that keeps its last argument and value and evaluates again only
+// when the argument changes.  Down a column the argument often stays put
+// (the wave shear decay at its floor, the Richardson number at its cap), and
+// an equal argument gives the identical value: +0 and -0 compare equal and
+// have the same exponential, and NaN never compares equal.
+class LastExp {
+public:
+    Real operator()(Real x) {
+        if (!(x == arg_)) {
+            arg_ = x;
+            value_ = std::exp(x);
+        }
+        return value_;
+    }
+
+private:
+    Real arg_ = std::numeric_limits<Real>::quiet_NaN();
+    Real value_ = 0.0;
+};
 
 }  // namespace
 
@@ -105,12 +126,12 @@ void WIND_AND_JUNCTION_MOMENTUM(Model& model) {
 
         // Shear of the lateral inflows, and the decay of wave shear with depth.
         const Real c = s.wbset.LATERAL_INFLOW_FRICTION_FACTOR(jw) * 0.125;
+        LastExp decay;
         for (Integer k = KT; k <= sg.BOTTOM_LAYER_RIGHT_FACE(i); ++k) {
             const Real h = k == KT ? sg.SURFACE_LAYER_THICKNESS_OLD(i) : s.wb.LAYER_THICKNESS(k, jw);
             const Real v = s.cell.LATERAL_INFLOW_MAGNITUDE(k, i) / (sg.SEGMENT_LENGTH(i) * h);
             s.cell.LATERAL_INFLOW_SHEAR(k, i) = c * s.cell.WATER_DENSITY(k, i) * v * v;
-            s.cell.WIND_SHEAR_DECAY(k, i) =
-                std::exp(std::max(r.WAVE_DECAY_RATE * s.cell.DEPTH_TO_LAYER_BOTTOM(k, i), -30.0));
+            s.cell.WIND_SHEAR_DECAY(k, i) = decay(std::max(r.WAVE_DECAY_RATE * s.cell.DEPTH_TO_LAYER_BOTTOM(k, i), -30.0));
         }
     }
     r.IBRANCH = jb;
@@ -138,6 +159,8 @@ void VERTICAL_EDDY_VISCOSITY_OF_BRANCH(Model& model) {
     else if (formula == "   PARAB") method = PARAB;
     else if (formula == "     RNG") method = RNG;
     else if (formula == "     HSN") method = HSN;
+
+    LastExp damping;
 
     auto depth = [&](Integer i) {
         const Integer kb = sg.BOTTOM_LAYER(i);
@@ -219,9 +242,11 @@ void VERTICAL_EDDY_VISCOSITY_OF_BRANCH(Model& model) {
             const Real dz = k == KT ? sg.SURFACE_LAYER_CENTRE_DISTANCE(i) : DZC(k, jw);
             Real ri = GRAVITY * ((rho(k + 1, i) - rho(k, i)) + (rho(k + 1, i + 1) - rho(k, i + 1))) / (2.0 * dz) /
                       (SHEAR2(k, i) * 1000.0 + 1e-20);
-            ri = std::max(ri, std::log(a0 / azmax) / 1.5);
+            // Where the water is stable (ri >= 0) and a0 <= azmax, the
+            // logarithm is at most 0 and cannot raise ri: it is left out.
+            if (!(ri >= 0.0 && a0 <= azmax)) ri = std::max(ri, std::log(a0 / azmax) / 1.5);
             ri = std::min(ri, 10.0);
-            const Real e = std::exp(-1.5 * ri);
+            const Real e = damping(-1.5 * ri);
             AZ(k, i) = std::max(e * a0 + (1.0 - e) * AZ_MIN, AZ_MIN);
             const Real a = (k == KT && (method == NICK || method == PARAB || method == RNG)) ? AZ(k, i) : a0;
             DZ(k, i) = std::max(0.14 * ((1.0 - e) * DZ_MIN + e * a), DZ_MIN);
@@ -255,7 +280,8 @@ void VERTICAL_EDDY_VISCOSITY_OF_BRANCH(Model& model) {
         }
 }
 
-void MOMENTUM_TERMS_OF_BRANCH(ModelState& s) {
+void MOMENTUM_TERMS_OF_BRANCH(Model& model) {
+    ModelState& s = model.state;
     RunScalars& r = s.run;
     SegmentArrays& sg = s.seg;
     CellFields& c = s.cell;
@@ -271,6 +297,8 @@ void MOMENTUM_TERMS_OF_BRANCH(ModelState& s) {
     const bool manning = s.wb.MANNING_FRICTION(jw);
 
     auto& CF = c.BED_FRICTION_COEFFICIENT;
+    auto& radius_key = model.hydro.MANNING_RADIUS;
+    auto& radius_power = model.hydro.MANNING_RADIUS_POWER;
     for (Integer i = iu; i <= id; ++i)
         for (Integer k = 1; k <= s.dims.NLAYERS; ++k) SB(k, i) = CF(k, i) = 0.0;
 
@@ -305,6 +333,16 @@ void MOMENTUM_TERMS_OF_BRANCH(ModelState& s) {
             if (manning) return GRAVITY * n * n / std::pow(radius, surface ? 0.33333333 : 0.3333333);
             return n == 0.0 ? 0.0 : GRAVITY / (n * n);
         };
+        // Below the surface layer: the power of the radius from the last
+        // friction of this cell while the radius is the same.
+        auto friction_below = [&](Integer k, Real radius) {
+            if (!manning) return friction(radius, false);
+            if (!(radius == radius_key(k, i))) {
+                radius_key(k, i) = radius;
+                radius_power(k, i) = std::pow(radius, 0.3333333);
+            }
+            return GRAVITY * n * n / radius_power(k, i);
+        };
         auto bed_below = [&](Integer k, Integer k_below) { return std::max(BR(k, i) - BR(k_below, i), 0.0); };
         auto bed_shear = [&](Integer k, Real f, Real p) {
             CF(k, i) = f * p * std::fabs(U(k, i));
@@ -319,13 +357,13 @@ void MOMENTUM_TERMS_OF_BRANCH(ModelState& s) {
         if (!single) {
             for (Integer k = KT + 1; k <= kbr - 1; ++k) {
                 const Real p = 2.0 * H(k, jw) + bed_below(k, k + 1);
-                bed_shear(k, friction(c.BHR(k, i) / p, false), p);
+                bed_shear(k, friction_below(k, c.BHR(k, i) / p), p);
             }
             if (kbr != KT) {
                 const Integer k = kbr;
                 const Real rad = c.BHR(k, i) / (2.0 * H(k, jw) + BR(k, i));
                 const Real p = kbr != kb ? 2.0 * H(k, jw) + bed_below(k, k + 1) : 2.0 * H(k, jw) + BR(k, i);
-                bed_shear(k, friction(rad, false), p);
+                bed_shear(k, friction_below(k, rad), p);
             }
             SB(KT, i) += ST(KT + 1, i);
             for (Integer k = KT + 1; k <= kbr - 1; ++k) SB(k, i) += ST(k + 1, i);
@@ -451,7 +489,7 @@ void MOMENTUM_TERMS(Model& model) {
         BOUNDARY_COLUMNS_AND_PRESSURE(model);
         WIND_AND_JUNCTION_MOMENTUM(model);
         VERTICAL_EDDY_VISCOSITY_OF_BRANCH(model);
-        MOMENTUM_TERMS_OF_BRANCH(s);
+        MOMENTUM_TERMS_OF_BRANCH(model);
         SURFACE_EQUATION_SUMS(s);
     });
 }
