@@ -43,6 +43,11 @@ public:
     // only when the radius differs (NaN until the first).
     Array2<Real> MANNING_RADIUS;
     Array2<Real> MANNING_RADIUS_POWER;
+    // The longitudinal momentum flux and the area times velocity gradient
+    // through the middle of each layer's cell of the segment last passed
+    // (layer), for the next face of the branch.
+    Array1<Real> CELL_MIDDLE_MOMENTUM_FLUX;
+    Array1<Real> CELL_MIDDLE_MOMENTUM_GRADIENT;
     // The first segment of the attempt whose surface rose above the top of
     // the grid (0: none), and that surface, m.  The stability scan rejects
     // the attempt for it.

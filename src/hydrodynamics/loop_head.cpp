@@ -18,6 +18,8 @@ void Hydrodynamics::HYDRODYNAMICS(const ModelState& s) {
     MANNING_RADIUS.allocate("MANNING_RADIUS", d.NLAYERS, d.NSEGMENTS);
     MANNING_RADIUS.fill(std::numeric_limits<Real>::quiet_NaN());
     MANNING_RADIUS_POWER.allocate("MANNING_RADIUS_POWER", d.NLAYERS, d.NSEGMENTS);
+    CELL_MIDDLE_MOMENTUM_FLUX.allocate("CELL_MIDDLE_MOMENTUM_FLUX", d.NLAYERS);
+    CELL_MIDDLE_MOMENTUM_GRADIENT.allocate("CELL_MIDDLE_MOMENTUM_GRADIENT", d.NLAYERS);
 }
 
 void LOOP_HEAD(Model& model) {

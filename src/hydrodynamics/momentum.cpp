@@ -299,8 +299,15 @@ void MOMENTUM_TERMS_OF_BRANCH(Model& model) {
     auto& CF = c.BED_FRICTION_COEFFICIENT;
     auto& radius_key = model.hydro.MANNING_RADIUS;
     auto& radius_power = model.hydro.MANNING_RADIUS_POWER;
-    for (Integer i = iu; i <= id; ++i)
-        for (Integer k = 1; k <= s.dims.NLAYERS; ++k) SB(k, i) = CF(k, i) = 0.0;
+    // Bed shear and friction start from nothing, but for the face layers
+    // KT .. `top` that the bed friction below assigns whole.
+    auto clear_rows = [&](Integer i, Integer top) {
+        for (Integer k = 1; k < KT; ++k) SB(k, i) = CF(k, i) = 0.0;
+        for (Integer k = std::max(top + 1, 1); k <= s.dims.NLAYERS; ++k) SB(k, i) = CF(k, i) = 0.0;
+    };
+    for (Integer i = iu; i <= id - 1; ++i)
+        clear_rows(i, !sg.SINGLE_LAYER_SEGMENT(i) && sg.BOTTOM_LAYER_RIGHT_FACE(i) > KT ? sg.BOTTOM_LAYER_RIGHT_FACE(i) : KT);
+    clear_rows(id, KT - 1);
 
     for (Integer i = iu; i <= id - 1; ++i) {
         const Integer kti = sg.SURFACE_LAYER_OF_SEGMENT(i);
@@ -371,23 +378,35 @@ void MOMENTUM_TERMS_OF_BRANCH(Model& model) {
         SB(kbr, i) += tw * D(kbr, i) * 0.5 * (BR(kbr - 1, i) + BR(kbr, i));
     }
 
-    // Longitudinal advection and diffusion of momentum.
+    // Longitudinal advection and diffusion of momentum.  Both are
+    // differences of a flux through the middle of each cell, between the
+    // face's two neighbours: the flux through the middle of cell i + 1 is
+    // the right flux of face i and the left flux of face i + 1, taken once
+    // and kept for the next face down to the bottom of both faces.
     const Real ax = s.wbset.HORIZONTAL_EDDY_VISCOSITY(jw);
+    auto& advected = model.hydro.CELL_MIDDLE_MOMENTUM_FLUX;
+    auto& diffused = model.hydro.CELL_MIDDLE_MOMENTUM_GRADIENT;
+    // Through the middle of cell (k, j): the upwind momentum carried by the
+    // mean velocity of its faces, and the velocity gradient times the area.
+    auto advected_at = [&](Integer k, Integer j, Real a) {
+        const Real u = 0.5 * (U(k, j - 1) + U(k, j));
+        const Real w = u >= 0.0 ? 1.0 : 0.0;
+        return a * u * (w * U(k, j - 1) + (1.0 - w) * U(k, j));
+    };
+    auto diffused_at = [&](Integer k, Integer j, Real a) { return (U(k, j) - U(k, j - 1)) * a / sg.SEGMENT_LENGTH(j); };
     for (Integer i = iu; i <= id - 1; ++i) {
+        const Integer kept = i > iu ? sg.BOTTOM_LAYER_RIGHT_FACE(i - 1) : KT - 1;
         for (Integer k = KT; k <= sg.BOTTOM_LAYER_RIGHT_FACE(i); ++k) {
             const Real a1 = k == KT ? sg.SURFACE_CELL_AREA_OLD(i + 1) : c.CELL_AREA(k, i + 1);
             const Real a0 = k == KT ? sg.SURFACE_CELL_AREA_OLD(i) : c.CELL_AREA(k, i);
-            const Real ur = 0.5 * (U(k, i) + U(k, i + 1));
-            const Real ul = 0.5 * (U(k, i - 1) + U(k, i));
-            const Real wr = ur >= 0.0 ? 1.0 : 0.0;
-            const Real wl = ul >= 0.0 ? 1.0 : 0.0;
-            c.HORIZONTAL_MOMENTUM_ADVECTION(k, i) =
-                (a1 * ur * (wr * U(k, i) + (1.0 - wr) * U(k, i + 1)) - a0 * ul * (wl * U(k, i - 1) + (1.0 - wl) * U(k, i))) /
-                sg.SEGMENT_CENTRE_DISTANCE(i);
-            c.HORIZONTAL_MOMENTUM_DIFFUSION(k, i) =
-                ax *
-                ((U(k, i + 1) - U(k, i)) * a1 / sg.SEGMENT_LENGTH(i + 1) - (U(k, i) - U(k, i - 1)) * a0 / sg.SEGMENT_LENGTH(i)) /
-                sg.SEGMENT_CENTRE_DISTANCE(i);
+            const Real left_advected = k <= kept ? advected(k) : advected_at(k, i, a0);
+            const Real left_diffused = k <= kept ? diffused(k) : diffused_at(k, i, a0);
+            const Real right_advected = advected_at(k, i + 1, a1);
+            const Real right_diffused = diffused_at(k, i + 1, a1);
+            advected(k) = right_advected;
+            diffused(k) = right_diffused;
+            c.HORIZONTAL_MOMENTUM_ADVECTION(k, i) = (right_advected - left_advected) / sg.SEGMENT_CENTRE_DISTANCE(i);
+            c.HORIZONTAL_MOMENTUM_DIFFUSION(k, i) = ax * (right_diffused - left_diffused) / sg.SEGMENT_CENTRE_DISTANCE(i);
         }
     }
 
