@@ -48,6 +48,9 @@ public:
     // (layer), for the next face of the branch.
     Array1<Real> CELL_MIDDLE_MOMENTUM_FLUX;
     Array1<Real> CELL_MIDDLE_MOMENTUM_GRADIENT;
+    // Height above the bed of each interface of the column after the face
+    // last passed by the eddy viscosity (layer), m.
+    Array1<Real> INTERFACE_HEIGHT;
     // The first segment of the attempt whose surface rose above the top of
     // the grid (0: none), and that surface, m.  The stability scan rejects
     // the attempt for it.

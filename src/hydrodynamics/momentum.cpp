@@ -167,9 +167,21 @@ void VERTICAL_EDDY_VISCOSITY_OF_BRANCH(Model& model) {
         return (EL(KT, i) - sg.Z(i) * cosa - EL(kb, i) + H(kb, jw) * cosa) / cosa;
     };
 
+    // Height of each interface of a column above its bed; those of column
+    // i + 1 are kept for the next face, down to `kept_layer` (none when
+    // the last face taken was not face i - 1), with the column's depth.
+    auto height = [&](Integer k, Integer i) {
+        const Integer kb = sg.BOTTOM_LAYER(i);
+        return (EL(k + 1, i) - EL(kb, i) + H(kb, jw) * cosa) / cosa;
+    };
+    auto& next_height = model.hydro.INTERFACE_HEIGHT;
+    Integer last_face = iu - 2, kept_layer = KT;
+    Real next_depth = 0.0;
+
     for (Integer i = iu; i <= id - 1; ++i) {
         if (sg.SINGLE_LAYER_SEGMENT(i)) continue;
         const Integer kbr = sg.BOTTOM_LAYER_RIGHT_FACE(i);
+        if (last_face != i - 1) kept_layer = KT;
         // Squared shear at every interface of the face.
         {
             const Real dz = 0.5 * (sg.SURFACE_LAYER_CENTRE_DISTANCE(i) + sg.SURFACE_LAYER_CENTRE_DISTANCE(i + 1));
@@ -180,7 +192,7 @@ void VERTICAL_EDDY_VISCOSITY_OF_BRANCH(Model& model) {
                 SHEAR2(k, i) = d * d;
             }
         }
-        const Real d1 = depth(i), d2 = depth(i + 1);
+        const Real d1 = last_face == i - 1 ? next_depth : depth(i), d2 = depth(i + 1);
         const Real dm = 0.5 * (d1 + d2);
 
         // Friction velocity of the parabolic and RNG forms, from the values
@@ -200,14 +212,14 @@ void VERTICAL_EDDY_VISCOSITY_OF_BRANCH(Model& model) {
 
         // The surface interface first, then those below it down to the face's bottom.
         for (Integer k = KT; k == KT || k <= kbr - 1; ++k) {
-            const Integer kb1 = sg.BOTTOM_LAYER(i), kb2 = sg.BOTTOM_LAYER(i + 1);
             Real z1, z2;
             if (k == KT) {
                 z1 = d1 - sg.SURFACE_LAYER_THICKNESS_OLD(i);
                 z2 = d2 - sg.SURFACE_LAYER_THICKNESS_OLD(i + 1);
             } else {
-                z1 = (EL(k + 1, i) - EL(kb1, i) + H(kb1, jw) * cosa) / cosa;
-                z2 = (EL(k + 1, i + 1) - EL(kb2, i + 1) + H(kb2, jw) * cosa) / cosa;
+                z1 = k <= kept_layer ? next_height(k) : height(k, i);
+                z2 = height(k, i + 1);
+                next_height(k) = z2;
             }
             const Real zbar = 0.5 * (z1 + z2);
             const Real rr = (z1 + z2) / (d1 + d2);
@@ -251,6 +263,9 @@ void VERTICAL_EDDY_VISCOSITY_OF_BRANCH(Model& model) {
             const Real a = (k == KT && (method == NICK || method == PARAB || method == RNG)) ? AZ(k, i) : a0;
             DZ(k, i) = std::max(0.14 * ((1.0 - e) * DZ_MIN + e * a), DZ_MIN);
         }
+        last_face = i;
+        kept_layer = kbr - 1;
+        next_depth = d2;
         if (kbr <= KT + 1 && sg.BOTTOM_LAYER(i) > kbr) {
             AZ(kbr, i) = AZ_MIN;
             DZ(kbr, i) = DZ_MIN;
