@@ -252,12 +252,20 @@ void VERTICAL_EDDY_VISCOSITY_OF_BRANCH(Model& model) {
             }
 
             const Real dz = k == KT ? sg.SURFACE_LAYER_CENTRE_DISTANCE(i) : DZC(k, jw);
-            Real ri = GRAVITY * ((rho(k + 1, i) - rho(k, i)) + (rho(k + 1, i + 1) - rho(k, i + 1))) / (2.0 * dz) /
-                      (SHEAR2(k, i) * 1000.0 + 1e-20);
-            // Where the water is stable (ri >= 0) and a0 <= azmax, the
-            // logarithm is at most 0 and cannot raise ri: it is left out.
-            if (!(ri >= 0.0 && a0 <= azmax)) ri = std::max(ri, std::log(a0 / azmax) / 1.5);
-            ri = std::min(ri, 10.0);
+            const Real buoyancy = GRAVITY * ((rho(k + 1, i) - rho(k, i)) + (rho(k + 1, i + 1) - rho(k, i + 1))) / (2.0 * dz);
+            const Real shear = SHEAR2(k, i) * 1000.0 + 1e-20;
+            Real ri;
+            if (buoyancy > 10.000001 * shear) {
+                // The quotient rounds to 10 or more, which the cap below
+                // makes 10 whatever the floor: the cap itself.
+                ri = 10.0;
+            } else {
+                ri = buoyancy / shear;
+                // Where the water is stable (ri >= 0) and a0 <= azmax, the
+                // logarithm is at most 0 and cannot raise ri: it is left out.
+                if (!(ri >= 0.0 && a0 <= azmax)) ri = std::max(ri, std::log(a0 / azmax) / 1.5);
+                ri = std::min(ri, 10.0);
+            }
             const Real e = damping(-1.5 * ri);
             AZ(k, i) = std::max(e * a0 + (1.0 - e) * AZ_MIN, AZ_MIN);
             const Real a = (k == KT && (method == NICK || method == PARAB || method == RNG)) ? AZ(k, i) : a0;
