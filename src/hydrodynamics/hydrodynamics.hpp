@@ -51,6 +51,12 @@ public:
     // Height above the bed of each interface of the column after the face
     // last passed by the eddy viscosity (layer), m.
     Array1<Real> INTERFACE_HEIGHT;
+    // Per segment: the cosine of the wind's angle to the segment in this
+    // pass; the wind fetch at its last wave period, m, and its power 0.233
+    // (NaN until the first).
+    Array1<Real> WIND_ANGLE_COSINE;
+    Array1<Real> WAVE_FETCH;
+    Array1<Real> WAVE_FETCH_POWER;
     // The first segment of the attempt whose surface rose above the top of
     // the grid (0: none), and that surface, m.  The stability scan rejects
     // the attempt for it.

@@ -21,6 +21,10 @@ void Hydrodynamics::HYDRODYNAMICS(const ModelState& s) {
     CELL_MIDDLE_MOMENTUM_FLUX.allocate("CELL_MIDDLE_MOMENTUM_FLUX", d.NLAYERS);
     CELL_MIDDLE_MOMENTUM_GRADIENT.allocate("CELL_MIDDLE_MOMENTUM_GRADIENT", d.NLAYERS);
     INTERFACE_HEIGHT.allocate("INTERFACE_HEIGHT", d.NLAYERS);
+    WIND_ANGLE_COSINE.allocate("WIND_ANGLE_COSINE", d.NSEGMENTS);
+    WAVE_FETCH.allocate("WAVE_FETCH", d.NSEGMENTS);
+    WAVE_FETCH.fill(std::numeric_limits<Real>::quiet_NaN());
+    WAVE_FETCH_POWER.allocate("WAVE_FETCH_POWER", d.NSEGMENTS);
 }
 
 void LOOP_HEAD(Model& model) {

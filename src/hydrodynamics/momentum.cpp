@@ -51,11 +51,14 @@ void WIND_AND_JUNCTION_MOMENTUM(Model& model) {
     const Integer iu = r.IUPSTREAM_SEGMENT, id = r.IDOWNSTREAM_SEGMENT;
 
     // Wind over each segment: a logarithmic profile to 10 m, the fetch, the
-    // drag coefficient.
+    // drag coefficient.  The cosine of the wind's angle to the segment is
+    // kept for the stresses below.
+    auto& wind_cosine = model.hydro.WIND_ANGLE_COSINE;
+    const Real profile = std::log(s.wbset.WIND_HEIGHT(jw) / 0.01);
     for (Integer i = iu - 1; i <= id + 1; ++i) {
-        Real w10 = s.wb.WIND(jw) * sg.WIND_SHELTERING(i) * 6.907755278982137 / std::log(s.wbset.WIND_HEIGHT(jw) / 0.01);
-        Real fetch = std::cos(s.wb.PHI(jw) - sg.SEGMENT_ORIENTATION(i)) < 0.0 ? br.FETCH_FROM_DOWNSTREAM_END(i, jb)
-                                                                              : br.FETCH_FROM_UPSTREAM_END(i, jb);
+        Real w10 = s.wb.WIND(jw) * sg.WIND_SHELTERING(i) * 6.907755278982137 / profile;
+        wind_cosine(i) = std::cos(s.wb.PHI(jw) - sg.SEGMENT_ORIENTATION(i));
+        Real fetch = wind_cosine(i) < 0.0 ? br.FETCH_FROM_DOWNSTREAM_END(i, jb) : br.FETCH_FROM_UPSTREAM_END(i, jb);
         if (fetch <= 0.0) fetch = sg.SEGMENT_LENGTH(i);
         sg.WIND_FETCH(i) = fetch;
         if (s.wb.FETCH_CORRECTION_ON(jw)) {
@@ -69,16 +72,22 @@ void WIND_AND_JUNCTION_MOMENTUM(Model& model) {
         sg.WIND_DRAG_COEFFICIENT(i) = cd;
     }
 
+    auto& fetch_key = model.hydro.WAVE_FETCH;
+    auto& fetch_power = model.hydro.WAVE_FETCH_POWER;
     for (r.ISEGMENT = iu - 1; r.ISEGMENT <= id; ++r.ISEGMENT) {
         const Integer i = r.ISEGMENT;
         const Real a = s.wb.PHI(jw) - sg.SEGMENT_ORIENTATION(i);
         const Real S = sg.WIND_SPEED_10M(i) * sg.WIND_SPEED_10M(i) * sg.WIND_DRAG_COEFFICIENT(i) * 1.25 / 1000.0 *
                        sg.WIND_STRESS_FACTOR(i);
-        sg.WIND_STRESS_LONGITUDINAL(i) = std::cos(a) * S;
+        sg.WIND_STRESS_LONGITUDINAL(i) = wind_cosine(i) * S;
         sg.WIND_STRESS_LATERAL(i) = std::fabs(std::sin(a)) * S;
-        r.WAVE_PERIOD = sg.WIND_SPEED_10M(i) != 0.0
-                            ? 0.0695 * std::pow(sg.WIND_FETCH(i), 0.233) * std::pow(sg.WIND_SPEED_10M(i), 0.534)
-                            : 0.0;
+        // The fetch of a segment changes only with the wind's quarter: its
+        // power is taken again only when it differs from the last.
+        if (sg.WIND_SPEED_10M(i) != 0.0 && !(sg.WIND_FETCH(i) == fetch_key(i))) {
+            fetch_key(i) = sg.WIND_FETCH(i);
+            fetch_power(i) = std::pow(sg.WIND_FETCH(i), 0.233);
+        }
+        r.WAVE_PERIOD = sg.WIND_SPEED_10M(i) != 0.0 ? 0.0695 * fetch_power(i) * std::pow(sg.WIND_SPEED_10M(i), 0.534) : 0.0;
         r.WAVE_DECAY_RATE = -8.0 * PI * PI / (GRAVITY * r.WAVE_PERIOD * r.WAVE_PERIOD + 1e-20);
 
         // Branches that join this segment from the side.
@@ -129,7 +138,9 @@ void WIND_AND_JUNCTION_MOMENTUM(Model& model) {
         LastExp decay;
         for (Integer k = KT; k <= sg.BOTTOM_LAYER_RIGHT_FACE(i); ++k) {
             const Real h = k == KT ? sg.SURFACE_LAYER_THICKNESS_OLD(i) : s.wb.LAYER_THICKNESS(k, jw);
-            const Real v = s.cell.LATERAL_INFLOW_MAGNITUDE(k, i) / (sg.SEGMENT_LENGTH(i) * h);
+            // Without lateral inflow the quotient is the zero itself.
+            const Real lateral = s.cell.LATERAL_INFLOW_MAGNITUDE(k, i), length_h = sg.SEGMENT_LENGTH(i) * h;
+            const Real v = lateral == 0.0 && length_h > 0.0 ? lateral : lateral / length_h;
             s.cell.LATERAL_INFLOW_SHEAR(k, i) = c * s.cell.WATER_DENSITY(k, i) * v * v;
             s.cell.WIND_SHEAR_DECAY(k, i) = decay(std::max(r.WAVE_DECAY_RATE * s.cell.DEPTH_TO_LAYER_BOTTOM(k, i), -30.0));
         }
