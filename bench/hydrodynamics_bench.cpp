@@ -134,7 +134,7 @@ void timed_step(hs::Model& model, Timer& t) {
         for_each_branch(s, [&] {
             t.time(WATER_SURFACE, [&] { WATER_SURFACE_OF_BRANCH(model); });
             t.time(INFLOW, [&] { INFLOW_PLACEMENT(model); });
-            t.time(VELOCITIES, [&] { VELOCITIES_OF_BRANCH(s); });
+            t.time(VELOCITIES, [&] { VELOCITIES_OF_BRANCH(model); });
         });
         AttemptOutcome outcome;
         t.time(STABILITY, [&] { outcome = STABILITY_SCAN(model); });

@@ -57,6 +57,12 @@ public:
     Array1<Real> WIND_ANGLE_COSINE;
     Array1<Real> WAVE_FETCH;
     Array1<Real> WAVE_FETCH_POWER;
+    // The implicit vertical viscosity of two face columns at a time (layer,
+    // column 1..2): diagonal, right-hand side, and right-hand side after the
+    // forward elimination.
+    Array2<Real> VISCOSITY_DIAGONAL;
+    Array2<Real> VISCOSITY_RIGHT_SIDE;
+    Array2<Real> VISCOSITY_ELIMINATED_RIGHT_SIDE;
     // The first segment of the attempt whose surface rose above the top of
     // the grid (0: none), and that surface, m.  The stability scan rejects
     // the attempt for it.
@@ -110,7 +116,7 @@ void MOMENTUM_TERMS_OF_BRANCH(Model& model);
 void SURFACE_EQUATION_SUMS(ModelState& s);
 void WATER_SURFACE_OF_BRANCH(Model& model);
 void INFLOW_PLACEMENT(Model& model);
-void VELOCITIES_OF_BRANCH(ModelState& s);
+void VELOCITIES_OF_BRANCH(Model& model);
 
 // A new surface of the current branch (its boundary segments included) above
 // the top of the grid: with DLT above DLT_FLOOR the segment is noted for the

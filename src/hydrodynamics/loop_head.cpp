@@ -25,6 +25,9 @@ void Hydrodynamics::HYDRODYNAMICS(const ModelState& s) {
     WAVE_FETCH.allocate("WAVE_FETCH", d.NSEGMENTS);
     WAVE_FETCH.fill(std::numeric_limits<Real>::quiet_NaN());
     WAVE_FETCH_POWER.allocate("WAVE_FETCH_POWER", d.NSEGMENTS);
+    VISCOSITY_DIAGONAL.allocate("VISCOSITY_DIAGONAL", d.NLAYERS, 2);
+    VISCOSITY_RIGHT_SIDE.allocate("VISCOSITY_RIGHT_SIDE", d.NLAYERS, 2);
+    VISCOSITY_ELIMINATED_RIGHT_SIDE.allocate("VISCOSITY_ELIMINATED_RIGHT_SIDE", d.NLAYERS, 2);
 }
 
 void LOOP_HEAD(Model& model) {
