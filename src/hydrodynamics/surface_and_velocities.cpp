@@ -516,9 +516,11 @@ void VELOCITIES_OF_BRANCH(Model& model) {
             else
                 QF(i) = QF(i + 1) + (sg.SURFACE_CELL_AREA(i + 1) - sg.SURFACE_CELL_AREA_OLD(i + 1)) * sg.SEGMENT_LENGTH(i + 1) / dlt -
                         QSS(i + 1);
+            // One correction for every open layer of the face.
+            const Real du = aw > 0.0 ? (QF(i) - m) / aw : 0.0;
             for (Integer k = KT; k <= sg.BOTTOM_LAYER_RIGHT_FACE(i); ++k) {
                 if (c.INTERNAL_WEIR_CELL(k, i)) U(k, i) = 0.0;
-                else if (aw > 0.0) U(k, i) += (QF(i) - m) / aw;
+                else if (aw > 0.0) U(k, i) += du;
             }
         }
     }
