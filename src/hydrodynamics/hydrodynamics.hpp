@@ -37,6 +37,32 @@ public:
     Array2<Real> DOWNSTREAM_HEAD_LAYER_FLOW_START;
     // Per-segment work values of the eddy viscosity (depth of the column).
     Array1<Real> COLUMN_DEPTH;
+    // The hydraulic radius of each face cell below the surface layer at its
+    // last Manning friction, m, and that radius to the power 0.3333333: the
+    // radius follows the fixed geometry there, so the power is taken again
+    // only when the radius differs (NaN until the first).
+    Array2<Real> MANNING_RADIUS;
+    Array2<Real> MANNING_RADIUS_POWER;
+    // The longitudinal momentum flux and the area times velocity gradient
+    // through the middle of each layer's cell of the segment last passed
+    // (layer), for the next face of the branch.
+    Array1<Real> CELL_MIDDLE_MOMENTUM_FLUX;
+    Array1<Real> CELL_MIDDLE_MOMENTUM_GRADIENT;
+    // Height above the bed of each interface of the column after the face
+    // last passed by the eddy viscosity (layer), m.
+    Array1<Real> INTERFACE_HEIGHT;
+    // Per segment: the cosine of the wind's angle to the segment in this
+    // pass; the wind fetch at its last wave period, m, and its power 0.233
+    // (NaN until the first).
+    Array1<Real> WIND_ANGLE_COSINE;
+    Array1<Real> WAVE_FETCH;
+    Array1<Real> WAVE_FETCH_POWER;
+    // The implicit vertical viscosity of two face columns at a time (layer,
+    // column 1..2): diagonal, right-hand side, and right-hand side after the
+    // forward elimination.
+    Array2<Real> VISCOSITY_DIAGONAL;
+    Array2<Real> VISCOSITY_RIGHT_SIDE;
+    Array2<Real> VISCOSITY_ELIMINATED_RIGHT_SIDE;
     // The first segment of the attempt whose surface rose above the top of
     // the grid (0: none), and that surface, m.  The stability scan rejects
     // the attempt for it.
@@ -86,11 +112,11 @@ void CHECK_HYDRODYNAMICS_FINITE(ModelState& s);
 void BOUNDARY_COLUMNS_AND_PRESSURE(Model& model);
 void WIND_AND_JUNCTION_MOMENTUM(Model& model);
 void VERTICAL_EDDY_VISCOSITY_OF_BRANCH(Model& model);
-void MOMENTUM_TERMS_OF_BRANCH(ModelState& s);
+void MOMENTUM_TERMS_OF_BRANCH(Model& model);
 void SURFACE_EQUATION_SUMS(ModelState& s);
 void WATER_SURFACE_OF_BRANCH(Model& model);
 void INFLOW_PLACEMENT(Model& model);
-void VELOCITIES_OF_BRANCH(ModelState& s);
+void VELOCITIES_OF_BRANCH(Model& model);
 
 // A new surface of the current branch (its boundary segments included) above
 // the top of the grid: with DLT above DLT_FLOOR the segment is noted for the

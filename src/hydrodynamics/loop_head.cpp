@@ -1,5 +1,6 @@
 // The head of the time loop, the repeat point and the outlets of every branch.
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "core/errors.hpp"
@@ -14,6 +15,19 @@ void Hydrodynamics::HYDRODYNAMICS(const ModelState& s) {
     UPSTREAM_HEAD_LAYER_FLOW_START.allocate("UPSTREAM_HEAD_LAYER_FLOW_START", d.NLAYERS, d.NBRANCHES);
     DOWNSTREAM_HEAD_LAYER_FLOW_START.allocate("DOWNSTREAM_HEAD_LAYER_FLOW_START", d.NLAYERS, d.NBRANCHES);
     COLUMN_DEPTH.allocate("COLUMN_DEPTH", d.NSEGMENTS);
+    MANNING_RADIUS.allocate("MANNING_RADIUS", d.NLAYERS, d.NSEGMENTS);
+    MANNING_RADIUS.fill(std::numeric_limits<Real>::quiet_NaN());
+    MANNING_RADIUS_POWER.allocate("MANNING_RADIUS_POWER", d.NLAYERS, d.NSEGMENTS);
+    CELL_MIDDLE_MOMENTUM_FLUX.allocate("CELL_MIDDLE_MOMENTUM_FLUX", d.NLAYERS);
+    CELL_MIDDLE_MOMENTUM_GRADIENT.allocate("CELL_MIDDLE_MOMENTUM_GRADIENT", d.NLAYERS);
+    INTERFACE_HEIGHT.allocate("INTERFACE_HEIGHT", d.NLAYERS);
+    WIND_ANGLE_COSINE.allocate("WIND_ANGLE_COSINE", d.NSEGMENTS);
+    WAVE_FETCH.allocate("WAVE_FETCH", d.NSEGMENTS);
+    WAVE_FETCH.fill(std::numeric_limits<Real>::quiet_NaN());
+    WAVE_FETCH_POWER.allocate("WAVE_FETCH_POWER", d.NSEGMENTS);
+    VISCOSITY_DIAGONAL.allocate("VISCOSITY_DIAGONAL", d.NLAYERS, 2);
+    VISCOSITY_RIGHT_SIDE.allocate("VISCOSITY_RIGHT_SIDE", d.NLAYERS, 2);
+    VISCOSITY_ELIMINATED_RIGHT_SIDE.allocate("VISCOSITY_ELIMINATED_RIGHT_SIDE", d.NLAYERS, 2);
 }
 
 void LOOP_HEAD(Model& model) {

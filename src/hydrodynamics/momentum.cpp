@@ -3,6 +3,7 @@
 // surface equation; and the first branch loop that runs them in order.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "driver/model.hpp"
 #include "hydrodynamics/hydrodynamics.hpp"
@@ -19,6 +20,26 @@ bool in_waterbody(const ModelState& s, Integer jb, Integer jw) {
 constexpr Real AZ_MIN = 1.4e-6;  // m^2/s, molecular viscosity floor
 constexpr Real DZ_MIN = 1.4e-7;  // m^2/s, molecular diffusivity floor
 
+// exp(x) that keeps its last argument and value and evaluates again only
+// when the argument changes.  Down a column the argument often stays put
+// (the wave shear decay at its floor, the Richardson number at its cap), and
+// an equal argument gives the identical value: +0 and -0 compare equal and
+// have the same exponential, and NaN never compares equal.
+class LastExp {
+public:
+    Real operator()(Real x) {
+        if (!(x == arg_)) {
+            arg_ = x;
+            value_ = std::exp(x);
+        }
+        return value_;
+    }
+
+private:
+    Real arg_ = std::numeric_limits<Real>::quiet_NaN();
+    Real value_ = 0.0;
+};
+
 }  // namespace
 
 void WIND_AND_JUNCTION_MOMENTUM(Model& model) {
@@ -30,11 +51,14 @@ void WIND_AND_JUNCTION_MOMENTUM(Model& model) {
     const Integer iu = r.IUPSTREAM_SEGMENT, id = r.IDOWNSTREAM_SEGMENT;
 
     // Wind over each segment: a logarithmic profile to 10 m, the fetch, the
-    // drag coefficient.
+    // drag coefficient.  The cosine of the wind's angle to the segment is
+    // kept for the stresses below.
+    auto& wind_cosine = model.hydro.WIND_ANGLE_COSINE;
+    const Real profile = std::log(s.wbset.WIND_HEIGHT(jw) / 0.01);
     for (Integer i = iu - 1; i <= id + 1; ++i) {
-        Real w10 = s.wb.WIND(jw) * sg.WIND_SHELTERING(i) * 6.907755278982137 / std::log(s.wbset.WIND_HEIGHT(jw) / 0.01);
-        Real fetch = std::cos(s.wb.PHI(jw) - sg.SEGMENT_ORIENTATION(i)) < 0.0 ? br.FETCH_FROM_DOWNSTREAM_END(i, jb)
-                                                                              : br.FETCH_FROM_UPSTREAM_END(i, jb);
+        Real w10 = s.wb.WIND(jw) * sg.WIND_SHELTERING(i) * 6.907755278982137 / profile;
+        wind_cosine(i) = std::cos(s.wb.PHI(jw) - sg.SEGMENT_ORIENTATION(i));
+        Real fetch = wind_cosine(i) < 0.0 ? br.FETCH_FROM_DOWNSTREAM_END(i, jb) : br.FETCH_FROM_UPSTREAM_END(i, jb);
         if (fetch <= 0.0) fetch = sg.SEGMENT_LENGTH(i);
         sg.WIND_FETCH(i) = fetch;
         if (s.wb.FETCH_CORRECTION_ON(jw)) {
@@ -48,16 +72,22 @@ void WIND_AND_JUNCTION_MOMENTUM(Model& model) {
         sg.WIND_DRAG_COEFFICIENT(i) = cd;
     }
 
+    auto& fetch_key = model.hydro.WAVE_FETCH;
+    auto& fetch_power = model.hydro.WAVE_FETCH_POWER;
     for (r.ISEGMENT = iu - 1; r.ISEGMENT <= id; ++r.ISEGMENT) {
         const Integer i = r.ISEGMENT;
         const Real a = s.wb.PHI(jw) - sg.SEGMENT_ORIENTATION(i);
         const Real S = sg.WIND_SPEED_10M(i) * sg.WIND_SPEED_10M(i) * sg.WIND_DRAG_COEFFICIENT(i) * 1.25 / 1000.0 *
                        sg.WIND_STRESS_FACTOR(i);
-        sg.WIND_STRESS_LONGITUDINAL(i) = std::cos(a) * S;
+        sg.WIND_STRESS_LONGITUDINAL(i) = wind_cosine(i) * S;
         sg.WIND_STRESS_LATERAL(i) = std::fabs(std::sin(a)) * S;
-        r.WAVE_PERIOD = sg.WIND_SPEED_10M(i) != 0.0
-                            ? 0.0695 * std::pow(sg.WIND_FETCH(i), 0.233) * std::pow(sg.WIND_SPEED_10M(i), 0.534)
-                            : 0.0;
+        // The fetch of a segment changes only with the wind's quarter: its
+        // power is taken again only when it differs from the last.
+        if (sg.WIND_SPEED_10M(i) != 0.0 && !(sg.WIND_FETCH(i) == fetch_key(i))) {
+            fetch_key(i) = sg.WIND_FETCH(i);
+            fetch_power(i) = std::pow(sg.WIND_FETCH(i), 0.233);
+        }
+        r.WAVE_PERIOD = sg.WIND_SPEED_10M(i) != 0.0 ? 0.0695 * fetch_power(i) * std::pow(sg.WIND_SPEED_10M(i), 0.534) : 0.0;
         r.WAVE_DECAY_RATE = -8.0 * PI * PI / (GRAVITY * r.WAVE_PERIOD * r.WAVE_PERIOD + 1e-20);
 
         // Branches that join this segment from the side.
@@ -105,12 +135,14 @@ void WIND_AND_JUNCTION_MOMENTUM(Model& model) {
 
         // Shear of the lateral inflows, and the decay of wave shear with depth.
         const Real c = s.wbset.LATERAL_INFLOW_FRICTION_FACTOR(jw) * 0.125;
+        LastExp decay;
         for (Integer k = KT; k <= sg.BOTTOM_LAYER_RIGHT_FACE(i); ++k) {
             const Real h = k == KT ? sg.SURFACE_LAYER_THICKNESS_OLD(i) : s.wb.LAYER_THICKNESS(k, jw);
-            const Real v = s.cell.LATERAL_INFLOW_MAGNITUDE(k, i) / (sg.SEGMENT_LENGTH(i) * h);
+            // Without lateral inflow the quotient is the zero itself.
+            const Real lateral = s.cell.LATERAL_INFLOW_MAGNITUDE(k, i), length_h = sg.SEGMENT_LENGTH(i) * h;
+            const Real v = lateral == 0.0 && length_h > 0.0 ? lateral : lateral / length_h;
             s.cell.LATERAL_INFLOW_SHEAR(k, i) = c * s.cell.WATER_DENSITY(k, i) * v * v;
-            s.cell.WIND_SHEAR_DECAY(k, i) =
-                std::exp(std::max(r.WAVE_DECAY_RATE * s.cell.DEPTH_TO_LAYER_BOTTOM(k, i), -30.0));
+            s.cell.WIND_SHEAR_DECAY(k, i) = decay(std::max(r.WAVE_DECAY_RATE * s.cell.DEPTH_TO_LAYER_BOTTOM(k, i), -30.0));
         }
     }
     r.IBRANCH = jb;
@@ -139,14 +171,28 @@ void VERTICAL_EDDY_VISCOSITY_OF_BRANCH(Model& model) {
     else if (formula == "     RNG") method = RNG;
     else if (formula == "     HSN") method = HSN;
 
+    LastExp damping;
+
     auto depth = [&](Integer i) {
         const Integer kb = sg.BOTTOM_LAYER(i);
         return (EL(KT, i) - sg.Z(i) * cosa - EL(kb, i) + H(kb, jw) * cosa) / cosa;
     };
 
+    // Height of each interface of a column above its bed; those of column
+    // i + 1 are kept for the next face, down to `kept_layer` (none when
+    // the last face taken was not face i - 1), with the column's depth.
+    auto height = [&](Integer k, Integer i) {
+        const Integer kb = sg.BOTTOM_LAYER(i);
+        return (EL(k + 1, i) - EL(kb, i) + H(kb, jw) * cosa) / cosa;
+    };
+    auto& next_height = model.hydro.INTERFACE_HEIGHT;
+    Integer last_face = iu - 2, kept_layer = KT;
+    Real next_depth = 0.0;
+
     for (Integer i = iu; i <= id - 1; ++i) {
         if (sg.SINGLE_LAYER_SEGMENT(i)) continue;
         const Integer kbr = sg.BOTTOM_LAYER_RIGHT_FACE(i);
+        if (last_face != i - 1) kept_layer = KT;
         // Squared shear at every interface of the face.
         {
             const Real dz = 0.5 * (sg.SURFACE_LAYER_CENTRE_DISTANCE(i) + sg.SURFACE_LAYER_CENTRE_DISTANCE(i + 1));
@@ -157,7 +203,7 @@ void VERTICAL_EDDY_VISCOSITY_OF_BRANCH(Model& model) {
                 SHEAR2(k, i) = d * d;
             }
         }
-        const Real d1 = depth(i), d2 = depth(i + 1);
+        const Real d1 = last_face == i - 1 ? next_depth : depth(i), d2 = depth(i + 1);
         const Real dm = 0.5 * (d1 + d2);
 
         // Friction velocity of the parabolic and RNG forms, from the values
@@ -177,14 +223,14 @@ void VERTICAL_EDDY_VISCOSITY_OF_BRANCH(Model& model) {
 
         // The surface interface first, then those below it down to the face's bottom.
         for (Integer k = KT; k == KT || k <= kbr - 1; ++k) {
-            const Integer kb1 = sg.BOTTOM_LAYER(i), kb2 = sg.BOTTOM_LAYER(i + 1);
             Real z1, z2;
             if (k == KT) {
                 z1 = d1 - sg.SURFACE_LAYER_THICKNESS_OLD(i);
                 z2 = d2 - sg.SURFACE_LAYER_THICKNESS_OLD(i + 1);
             } else {
-                z1 = (EL(k + 1, i) - EL(kb1, i) + H(kb1, jw) * cosa) / cosa;
-                z2 = (EL(k + 1, i + 1) - EL(kb2, i + 1) + H(kb2, jw) * cosa) / cosa;
+                z1 = k <= kept_layer ? next_height(k) : height(k, i);
+                z2 = height(k, i + 1);
+                next_height(k) = z2;
             }
             const Real zbar = 0.5 * (z1 + z2);
             const Real rr = (z1 + z2) / (d1 + d2);
@@ -217,15 +263,28 @@ void VERTICAL_EDDY_VISCOSITY_OF_BRANCH(Model& model) {
             }
 
             const Real dz = k == KT ? sg.SURFACE_LAYER_CENTRE_DISTANCE(i) : DZC(k, jw);
-            Real ri = GRAVITY * ((rho(k + 1, i) - rho(k, i)) + (rho(k + 1, i + 1) - rho(k, i + 1))) / (2.0 * dz) /
-                      (SHEAR2(k, i) * 1000.0 + 1e-20);
-            ri = std::max(ri, std::log(a0 / azmax) / 1.5);
-            ri = std::min(ri, 10.0);
-            const Real e = std::exp(-1.5 * ri);
+            const Real buoyancy = GRAVITY * ((rho(k + 1, i) - rho(k, i)) + (rho(k + 1, i + 1) - rho(k, i + 1))) / (2.0 * dz);
+            const Real shear = SHEAR2(k, i) * 1000.0 + 1e-20;
+            Real ri;
+            if (buoyancy > 10.000001 * shear) {
+                // The quotient rounds to 10 or more, which the cap below
+                // makes 10 whatever the floor: the cap itself.
+                ri = 10.0;
+            } else {
+                ri = buoyancy / shear;
+                // Where the water is stable (ri >= 0) and a0 <= azmax, the
+                // logarithm is at most 0 and cannot raise ri: it is left out.
+                if (!(ri >= 0.0 && a0 <= azmax)) ri = std::max(ri, std::log(a0 / azmax) / 1.5);
+                ri = std::min(ri, 10.0);
+            }
+            const Real e = damping(-1.5 * ri);
             AZ(k, i) = std::max(e * a0 + (1.0 - e) * AZ_MIN, AZ_MIN);
             const Real a = (k == KT && (method == NICK || method == PARAB || method == RNG)) ? AZ(k, i) : a0;
             DZ(k, i) = std::max(0.14 * ((1.0 - e) * DZ_MIN + e * a), DZ_MIN);
         }
+        last_face = i;
+        kept_layer = kbr - 1;
+        next_depth = d2;
         if (kbr <= KT + 1 && sg.BOTTOM_LAYER(i) > kbr) {
             AZ(kbr, i) = AZ_MIN;
             DZ(kbr, i) = DZ_MIN;
@@ -255,7 +314,8 @@ void VERTICAL_EDDY_VISCOSITY_OF_BRANCH(Model& model) {
         }
 }
 
-void MOMENTUM_TERMS_OF_BRANCH(ModelState& s) {
+void MOMENTUM_TERMS_OF_BRANCH(Model& model) {
+    ModelState& s = model.state;
     RunScalars& r = s.run;
     SegmentArrays& sg = s.seg;
     CellFields& c = s.cell;
@@ -271,8 +331,17 @@ void MOMENTUM_TERMS_OF_BRANCH(ModelState& s) {
     const bool manning = s.wb.MANNING_FRICTION(jw);
 
     auto& CF = c.BED_FRICTION_COEFFICIENT;
-    for (Integer i = iu; i <= id; ++i)
-        for (Integer k = 1; k <= s.dims.NLAYERS; ++k) SB(k, i) = CF(k, i) = 0.0;
+    auto& radius_key = model.hydro.MANNING_RADIUS;
+    auto& radius_power = model.hydro.MANNING_RADIUS_POWER;
+    // Bed shear and friction start from nothing, but for the face layers
+    // KT .. `top` that the bed friction below assigns whole.
+    auto clear_rows = [&](Integer i, Integer top) {
+        for (Integer k = 1; k < KT; ++k) SB(k, i) = CF(k, i) = 0.0;
+        for (Integer k = std::max(top + 1, 1); k <= s.dims.NLAYERS; ++k) SB(k, i) = CF(k, i) = 0.0;
+    };
+    for (Integer i = iu; i <= id - 1; ++i)
+        clear_rows(i, !sg.SINGLE_LAYER_SEGMENT(i) && sg.BOTTOM_LAYER_RIGHT_FACE(i) > KT ? sg.BOTTOM_LAYER_RIGHT_FACE(i) : KT);
+    clear_rows(id, KT - 1);
 
     for (Integer i = iu; i <= id - 1; ++i) {
         const Integer kti = sg.SURFACE_LAYER_OF_SEGMENT(i);
@@ -305,6 +374,16 @@ void MOMENTUM_TERMS_OF_BRANCH(ModelState& s) {
             if (manning) return GRAVITY * n * n / std::pow(radius, surface ? 0.33333333 : 0.3333333);
             return n == 0.0 ? 0.0 : GRAVITY / (n * n);
         };
+        // Below the surface layer: the power of the radius from the last
+        // friction of this cell while the radius is the same.
+        auto friction_below = [&](Integer k, Real radius) {
+            if (!manning) return friction(radius, false);
+            if (!(radius == radius_key(k, i))) {
+                radius_key(k, i) = radius;
+                radius_power(k, i) = std::pow(radius, 0.3333333);
+            }
+            return GRAVITY * n * n / radius_power(k, i);
+        };
         auto bed_below = [&](Integer k, Integer k_below) { return std::max(BR(k, i) - BR(k_below, i), 0.0); };
         auto bed_shear = [&](Integer k, Real f, Real p) {
             CF(k, i) = f * p * std::fabs(U(k, i));
@@ -319,13 +398,13 @@ void MOMENTUM_TERMS_OF_BRANCH(ModelState& s) {
         if (!single) {
             for (Integer k = KT + 1; k <= kbr - 1; ++k) {
                 const Real p = 2.0 * H(k, jw) + bed_below(k, k + 1);
-                bed_shear(k, friction(c.BHR(k, i) / p, false), p);
+                bed_shear(k, friction_below(k, c.BHR(k, i) / p), p);
             }
             if (kbr != KT) {
                 const Integer k = kbr;
                 const Real rad = c.BHR(k, i) / (2.0 * H(k, jw) + BR(k, i));
                 const Real p = kbr != kb ? 2.0 * H(k, jw) + bed_below(k, k + 1) : 2.0 * H(k, jw) + BR(k, i);
-                bed_shear(k, friction(rad, false), p);
+                bed_shear(k, friction_below(k, rad), p);
             }
             SB(KT, i) += ST(KT + 1, i);
             for (Integer k = KT + 1; k <= kbr - 1; ++k) SB(k, i) += ST(k + 1, i);
@@ -333,23 +412,35 @@ void MOMENTUM_TERMS_OF_BRANCH(ModelState& s) {
         SB(kbr, i) += tw * D(kbr, i) * 0.5 * (BR(kbr - 1, i) + BR(kbr, i));
     }
 
-    // Longitudinal advection and diffusion of momentum.
+    // Longitudinal advection and diffusion of momentum.  Both are
+    // differences of a flux through the middle of each cell, between the
+    // face's two neighbours: the flux through the middle of cell i + 1 is
+    // the right flux of face i and the left flux of face i + 1, taken once
+    // and kept for the next face down to the bottom of both faces.
     const Real ax = s.wbset.HORIZONTAL_EDDY_VISCOSITY(jw);
+    auto& advected = model.hydro.CELL_MIDDLE_MOMENTUM_FLUX;
+    auto& diffused = model.hydro.CELL_MIDDLE_MOMENTUM_GRADIENT;
+    // Through the middle of cell (k, j): the upwind momentum carried by the
+    // mean velocity of its faces, and the velocity gradient times the area.
+    auto advected_at = [&](Integer k, Integer j, Real a) {
+        const Real u = 0.5 * (U(k, j - 1) + U(k, j));
+        const Real w = u >= 0.0 ? 1.0 : 0.0;
+        return a * u * (w * U(k, j - 1) + (1.0 - w) * U(k, j));
+    };
+    auto diffused_at = [&](Integer k, Integer j, Real a) { return (U(k, j) - U(k, j - 1)) * a / sg.SEGMENT_LENGTH(j); };
     for (Integer i = iu; i <= id - 1; ++i) {
+        const Integer kept = i > iu ? sg.BOTTOM_LAYER_RIGHT_FACE(i - 1) : KT - 1;
         for (Integer k = KT; k <= sg.BOTTOM_LAYER_RIGHT_FACE(i); ++k) {
             const Real a1 = k == KT ? sg.SURFACE_CELL_AREA_OLD(i + 1) : c.CELL_AREA(k, i + 1);
             const Real a0 = k == KT ? sg.SURFACE_CELL_AREA_OLD(i) : c.CELL_AREA(k, i);
-            const Real ur = 0.5 * (U(k, i) + U(k, i + 1));
-            const Real ul = 0.5 * (U(k, i - 1) + U(k, i));
-            const Real wr = ur >= 0.0 ? 1.0 : 0.0;
-            const Real wl = ul >= 0.0 ? 1.0 : 0.0;
-            c.HORIZONTAL_MOMENTUM_ADVECTION(k, i) =
-                (a1 * ur * (wr * U(k, i) + (1.0 - wr) * U(k, i + 1)) - a0 * ul * (wl * U(k, i - 1) + (1.0 - wl) * U(k, i))) /
-                sg.SEGMENT_CENTRE_DISTANCE(i);
-            c.HORIZONTAL_MOMENTUM_DIFFUSION(k, i) =
-                ax *
-                ((U(k, i + 1) - U(k, i)) * a1 / sg.SEGMENT_LENGTH(i + 1) - (U(k, i) - U(k, i - 1)) * a0 / sg.SEGMENT_LENGTH(i)) /
-                sg.SEGMENT_CENTRE_DISTANCE(i);
+            const Real left_advected = k <= kept ? advected(k) : advected_at(k, i, a0);
+            const Real left_diffused = k <= kept ? diffused(k) : diffused_at(k, i, a0);
+            const Real right_advected = advected_at(k, i + 1, a1);
+            const Real right_diffused = diffused_at(k, i + 1, a1);
+            advected(k) = right_advected;
+            diffused(k) = right_diffused;
+            c.HORIZONTAL_MOMENTUM_ADVECTION(k, i) = (right_advected - left_advected) / sg.SEGMENT_CENTRE_DISTANCE(i);
+            c.HORIZONTAL_MOMENTUM_DIFFUSION(k, i) = ax * (right_diffused - left_diffused) / sg.SEGMENT_CENTRE_DISTANCE(i);
         }
     }
 
@@ -451,7 +542,7 @@ void MOMENTUM_TERMS(Model& model) {
         BOUNDARY_COLUMNS_AND_PRESSURE(model);
         WIND_AND_JUNCTION_MOMENTUM(model);
         VERTICAL_EDDY_VISCOSITY_OF_BRANCH(model);
-        MOMENTUM_TERMS_OF_BRANCH(s);
+        MOMENTUM_TERMS_OF_BRANCH(model);
         SURFACE_EQUATION_SUMS(s);
     });
 }

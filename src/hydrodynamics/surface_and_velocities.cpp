@@ -295,7 +295,8 @@ void INFLOW_PLACEMENT(Model& model) {
         for (Integer k = KT; k <= sg.BOTTOM_LAYER(id); ++k) c.U(k, id) = br.QOUT(k, jb) / face_area(k, id);
 }
 
-void VELOCITIES_OF_BRANCH(ModelState& s) {
+void VELOCITIES_OF_BRANCH(Model& model) {
+    ModelState& s = model.state;
     RunScalars& r = s.run;
     SegmentArrays& sg = s.seg;
     CellFields& c = s.cell;
@@ -392,15 +393,19 @@ void VELOCITIES_OF_BRANCH(ModelState& s) {
         auto& lo = c.VISCOSITY_TRIDIAGONAL_LOWER;
         auto& up = c.VISCOSITY_TRIDIAGONAL_UPPER;
         auto& E = c.VISCOSITY_ELIMINATION_DIAGONAL;
-        auto& dg = c.VISCOSITY_TRIDIAGONAL_DIAGONAL;
-        auto& rhs = c.VISCOSITY_TRIDIAGONAL_RIGHT_SIDE;
-        auto& G = c.VISCOSITY_ELIMINATION_RIGHT_SIDE;
-        for (Integer i = iut; i <= idt - 1; ++i) {
-            if (sg.SINGLE_LAYER_SEGMENT(i)) continue;
+        // The columns are solved two at a time, side by side: each column's
+        // elimination and substitution is a chain of divisions, and two
+        // independent chains interleaved keep the processor busy.  Slot n
+        // (1, 2) of the work vectors holds the column of the n-th face.
+        auto& dgs = model.hydro.VISCOSITY_DIAGONAL;
+        auto& rhss = model.hydro.VISCOSITY_RIGHT_SIDE;
+        auto& Gs = model.hydro.VISCOSITY_ELIMINATED_RIGHT_SIDE;
+        auto coefficients = [&](Integer i, Integer n) {
             const Integer kb = sg.BOTTOM_LAYER(i), kbr = sg.BOTTOM_LAYER_RIGHT_FACE(i);
+            auto dg = [&](Integer k) -> Real& { return dgs(k, n); };
             const Real W = sg.BHRKT1(i) / sg.SURFACE_LAYER_THICKNESS_RIGHT_FACE(i);
             const Real S = sg.SURFACE_LAYER_CENTRE_DISTANCE(i) + sg.SURFACE_LAYER_CENTRE_DISTANCE(i + 1);
-            for (Integer k = KT; k <= kb; ++k) rhs(k) = U(k, i);
+            for (Integer k = KT; k <= kb; ++k) rhss(k, n) = U(k, i);
             lo(KT, i) = 0.0;
             up(KT, i) = -dlt / sg.BHRKT1(i) * (W + BR(KT + 1, i)) * AZ(KT, i) / S;
             dg(KT) = 1.0 - up(KT, i);
@@ -421,15 +426,50 @@ void VELOCITIES_OF_BRANCH(ModelState& s) {
             dg(kb) = 1.0 - lo(kb, i);
             if (iu <= i && i <= id - 1)
                 for (Integer k = KT; k <= kbr; ++k) dg(k) += friction_diagonal(k, i);
-            E(KT, i) = dg(KT);
-            G(KT) = rhs(KT);
-            for (Integer k = KT + 1; k <= kbr; ++k) {
-                E(k, i) = dg(k) - lo(k, i) / E(k - 1, i) * up(k - 1, i);
-                G(k) = rhs(k) - lo(k, i) / E(k - 1, i) * G(k - 1);
+        };
+        // Forward elimination and back substitution of the column of face i
+        // in slot n, layer k of each.
+        auto eliminate = [&](Integer k, Integer i, Integer n) {
+            E(k, i) = dgs(k, n) - lo(k, i) / E(k - 1, i) * up(k - 1, i);
+            Gs(k, n) = rhss(k, n) - lo(k, i) / E(k - 1, i) * Gs(k - 1, n);
+        };
+        auto substitute = [&](Integer k, Integer i, Integer n) {
+            U(k, i) = (Gs(k, n) - up(k, i) * U(k + 1, i)) / E(k, i);
+        };
+        // Faces i and j (none when j is 0).
+        auto solve = [&](Integer i, Integer j) {
+            const Integer kbi = sg.BOTTOM_LAYER_RIGHT_FACE(i), kbj = j != 0 ? sg.BOTTOM_LAYER_RIGHT_FACE(j) : KT - 1;
+            E(KT, i) = dgs(KT, 1);
+            Gs(KT, 1) = rhss(KT, 1);
+            if (j != 0) {
+                E(KT, j) = dgs(KT, 2);
+                Gs(KT, 2) = rhss(KT, 2);
             }
-            U(kbr, i) = G(kbr) / E(kbr, i);
-            for (Integer k = kbr - 1; k >= KT; --k) U(k, i) = (G(k) - up(k, i) * U(k + 1, i)) / E(k, i);
+            const Integer kmax = std::max(kbi, kbj);
+            for (Integer k = KT + 1; k <= kmax; ++k) {
+                if (k <= kbi) eliminate(k, i, 1);
+                if (k <= kbj) eliminate(k, j, 2);
+            }
+            U(kbi, i) = Gs(kbi, 1) / E(kbi, i);
+            if (j != 0) U(kbj, j) = Gs(kbj, 2) / E(kbj, j);
+            for (Integer k = kmax - 1; k >= KT; --k) {
+                if (k <= kbi - 1) substitute(k, i, 1);
+                if (k <= kbj - 1) substitute(k, j, 2);
+            }
+        };
+        Integer waiting = 0;
+        for (Integer i = iut; i <= idt - 1; ++i) {
+            if (sg.SINGLE_LAYER_SEGMENT(i)) continue;
+            if (waiting == 0) {
+                coefficients(i, 1);
+                waiting = i;
+            } else {
+                coefficients(i, 2);
+                solve(waiting, i);
+                waiting = 0;
+            }
         }
+        if (waiting != 0) solve(waiting, 0);
     }
 
     // Continuity: the face flows follow each segment's change of volume,
@@ -476,9 +516,11 @@ void VELOCITIES_OF_BRANCH(ModelState& s) {
             else
                 QF(i) = QF(i + 1) + (sg.SURFACE_CELL_AREA(i + 1) - sg.SURFACE_CELL_AREA_OLD(i + 1)) * sg.SEGMENT_LENGTH(i + 1) / dlt -
                         QSS(i + 1);
+            // One correction for every open layer of the face.
+            const Real du = aw > 0.0 ? (QF(i) - m) / aw : 0.0;
             for (Integer k = KT; k <= sg.BOTTOM_LAYER_RIGHT_FACE(i); ++k) {
                 if (c.INTERNAL_WEIR_CELL(k, i)) U(k, i) = 0.0;
-                else if (aw > 0.0) U(k, i) += (QF(i) - m) / aw;
+                else if (aw > 0.0) U(k, i) += du;
             }
         }
     }
@@ -490,15 +532,24 @@ void VELOCITIES_OF_BRANCH(ModelState& s) {
         for (Integer k = KT; k <= sg.BOTTOM_LAYER(id + 1); ++k) br.DOWNSTREAM_HEAD_LAYER_FLOW(k, jb) = U(k, id) * A(k, id);
 
     // Vertical velocities from continuity, upwards from the closed bottom.
+    // Two columns at a time, side by side, as in the viscosity solve.
     auto& W = c.VERTICAL_VELOCITY;
-    for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
+    auto vertical = [&](Integer k, Integer i) {
+        W(k, i) = ((c.BHR(k + 1, i) * U(k + 1, i) - c.BHR(k + 1, i - 1) * U(k + 1, i - 1) - c.SOURCE_SINK_FLOW(k + 1, i)) /
+                       sg.SEGMENT_LENGTH(i) +
+                   W(k + 1, i) * BB(k + 1, i)) /
+                  BB(k, i);
+    };
+    for (r.ISEGMENT = iu; r.ISEGMENT + 1 <= id; r.ISEGMENT += 2) {
         const Integer i = r.ISEGMENT;
-        for (Integer k = sg.BOTTOM_LAYER(i) - 1; k >= KT; --k)
-            W(k, i) = ((c.BHR(k + 1, i) * U(k + 1, i) - c.BHR(k + 1, i - 1) * U(k + 1, i - 1) - c.SOURCE_SINK_FLOW(k + 1, i)) /
-                           sg.SEGMENT_LENGTH(i) +
-                       W(k + 1, i) * BB(k + 1, i)) /
-                      BB(k, i);
+        const Integer ki = sg.BOTTOM_LAYER(i) - 1, kj = sg.BOTTOM_LAYER(i + 1) - 1;
+        for (Integer k = std::max(ki, kj); k >= KT; --k) {
+            if (k <= ki) vertical(k, i);
+            if (k <= kj) vertical(k, i + 1);
+        }
     }
+    for (; r.ISEGMENT <= id; ++r.ISEGMENT)
+        for (Integer k = sg.BOTTOM_LAYER(r.ISEGMENT) - 1; k >= KT; --k) vertical(k, r.ISEGMENT);
 }
 
 void WATER_SURFACE_AND_VELOCITIES(Model& model) {
@@ -506,7 +557,7 @@ void WATER_SURFACE_AND_VELOCITIES(Model& model) {
     for_each_branch(s, [&] {
         WATER_SURFACE_OF_BRANCH(model);
         INFLOW_PLACEMENT(model);
-        VELOCITIES_OF_BRANCH(s);
+        VELOCITIES_OF_BRANCH(model);
     });
 }
 
