@@ -14,12 +14,12 @@ namespace {
 
 // Settling of concentration field c at velocity ws through the column of
 // segment i: the surface cell only loses, every cell below gains what the
-// cell above loses and loses its own, both over its own thickness.
+// cell above loses onto it and loses its own, both over its own thickness.
 template <class F>
 Real settling(const ModelState& s, const F& c, Real ws, Integer k, Integer i) {
     const Real h = cell_thickness(s, k, i);
     if (k == s.run.KT) return -(ws * c(k, i) / h);
-    return ws * (c(k - 1, i) - c(k, i)) / h;
+    return ws * (c(k - 1, i) * settling_reach(s, k, i) - c(k, i)) / h;
 }
 
 }  // namespace
@@ -250,7 +250,8 @@ void Kinetics::DSI_KINETICS(ModelState& s) {
                 settling += p.SUSPENDED_SOLIDS_SETTLING_VELOCITY(js) * kd / d * c.SUSPENDED_SOLIDS(k, i, js);
             const Real h = cell_thickness(s, k, i);
             silica_settling_out_(k) = (settling + w_fe * kd * c.FE(k, i) / d) / h * s.cell.AEROBIC_FACTOR(k, i);
-            silica_settling_in_(k) = k == kt ? 0.0 : silica_settling_out_(k - 1) * cell_thickness(s, k - 1, i) / h;
+            silica_settling_in_(k) = k == kt ? 0.0 : silica_settling_out_(k - 1) * cell_thickness(s, k - 1, i) / h *
+                                                    settling_reach(s, k, i);
 
             for (Integer j = 1; j <= s.dims.NALGAE; ++j)
                 c.FLUX_DSI_ALGAL_GROWTH(k, i) += c.ALGAL_GROWTH_RATE(k, i, j) * c.ALGAE(k, i, j) * p.ALGAL_SILICA_FRACTION(j);
@@ -288,7 +289,8 @@ void Kinetics::PBSI_KINETICS(ModelState& s) {
             const Real own = c.PBSI(k, i) * s.cell.AEROBIC_FACTOR(k, i);
             c.FLUX_PBSI_NET_SETTLING(k, i) =
                 k == kt ? -(w * own / s.seg.SURFACE_LAYER_THICKNESS_OLD(i))
-                        : w * (c.PBSI(k - 1, i) * s.cell.AEROBIC_FACTOR(k - 1, i) - own) / cell_thickness(s, k, i);
+                        : w * (c.PBSI(k - 1, i) * s.cell.AEROBIC_FACTOR(k - 1, i) * settling_reach(s, k, i) - own) /
+                              cell_thickness(s, k, i);
             c.PBSI_KINETIC_SOURCE_SINK(k, i) =
                 c.FLUX_PBSI_ALGAL_MORTALITY(k, i) - c.FLUX_PBSI_DECAY(k, i) + c.FLUX_PBSI_NET_SETTLING(k, i);
         }
@@ -307,7 +309,8 @@ void Kinetics::FE_KINETICS(ModelState& s) {
             const Real own = c.FE(k, i) * s.cell.AEROBIC_FACTOR(k, i);
             c.FLUX_FE_NET_SETTLING(k, i) =
                 k == kt ? -(w * own / s.seg.SURFACE_LAYER_THICKNESS_OLD(i))
-                        : w * (c.FE(k - 1, i) * s.cell.AEROBIC_FACTOR(k - 1, i) - own) / cell_thickness(s, k, i);
+                        : w * (c.FE(k - 1, i) * s.cell.AEROBIC_FACTOR(k - 1, i) * settling_reach(s, k, i) - own) /
+                              cell_thickness(s, k, i);
             c.FLUX_FE_SEDIMENT_RELEASE(k, i) = release * c.FLUX_SOD_DECAY(k, i) * s.cell.ANOXIC_FACTOR(k, i);
             c.FE_KINETIC_SOURCE_SINK(k, i) = c.FLUX_FE_SEDIMENT_RELEASE(k, i) + c.FLUX_FE_NET_SETTLING(k, i);
         }

@@ -26,6 +26,20 @@ inline Real width_below(const ModelState& s, Integer k, Integer i) {
     return k >= s.seg.BOTTOM_LAYER(i) ? 0.0 : s.cell.CELL_WIDTH(k + 1, i);
 }
 
+// Of what settles out of the cell above (k, i), k below the surface cell, the
+// share that reaches cell (k, i), as a factor on the gain of a cell that takes
+// the loss of the cell above per unit area over its own thickness.  Where the
+// cell is no wider than the one above, the factor is 1: the rest of the upper
+// cell's floor is bed, and the sediment takes what falls on it.  Where the
+// cell is wider, only the width of the cell above lets anything through: the
+// factor is the ratio of the two widths, and the cell gains the mass the
+// narrower one loses, no more.
+inline Real settling_reach(const ModelState& s, Integer k, Integer i) {
+    const Real above = cell_area(s, k - 1, i) * cell_thickness(s, k, i);
+    const Real own = cell_area(s, k, i) * cell_thickness(s, k - 1, i);
+    return above < own ? above / own : 1.0;
+}
+
 // Width of the layer that holds the water surface of segment i.
 inline Real surface_width(const ModelState& s, Integer i) {
     const Integer ks = s.seg.SURFACE_LAYER_OF_SEGMENT(i);

@@ -194,10 +194,11 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
             const Real f = kd / d;
             cell.PO4_IRON_SORBED_FRACTION(k, i) = kd * c.FE(k, i) / d;
             const Real h = cell_thickness(s, k, i);
-            // What leaves the cell above enters this one, over this cell's
-            // thickness.
+            // What leaves the cell above onto this one enters it, over this
+            // cell's thickness.
             c.FLUX_TISS_SETTLING_IN(k, i) =
-                k == kt ? 0.0 : c.FLUX_TISS_SETTLING_OUT(k - 1, i) * cell_thickness(s, k - 1, i) / h;
+                k == kt ? 0.0
+                        : c.FLUX_TISS_SETTLING_OUT(k - 1, i) * cell_thickness(s, k - 1, i) / h * settling_reach(s, k, i);
             Real settling = 0.0;
             for (Integer js = 1; js <= s.dims.NSUSPENDED_SOLIDS; ++js)
                 settling += p.SUSPENDED_SOLIDS_SETTLING_VELOCITY(js) * f * c.SUSPENDED_SOLIDS(k, i, js);
@@ -220,6 +221,7 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
         const Integer kb = s.seg.BOTTOM_LAYER(i);
         for (Integer k = kt; k <= kb; ++k) {
             const Real h = cell_thickness(s, k, i);
+            const Real reach = k == kt ? 1.0 : settling_reach(s, k, i);
             Real e_ss = 0.0, e_alg = 0.0;
             if (!extinction_from_file) {
                 for (Integer js = 1; js <= s.dims.NSUSPENDED_SOLIDS; ++js)
@@ -297,7 +299,7 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
                     std::min((1.0 - light) * p.ALGAL_MAX_EXCRETION_RATE(ja) * tm, growth);
                 const Real ws_alg = p.ALGAL_SETTLING_VELOCITY(ja);
                 c.ALGAL_SETTLING_RATE(k, i, ja) =
-                    k == kt ? -ws_alg * a / h : (c.ALGAE(k - 1, i, ja) - a) * ws_alg / h;
+                    k == kt ? -ws_alg * a / h : (c.ALGAE(k - 1, i, ja) * reach - a) * ws_alg / h;
             }
         }
     }

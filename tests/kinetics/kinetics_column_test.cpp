@@ -322,7 +322,15 @@ const SedimentColumnCase narrowing_columns[] = {
 };
 std::string case_name(const ::testing::TestParamInfo<SedimentColumnCase>& info) { return info.param.name; }
 
+// Columns where a cell is wider than the one above it: what settles out of
+// the narrower cell all reaches the water below, and no more than that.
+const SedimentColumnCase widening_columns[] = {
+    {"WiderCellBelow", {6.0, 10.0, 8.0, 7.0}, 0.7},
+    {"WideningWithDepth", {4.0, 6.0, 9.0, 12.0}, 1.0},
+};
+
 INSTANTIATE_TEST_SUITE_P(Geometries, SedimentColumn, ::testing::ValuesIn(narrowing_columns), case_name);
+INSTANTIATE_TEST_SUITE_P(Widening, SedimentColumn, ::testing::ValuesIn(widening_columns), case_name);
 INSTANTIATE_TEST_SUITE_P(Geometries, SedimentSettling,
                          ::testing::Values(narrowing_columns[0], narrowing_columns[1], narrowing_columns[2],
                                            narrowing_columns[3],
@@ -517,6 +525,35 @@ TEST(NitrogenUptake, AmmoniumAndNitrateSharesAddUpUnderBothForms) {
             << cs.form << " " << cs.nh4 << " " << cs.no3;
         if (cs.nh4 == 0.0) EXPECT_EQ(c.FLUX_NH4_ALGAL_GROWTH(2, 2), 0.0);
         if (cs.no3 == 0.0) EXPECT_NEAR(c.FLUX_NO3_ALGAL_GROWTH(2, 2), 0.0, 1e-15 * uptake + 1e-20);
+    }
+}
+
+// Settling alone moves particles down the column; the water column loses
+// only what falls on bed: the floor a cell leaves uncovered and the bottom
+// cell's own.  A cell wider than the one above gains what the narrower cell
+// loses, no more.
+TEST(WaterColumnSettling, TheColumnLosesOnlyWhatFallsOnTheBed) {
+    for (const auto& widths : {std::vector<Real>{10.0, 9.0, 8.0, 7.0}, std::vector<Real>{4.0, 6.0, 9.0, 12.0},
+                               std::vector<Real>{6.0, 10.0, 8.0, 12.0}}) {
+        ColumnLayout g;
+        g.active_layers = static_cast<int>(widths.size());
+        g.widths = widths;
+        g.surface_thickness = 0.7;
+        KineticsCase kc(g);
+        ModelState& s = kc.s();
+        for (int k = kc.kt(); k <= kc.kb(); ++k) s.conc.SUSPENDED_SOLIDS(k, 2, 1) = 5.0 + k;
+        kc.for_branch(1);
+        kc.kin.SUSPENDED_SOLIDS_KINETICS(s, 1);
+        const Real ws = s.param.SUSPENDED_SOLIDS_SETTLING_VELOCITY(1);
+        Real change = 0.0, to_bed = 0.0;
+        for (int k = kc.kt(); k <= kc.kb(); ++k) {
+            change += kc.volume(k, 2) * s.conc.SUSPENDED_SOLIDS_KINETIC_SOURCE_SINK(k, 2, 1);
+            const Real h = k == kc.kt() ? g.surface_thickness : g.thickness;
+            const Real b = kc.volume(k, 2) / (h * g.length);  // the width the cell settles through
+            const Real below = k == kc.kb() ? 0.0 : kc.volume(k + 1, 2) / (g.thickness * g.length);
+            to_bed += ws * s.conc.SUSPENDED_SOLIDS(k, 2, 1) * std::max(b - below, 0.0) * g.length;
+        }
+        EXPECT_NEAR(change, -to_bed, 1e-12 * to_bed) << "widths " << widths[0] << " " << widths[1];
     }
 }
 
