@@ -313,4 +313,58 @@ void Transport::TRIDIAGONAL_SOLUTION(ModelState& s) {
     flush();
 }
 
+// The implicit solution of column i for every slot of an all-slots pass,
+// in place in each slot's new level, through the elimination the
+// temperature pass made: solve() of every slot, two slots to a pair of
+// lanes, up to kGroup slots carried together.
+void Transport::solve_column_of_slots(const ModelState& s, int i) {
+    using namespace transport;
+    const int kt = s.run.KT;
+    const int kb_i = s.seg.BOTTOM_LAYER(i);
+    if (s.seg.SINGLE_LAYER_SEGMENT(i) || kb_i <= kt) return;
+    const TransportWorkArrays& w = w_;
+    const Column<const Real> c = column(w.TRIDIAGONAL_UPPER, i);
+    const Column<const Real> beta = column(w.ELIMINATION_DIAGONAL, i);
+    const Column<const Real> factor = column(elimination_factor_, i);
+    Column<Real>* field = slots_.solution.data();
+    const int n = slots_.count;
+    for (int m = 0; m < n; ++m) field[m] = column(slots_.new_level[static_cast<std::size_t>(m)], i);
+
+    constexpr int np_max = kGroup / 2;
+    for (int first = 0; first < n; first += kGroup) {
+        const int np = std::min(np_max, (n - first + 1) / 2);
+        int a[np_max], b[np_max];
+        for (int p = 0; p < np; ++p) {
+            a[p] = first + 2 * p;
+            b[p] = std::min(a[p] + 1, n - 1);
+        }
+        Pair v[np_max];
+        for (int p = 0; p < np; ++p) v[p] = pair(field[a[p]][kt], field[b[p]][kt]);
+        for (int k = kt + 1; k <= kb_i; ++k) {
+            const Pair f = broadcast(factor[k]);
+            for (int p = 0; p < np; ++p) {
+                v[p] = pair(field[a[p]][k], field[b[p]][k]) - f * v[p];
+                field[a[p]][k] = lower(v[p]);
+                field[b[p]][k] = upper(v[p]);
+            }
+        }
+        {
+            const Pair d = broadcast(beta[kb_i]);
+            for (int p = 0; p < np; ++p) {
+                v[p] = pair(field[a[p]][kb_i], field[b[p]][kb_i]) / d;
+                field[a[p]][kb_i] = lower(v[p]);
+                field[b[p]][kb_i] = upper(v[p]);
+            }
+        }
+        for (int k = kb_i - 1; k >= kt; --k) {
+            const Pair ck = broadcast(c[k]), d = broadcast(beta[k]);
+            for (int p = 0; p < np; ++p) {
+                v[p] = (pair(field[a[p]][k], field[b[p]][k]) - ck * v[p]) / d;
+                field[a[p]][k] = lower(v[p]);
+                field[b[p]][k] = upper(v[p]);
+            }
+        }
+    }
+}
+
 }  // namespace hs

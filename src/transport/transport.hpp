@@ -38,6 +38,7 @@
 #include "state/model_state.hpp"
 #include "core/array.hpp"
 #include "core/types.hpp"
+#include "transport/columns.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -151,6 +152,17 @@ public:
     // `slot` follows the temperature pass of the step as above.
     void TEMPERATURE_PASS(ModelState& state);
     void CONSTITUENT_PASS(ModelState& state, int slot);
+    // The passes of every active constituent of the branch (ICONSTITUENT
+    // left at the last), as CONSTITUENT_PASS gives them one after the other.
+    // When the temperature pass of the step left its stencils, weights and
+    // eliminated systems for the branch, the slots go through each column
+    // together: a face's stencil, weights and limiter coefficients are read
+    // once for every field, and the fields' own arithmetic runs two fields
+    // to a pair of lanes (each field gets the operations of its own pass, in
+    // the same order).  Otherwise the slots go one after the other.  Either
+    // way the fields, the face fluxes and the coefficient rows end as the
+    // last slot's pass leaves them.
+    void ACTIVE_CONSTITUENT_PASSES(ModelState& state);
     // Columns of a block of NLAYERS layers: a multiple of 8 (the columns the
     // implicit solution carries together) whose columns of the pass's some
     // 24 layer x segment arrays take about BLOCK_BYTES.
@@ -204,6 +216,28 @@ private:
     bool record_matches(const PassRecord& r, const ModelState& state) const;
 
     void blocked_pass(ModelState& state, bool temperature);
+    void keep_surface_rows(ModelState& state, int last_surface_1, int last_surface_2, int last_below_1);
+    void vertical_limiter_ratios(const ModelState& state);
+
+    // The pass of every active slot together (ACTIVE_CONSTITUENT_PASSES).
+    bool slots_together(const ModelState& state) const;
+    void slots_pass(ModelState& state);
+    // Its steps on one column i: the fluxes of every slot through the right
+    // face of i (into face[m]) and through the bottom faces of i (into
+    // vertical[m]), and the implicit solution of every slot's column.
+    void horizontal_face_of_slots(const ModelState& state, int i, const transport::Column<Real>* face);
+    void vertical_column_of_slots(const ModelState& state, int i, const transport::Column<Real>* vertical);
+    void solve_column_of_slots(const ModelState& state, int i);
+    struct SlotPass {
+        int count = 0;
+        std::vector<Integer> slot;
+        std::vector<View2<Real>> old_level, new_level, sources, kinetic;
+        std::vector<Real> face_flux;      // two faces x count x NLAYERS
+        std::vector<Real> vertical_flux;  // count x NLAYERS
+        std::vector<transport::Column<const Real>> field;  // per slot the columns I-1 .. I+2 of a face
+        std::vector<transport::Column<Real>> face, face_upstream, vertical, solution;
+    };
+    SlotPass slots_;
 
     TransportWorkArrays w_;
     bool allocated_ = false;

@@ -125,6 +125,47 @@ inline bool same_bits(Real a, Real b) { return std::memcmp(&a, &b, sizeof a) == 
 
 }  // namespace
 
+// The ratios of the current waterbody's layers below the surface cell that
+// the vertical limiter takes: q(K) / q(K+1), its inverse, and the inverse of
+// ULTIMATE_VERTICAL_RATIO.
+void Transport::vertical_limiter_ratios(const ModelState& s) {
+    const int jw = s.run.IWATERBODY, kt = s.run.KT, nl = s.dims.NLAYERS;
+    const auto& q_centre = s.wb.LAYER_CENTRE_DISTANCE;
+    const Column<const Real> ratio_1(&w_.ULTIMATE_VERTICAL_RATIO(1, jw), nl, "ULTIMATE_VERTICAL_RATIO");
+    const Column<Real> ratio_below(&vertical_ratios_(1, 1), nl, "vertical_ratios");
+    const Column<Real> inverse_ratio_below(&vertical_ratios_(1, 2), nl, "vertical_ratios");
+    const Column<Real> inverse_ratio_1(&vertical_ratios_(1, 3), nl, "vertical_ratios");
+    for (int k = kt + 1; k <= nl - 2; ++k) {
+        ratio_below[k] = q_centre(k, jw) / q_centre(k + 1, jw);
+        inverse_ratio_below[k] = 1.0 / ratio_below[k];
+        inverse_ratio_1[k] = 1.0 / ratio_1[k];
+    }
+}
+
+// The arrays keep the rows next to the surface of the last segments that
+// used them, in the order those segments came.
+void Transport::keep_surface_rows(ModelState& s, int last_surface_1, int last_surface_2, int last_below_1) {
+    TransportWorkArrays& w = w_;
+    const int jw = s.run.IWATERBODY;
+    const int kt = s.run.KT;
+    const int nl = s.dims.NLAYERS;
+    const auto& h = s.wb.LAYER_THICKNESS;
+    const auto surface_of = [&](int i) { return s.seg.SURFACE_LAYER_THICKNESS(i); };
+    const auto store_surface_1 = [&] {
+        const Real S = surface_of(last_surface_1);
+        store_row(w, kt, 1, jw, surface_row_direction_1(S, S, h(kt + 1, jw)));
+    };
+    const auto store_surface_2 = [&] {
+        const Real h3 = kt + 2 <= nl ? h(kt + 2, jw) : h(kt + 1, jw);
+        store_row(w, kt, 2, jw, surface_row_direction_2(surface_of(last_surface_2), h(kt + 1, jw), h3));
+    };
+    if (last_surface_1 != 0 && last_surface_1 < last_surface_2) store_surface_1();
+    if (last_surface_2 != 0) store_surface_2();
+    if (last_surface_1 != 0 && last_surface_1 > last_surface_2) store_surface_1();
+    if (last_below_1 != 0)
+        store_row(w, kt + 1, 1, jw, surface_row_direction_1(surface_of(last_below_1), h(kt + 1, jw), h(kt + 2, jw)));
+}
+
 void Transport::VERTICAL_FLUXES(ModelState& s) {
     require_allocated("VERTICAL_FLUXES");
     require_bound(TRANSPORT_FIELD_OLD, "TRANSPORT_FIELD_OLD", s, "VERTICAL_FLUXES");
@@ -197,12 +238,7 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
     const Column<Real> ratio_below(&vertical_ratios_(1, 1), nl, "vertical_ratios");
     const Column<Real> inverse_ratio_below(&vertical_ratios_(1, 2), nl, "vertical_ratios");
     const Column<Real> inverse_ratio_1(&vertical_ratios_(1, 3), nl, "vertical_ratios");
-    if (ultimate)
-        for (int k = kt + 1; k <= nl - 2; ++k) {
-            ratio_below[k] = q_centre(k, jw) / q_centre(k + 1, jw);
-            inverse_ratio_below[k] = 1.0 / ratio_below[k];
-            inverse_ratio_1[k] = 1.0 / ratio_1[k];
-        }
+    if (ultimate) vertical_limiter_ratios(s);
 
     // The last segments whose interfaces used the rows next to the surface,
     // whose rows the arrays keep after the call: (KT, 1), (KT, 2), (KT+1, 1).
@@ -441,22 +477,7 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
 
     if (last < id) return;  // a block of a blocked pass: the sweep goes on
 
-    // The arrays keep the rows next to the surface of the last segments that
-    // used them, in the order those segments came.
-    const auto surface_of = [&](int i) { return s.seg.SURFACE_LAYER_THICKNESS(i); };
-    const auto store_surface_1 = [&] {
-        const Real S = surface_of(last_surface_1);
-        store_row(w, kt, 1, jw, surface_row_direction_1(S, S, h(kt + 1, jw)));
-    };
-    const auto store_surface_2 = [&] {
-        const Real h3 = kt + 2 <= nl ? h(kt + 2, jw) : h(kt + 1, jw);
-        store_row(w, kt, 2, jw, surface_row_direction_2(surface_of(last_surface_2), h(kt + 1, jw), h3));
-    };
-    if (last_surface_1 != 0 && last_surface_1 < last_surface_2) store_surface_1();
-    if (last_surface_2 != 0) store_surface_2();
-    if (last_surface_1 != 0 && last_surface_1 > last_surface_2) store_surface_1();
-    if (last_below_1 != 0)
-        store_row(w, kt + 1, 1, jw, surface_row_direction_1(surface_of(last_below_1), h(kt + 1, jw), h(kt + 2, jw)));
+    keep_surface_rows(s, last_surface_1, last_surface_2, last_below_1);
 
     if (keep) {
         record.valid = true;
@@ -469,6 +490,103 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
         record.centre_distance_below_surface = centre_distance_at_start;
     } else if (!reuse) {
         record.valid = false;  // the kept weights are this pass's now
+    }
+}
+
+// The fluxes of every slot of an all-slots pass through the bottom faces of
+// column i, from the weights the temperature pass kept: the loops of
+// VERTICAL_FLUXES for a constituent, with an interface's stencil, weights
+// and limiter coefficients read once for all the fields and the fields taken
+// two to a pair of lanes (an odd last field fills both lanes).  Needs the
+// waterbody's limiter ratios (vertical_limiter_ratios) for ULTIMATE.
+void Transport::vertical_column_of_slots(const ModelState& s, int i, const Column<Real>* vertical) {
+    using namespace transport;
+    const TransportWorkArrays& w = w_;
+    const int n = slots_.count;
+    const int jw = s.run.IWATERBODY;
+    const int kt = s.run.KT;
+    const int nl = s.dims.NLAYERS;
+    const bool ultimate = s.wb.ULTIMATE_TRANSPORT(jw);
+    const int kb_i = s.seg.BOTTOM_LAYER(i);
+    if (kb_i - 1 < kt) return;
+    const auto& h = s.wb.LAYER_THICKNESS;
+    const auto& q_centre = s.wb.LAYER_CENTRE_DISTANCE;
+
+    Column<const Real>* field = slots_.field.data();
+    for (int m = 0; m < n; ++m) field[m] = column(slots_.old_level[static_cast<std::size_t>(m)], i);
+    const Column<const Real> W = column(s.cell.VERTICAL_VELOCITY, i);
+    const Column<const Real> AD1 = column(w.VERTICAL_ADVECTION_WEIGHT_1, i);
+    const Column<const Real> AD2 = column(w.VERTICAL_ADVECTION_WEIGHT_2, i);
+    const Column<const Real> AD3 = column(w.VERTICAL_ADVECTION_WEIGHT_3, i);
+    const Column<const Real> courant = column(vertical_courant_, i);
+    const Column<const Real> ratio_1(&w.ULTIMATE_VERTICAL_RATIO(1, jw), nl, "ULTIMATE_VERTICAL_RATIO");
+    const Column<const Real> limiter_1(&w.ULTIMATE_VERTICAL_COEFFICIENT_1(1, jw), nl, "ULTIMATE_VERTICAL_COEFFICIENT_1");
+    const Column<const Real> limiter_2(&w.ULTIMATE_VERTICAL_COEFFICIENT_2(1, jw), nl, "ULTIMATE_VERTICAL_COEFFICIENT_2");
+    const Column<const Real> limiter_3(&w.ULTIMATE_VERTICAL_COEFFICIENT_3(1, jw), nl, "ULTIMATE_VERTICAL_COEFFICIENT_3");
+    const Column<const Real> ratio_below(&vertical_ratios_(1, 1), nl, "vertical_ratios");
+    const Column<const Real> inverse_ratio_below(&vertical_ratios_(1, 2), nl, "vertical_ratios");
+    const Column<const Real> inverse_ratio_1(&vertical_ratios_(1, 3), nl, "vertical_ratios");
+
+    // The limiter's coefficients of the cell below the surface, from the
+    // segment's own surface geometry (as VERTICAL_FLUXES forms them).
+    const auto below_surface = [&] {
+        const Real r1 = s.seg.SURFACE_LAYER_CENTRE_DISTANCE(i);
+        const Real r2 = q_centre(kt + 1, jw);
+        const Real hh = h(kt + 1, jw);
+        const Real two_h2 = hh * hh + hh * hh;
+        const Real r = r1 / r2;
+        return Limiter{r, 1.0 / r, two_h2 / ((r1 + r2) * r2), -two_h2 / (r1 * r2), two_h2 / ((r1 + r2) * r1)};
+    };
+
+    for (int k = kt; k <= kb_i - 1; ++k) {
+        const Real wv = W[k];
+        const bool direction_1 = wv >= 0.0;
+        // The layers standing as C1, C2, C3.
+        int k1, k2, k3;
+        if (direction_1) {
+            k2 = k;
+            k1 = k == kt ? k : k - 1;
+            k3 = k + 1;
+        } else {
+            k1 = k;
+            k2 = k + 1;
+            k3 = k == kb_i - 1 ? k + 1 : k + 2;
+        }
+        const Pair ad1 = broadcast(AD1[k]), ad2 = broadcast(AD2[k]), ad3 = broadcast(AD3[k]);
+        const Pair minus_w = broadcast(-wv);
+        if (!ultimate) {
+            for (int m = 0; m < n; m += 2) {
+                const int a = m, b = std::min(m + 1, n - 1);
+                const Pair c1 = pair(field[a][k1], field[b][k1]);
+                const Pair c2 = pair(field[a][k2], field[b][k2]);
+                const Pair c3 = pair(field[a][k3], field[b][k3]);
+                const Pair f = minus_w * (ad1 * c1 + ad2 * c2 + ad3 * c3);
+                vertical[a][k] = lower(f);
+                vertical[b][k] = upper(f);
+            }
+            continue;
+        }
+        Limiter l;
+        if (direction_1 && k == kt)
+            l = Limiter{1.0, 1.0, 1.0, -2.0, 1.0};
+        else if ((direction_1 && k == kt + 1) || (!direction_1 && k == kt))
+            l = below_surface();
+        else if (direction_1)
+            l = Limiter{ratio_1[k], inverse_ratio_1[k], limiter_1[k], limiter_2[k], limiter_3[k]};
+        else
+            l = Limiter{ratio_below[k], inverse_ratio_below[k], limiter_1[k + 1], limiter_2[k + 1], limiter_3[k + 1]};
+        const Real abs_c = courant[k];
+        for (int m = 0; m < n; m += 2) {
+            const int a = m, b = std::min(m + 1, n - 1);
+            const Pair c1 = pair(field[a][k1], field[b][k1]);
+            const Pair c2 = pair(field[a][k2], field[b][k2]);
+            const Pair c3 = pair(field[a][k3], field[b][k3]);
+            const Pair cq = ad1 * c1 + ad2 * c2 + ad3 * c3;
+            const Pair f =
+                minus_w * ultimate_limited_values(direction_1, l.r, l.inverse_r, l.k1, l.k2, l.k3, c1, c2, c3, cq, abs_c);
+            vertical[a][k] = lower(f);
+            vertical[b][k] = upper(f);
+        }
     }
 }
 
