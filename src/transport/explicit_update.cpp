@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "transport/columns.hpp"
-#include "transport/explicit_column.hpp"
 #include "transport/transport.hpp"
 
 namespace hs {
@@ -36,49 +35,6 @@ namespace {
 }
 
 }  // namespace
-
-namespace transport {
-
-void explicit_column(const ExplicitColumn& g, Column<const Real> Ci, Column<const Real> Fi, Column<const Real> Fu,
-                     Column<const Real> Vi, Column<const Real> Qi, Column<Real> Ni) {
-    const int kt = g.kt, kb_i = g.kb;
-    const Real dlt = g.dlt, length = g.length, explicit_share = g.explicit_share;
-    const Column<const Real>& Ai = g.area;
-    const Column<const Real>& Bi = g.bottom_width;
-    const Column<const Real>& bhr_i = g.bhr;
-    const Column<const Real>& bhr_u = g.bhr_upstream;
-
-    // Surface cell: old content on the start-of-step area, new level on
-    // the new area; no flux through the water surface.
-    Ni[kt] = (Ci[kt] * g.surface_area_old / dlt +
-              (Fi[kt] * g.bhrkt1 - Fu[kt] * g.bhrkt1_upstream) / length +
-              (kt < kb_i ? explicit_share * Vi[kt] * Bi[kt] : 0.0) + Qi[kt] / length) *
-             dlt / g.surface_area;
-
-    // Cells below; nothing crosses the bed, whatever the flux array
-    // still holds from a time when that face lay inside the water column.
-    if (kb_i - 1 >= kt + 1) {
-        const int k = kt + 1, last = kb_i - 1;
-#ifdef HS_BOUNDS_CHECK
-        for (const Column<const Real>* col : {&Ci, &Ai, &Fi, &Fu, &bhr_i, &bhr_u, &Vi, &Bi, &Qi}) {
-            (void)(*col)[k - 1];
-            (void)(*col)[last];
-        }
-        (void)Ni[k];
-        (void)Ni[last];
-#endif
-        update_interior(last - kt, &Ci[k], &Ai[k], &Fi[k], &Fu[k], &bhr_i[k], &bhr_u[k], &Vi[k - 1], &Bi[k - 1],
-                        &Qi[k], &Ni[k], dlt, length, explicit_share);
-    }
-    if (kb_i > kt) {
-        const int k = kb_i;
-        Ni[k] = (Ci[k] * Ai[k] / dlt + (Fi[k] * bhr_i[k] - Fu[k] * bhr_u[k]) / length +
-                 explicit_share * (0.0 - Vi[k - 1] * Bi[k - 1]) + Qi[k] / length) *
-                dlt / Ai[k];
-    }
-}
-
-}  // namespace transport
 
 void Transport::EXPLICIT_UPDATE(ModelState& s) {
     require_allocated("EXPLICIT_UPDATE");
@@ -112,21 +68,47 @@ void Transport::EXPLICIT_UPDATE(ModelState& s) {
     for (run.ISEGMENT = std::max(iu, block_first_); run.ISEGMENT <= std::min(id, block_last_); ++run.ISEGMENT) {
         const int i = run.ISEGMENT;
         const int kb_i = kb(i);
-        const transport::ExplicitColumn g{kt,
-                                          kb_i,
-                                          dlt,
-                                          s.seg.SEGMENT_LENGTH(i),
-                                          explicit_share,
-                                          s.seg.SURFACE_CELL_AREA_OLD(i),
-                                          s.seg.SURFACE_CELL_AREA(i),
-                                          bhrkt1(i),
-                                          bhrkt1(i - 1),
-                                          column(area, i),
-                                          column(b, i),
-                                          column(bhr, i),
-                                          column(bhr, i - 1)};
+        const Real length = s.seg.SEGMENT_LENGTH(i);
+        const Column<const Real> Ci = column(C, i);
         const Column<Real> Ni = column(N, i);
-        transport::explicit_column(g, column(C, i), column(F, i), column(F, i - 1), column(V, i), column(Q, i), Ni);
+        const Column<const Real> Qi = column(Q, i);
+        const Column<const Real> Fi = column(F, i);
+        const Column<const Real> Fu = column(F, i - 1);
+        const Column<const Real> Vi = column(V, i);
+        const Column<const Real> Ai = column(area, i);
+        const Column<const Real> Bi = column(b, i);
+        const Column<const Real> bhr_i = column(bhr, i);
+        const Column<const Real> bhr_u = column(bhr, i - 1);
+
+        // Surface cell: old content on the start-of-step area, new level on
+        // the new area; no flux through the water surface.
+        Ni[kt] = (Ci[kt] * s.seg.SURFACE_CELL_AREA_OLD(i) / dlt +
+                  (Fi[kt] * bhrkt1(i) - Fu[kt] * bhrkt1(i - 1)) / length +
+                  (kt < kb_i ? explicit_share * Vi[kt] * Bi[kt] : 0.0) + Qi[kt] / length) *
+                 dlt / s.seg.SURFACE_CELL_AREA(i);
+
+        // Cells below; nothing crosses the bed, whatever the flux array
+        // still holds from a time when that face lay inside the water column.
+        if (kb_i - 1 >= kt + 1) {
+            const int k = kt + 1, last = kb_i - 1;
+#ifdef HS_BOUNDS_CHECK
+            for (const Column<const Real>* col : {&Ci, &Ai, &Fi, &Fu, &bhr_i, &bhr_u, &Vi, &Bi, &Qi}) {
+                (void)(*col)[k - 1];
+                (void)(*col)[last];
+            }
+            (void)Ni[k];
+            (void)Ni[last];
+#endif
+            update_interior(last - kt, &Ci[k], &Ai[k], &Fi[k], &Fu[k], &bhr_i[k], &bhr_u[k], &Vi[k - 1], &Bi[k - 1],
+                            &Qi[k], &Ni[k], dlt, length, explicit_share);
+        }
+        if (kb_i > kt) {
+            const int k = kb_i;
+            Ni[k] = (Ci[k] * Ai[k] / dlt + (Fi[k] * bhr_i[k] - Fu[k] * bhr_u[k]) / length +
+                     explicit_share * (0.0 - Vi[k - 1] * Bi[k - 1]) + Qi[k] / length) *
+                    dlt / Ai[k];
+        }
+
         if (kinetics) {
             const Column<const Real> Ri = column(R, i);
             for (int k = kt; k <= kb_i; ++k) Ni[k] += dlt * Ri[k];

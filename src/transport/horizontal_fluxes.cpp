@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "transport/columns.hpp"
+#include "transport/face_stencil.hpp"
 #include "transport/pairs.hpp"
 #include "transport/transport.hpp"
 #include "transport/transport_schemes.hpp"
@@ -24,16 +25,10 @@ namespace hs {
 
 using transport::Column;
 using transport::column;
+using transport::stencil_code;
+using transport::stencil_offset;
 
 namespace {
-
-// Stencil code of a face: bit 0 set for flow direction 2; bits 1-2, 3-4 and
-// 5-6 the segment offsets + 1 (from the face's left segment I) of the cells
-// whose values stand as C1, C2 and C3.
-inline std::uint8_t stencil_code(int direction, int o1, int o2, int o3) {
-    return static_cast<std::uint8_t>((direction - 1) | ((o1 + 1) << 1) | ((o2 + 1) << 3) | ((o3 + 1) << 5));
-}
-inline int stencil_offset(std::uint8_t code, int n) { return ((code >> (2 * n - 1)) & 3) - 1; }
 
 // Upwind fluxes through n faces of one column, F = d (C(I+1) - C(I)) - U C(upwind)
 // with d = Dx / centre distance, written without branches so that the loop
@@ -361,95 +356,6 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
         record.ultimate = ultimate;
     } else if (!reuse) {
         record.valid = false;  // the kept weights are this pass's now
-    }
-}
-
-// The fluxes of every slot of an all-slots pass through the right face of
-// column i, from the stencils and weights the temperature pass kept: the
-// loops of HORIZONTAL_FLUXES for a constituent, with the face's stencil,
-// weights and limiter coefficients read once for all the fields and the
-// fields taken two to a pair of lanes (an odd last field fills both lanes).
-void Transport::horizontal_face_of_slots(const ModelState& s, int i, const Column<Real>* face) {
-    using namespace transport;
-    const TransportWorkArrays& w = w_;
-    const int n = slots_.count;
-    const int kt = s.run.KT;
-    const Real dlt = s.run.DLT;
-    const bool ultimate = s.wb.ULTIMATE_TRANSPORT(s.run.IWATERBODY);
-    const auto& kb = s.seg.BOTTOM_LAYER;
-    const int kb_face = std::min(kb(i), kb(i + 1));
-    for (int m = 0; m < n; ++m)
-        for (int k = kb_face + 1; k <= std::max(kb(i), kb(i + 1)); ++k) face[m][k] = 0.0;
-
-    // Per slot its columns I-1, I, I+1, I+2.
-    Column<const Real>* field = slots_.field.data();
-    for (int m = 0; m < n; ++m)
-        for (int o = 0; o < 4; ++o) field[m * 4 + o] = column(slots_.old_level[static_cast<std::size_t>(m)], i - 1 + o);
-    const Column<const Real> U = column(s.cell.U, i);
-    const Column<const std::uint8_t> stencil = column(horizontal_stencil_, i);
-
-    if (!ultimate) {
-        const Column<const Real> E1 = column(horizontal_flux_weight_1_, i);
-        const Column<const Real> E2 = column(horizontal_flux_weight_2_, i);
-        const Column<const Real> E3 = column(horizontal_flux_weight_3_, i);
-        for (int k = kt; k <= kb_face; ++k) {
-            const std::uint8_t code = stencil[k];
-            const int o1 = stencil_offset(code, 1) + 1, o2 = stencil_offset(code, 2) + 1, o3 = stencil_offset(code, 3) + 1;
-            const Pair e1 = broadcast(E1[k]), e2 = broadcast(E2[k]), e3 = broadcast(E3[k]);
-            for (int m = 0; m < n; m += 2) {
-                const int a = m, b = std::min(m + 1, n - 1);
-                const Pair c1 = pair(field[a * 4 + o1][k], field[b * 4 + o1][k]);
-                const Pair c2 = pair(field[a * 4 + o2][k], field[b * 4 + o2][k]);
-                const Pair c3 = pair(field[a * 4 + o3][k], field[b * 4 + o3][k]);
-                const Pair f = e1 * c1 + e2 * c2 + e3 * c3;
-                face[a][k] = lower(f);
-                face[b][k] = upper(f);
-            }
-        }
-        return;
-    }
-
-    const Column<const Real> Dx = column(s.cell.LONGITUDINAL_DISPERSION, i);
-    const Column<const Real> AD1 = column(w.HORIZONTAL_ADVECTION_WEIGHT_1, i);
-    const Column<const Real> AD2 = column(w.HORIZONTAL_ADVECTION_WEIGHT_2, i);
-    const Column<const Real> AD3 = column(w.HORIZONTAL_ADVECTION_WEIGHT_3, i);
-    const Column<const std::uint8_t> replaced = column(horizontal_replaced_, i);
-    const FaceCoefficients* faces = &horizontal_faces_[static_cast<std::size_t>(i * 4)];
-    const Real centre_distance = s.seg.SEGMENT_CENTRE_DISTANCE(i);
-    // The limiter's coefficients of the two cells that can be upwind.
-    Real ratio[2], inverse_ratio[2], limiter_1[2], limiter_2[2], limiter_3[2];
-    for (int u = 0; u < 2; ++u) {
-        ratio[u] = w.ULTIMATE_HORIZONTAL_RATIO(i + u);
-        inverse_ratio[u] = ultimate_horizontal_inverse_ratio_(i + u);
-        limiter_1[u] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_1(i + u);
-        limiter_2[u] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_2(i + u);
-        limiter_3[u] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_3(i + u);
-    }
-    for (int k = kt; k <= kb_face; ++k) {
-        const std::uint8_t code = stencil[k];
-        const int j = (code & 1) + 1;
-        const FaceCoefficients& q = faces[(j - 1) * 2 + ((replaced[k] >> (j - 1)) & 1)];
-        const Real u = U[k], dx = Dx[k];
-        const Real abs_c = std::abs(u * dlt / centre_distance);
-        const int o1 = stencil_offset(code, 1) + 1, o2 = stencil_offset(code, 2) + 1, o3 = stencil_offset(code, 3) + 1;
-        const Pair ad1 = broadcast(AD1[k]), ad2 = broadcast(AD2[k]), ad3 = broadcast(AD3[k]);
-        const Pair df1 = broadcast(dx * q.gradient_1), df2 = broadcast(dx * q.gradient_2),
-                   df3 = broadcast(dx * q.gradient_3);
-        const Pair vu = broadcast(u);
-        const int up = j - 1;  // the upwind cell: I in direction 1, I+1 in direction 2
-        const Real r = ratio[up], inverse_r = inverse_ratio[up];
-        const Real k1 = limiter_1[up], k2 = limiter_2[up], k3 = limiter_3[up];
-        for (int m = 0; m < n; m += 2) {
-            const int a = m, b = std::min(m + 1, n - 1);
-            const Pair c1 = pair(field[a * 4 + o1][k], field[b * 4 + o1][k]);
-            const Pair c2 = pair(field[a * 4 + o2][k], field[b * 4 + o2][k]);
-            const Pair c3 = pair(field[a * 4 + o3][k], field[b * 4 + o3][k]);
-            const Pair cq = ad1 * c1 + ad2 * c2 + ad3 * c3;
-            const Pair cf = ultimate_limited_values(j == 1, r, inverse_r, k1, k2, k3, c1, c2, c3, cq, abs_c);
-            const Pair f = df1 * c1 + df2 * c2 + df3 * c3 - vu * cf;
-            face[a][k] = lower(f);
-            face[b][k] = upper(f);
-        }
     }
 }
 

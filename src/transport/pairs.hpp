@@ -60,19 +60,4 @@ inline Pair ultimate_limited_values(Pair direction_1, Pair r, Pair inverse_r, Pa
                 ultimate_face_value(upper(g), upper(q), upper(cq), upper(c2), upper(cuu), upper(cd), upper(abs_c)));
 }
 
-// The ULTIMATE face values of one face for two fields (ultimate_limited_value
-// lane by lane): the stencil, the direction and the limiter coefficients are
-// the face's, shared by both lanes.
-inline Pair ultimate_limited_values(bool direction_1, Real r, Real inverse_r, Real k1, Real k2, Real k3, Pair c1,
-                                    Pair c2, Pair c3, Pair cq, Real abs_c) {
-    const Pair vr = broadcast(r);
-    const Pair g = broadcast(direction_1 ? 1.0 : -1.0) * (vr * c3 + broadcast(inverse_r - r) * c2 - c1 / vr);
-    const Pair q = absolute(broadcast(k3) * c1 + broadcast(k2) * c2 + broadcast(k1) * c3);
-    const Pair smooth = _mm_cmple_pd(q, broadcast(0.6) * absolute(g));
-    if (_mm_movemask_pd(smooth) == 3) return cq;
-    const Pair cuu = direction_1 ? c1 : c3, cd = direction_1 ? c3 : c1;
-    return pair(ultimate_face_value(lower(g), lower(q), lower(cq), lower(c2), lower(cuu), lower(cd), abs_c),
-                ultimate_face_value(upper(g), upper(q), upper(cq), upper(c2), upper(cuu), upper(cd), abs_c));
-}
-
 }  // namespace hs::transport

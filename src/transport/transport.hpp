@@ -222,20 +222,18 @@ private:
     // The pass of every active slot together (ACTIVE_CONSTITUENT_PASSES).
     bool slots_together(const ModelState& state) const;
     void slots_pass(ModelState& state);
-    // Its steps on one column i: the fluxes of every slot through the right
-    // face of i (into face[m]) and through the bottom faces of i (into
-    // vertical[m]), and the implicit solution of every slot's column.
-    void horizontal_face_of_slots(const ModelState& state, int i, const transport::Column<Real>* face);
-    void vertical_column_of_slots(const ModelState& state, int i, const transport::Column<Real>* vertical);
-    void solve_column_of_slots(const ModelState& state, int i);
+    // The slots' fields and fluxes of that pass, packed by cell: the values
+    // of the slots at one cell side by side, in vectors of
+    // transport::kLanes lanes (the lanes past the last slot repeat it).
     struct SlotPass {
-        int count = 0;
-        std::vector<Integer> slot;
-        std::vector<View2<Real>> old_level, new_level, sources, kinetic;
-        std::vector<Real> face_flux;      // two faces x count x NLAYERS
-        std::vector<Real> vertical_flux;  // count x NLAYERS
-        std::vector<transport::Column<const Real>> field;  // per slot the columns I-1 .. I+2 of a face
-        std::vector<transport::Column<Real>> face, face_upstream, vertical, solution;
+        int count = 0, vectors = 0;
+        std::vector<Real> old_level;        // layer x segment cells of the branch and its two ends
+        std::vector<Real> face_flux;        // two faces x layer (the face on the left and the right)
+        std::vector<Real> vertical_flux;    // layer, one column
+        std::vector<Real> new_level;        // layer, one column
+        std::vector<const Real*> sources, kinetic;  // per lane, the slot's column at hand
+        std::vector<Real*> new_columns;             // per lane, the slot's column at hand (past the last: scratch)
+        std::vector<Real> scratch;                  // layer
     };
     SlotPass slots_;
 
