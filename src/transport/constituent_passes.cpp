@@ -384,9 +384,8 @@ void Transport::slots_pass(ModelState& s) {
     p.vectors = (n + kLanes - 1) / kLanes;
     const int lanes = p.vectors * kLanes;  // values a cell
     const auto slot_of_lane = [&](int l) { return list(std::min(l, n - 1) + 1); };
-    const int first_column = iu - 1, columns = id + 1 - first_column + 1;
     const std::size_t column_values = static_cast<std::size_t>(nl) * static_cast<std::size_t>(lanes);
-    p.old_level.resize(static_cast<std::size_t>(columns) * column_values);
+    p.old_level.resize(4 * column_values);
     p.face_flux.resize(2 * column_values);
     p.vertical_flux.resize(column_values);
     p.new_level.resize(column_values);
@@ -394,19 +393,20 @@ void Transport::slots_pass(ModelState& s) {
     p.kinetic.resize(static_cast<std::size_t>(lanes));
     p.new_columns.resize(static_cast<std::size_t>(lanes));
     p.scratch.resize(static_cast<std::size_t>(nl));
-    const auto packed_column = [&](int i) { return p.old_level.data() + static_cast<std::size_t>(i - first_column) * column_values; };
+    // The packed old levels of four neighbouring columns at a time, column
+    // i at place i mod 4: a face reads the columns I-1 .. I+2.
+    const auto packed_column = [&](int i) { return p.old_level.data() + static_cast<std::size_t>(i & 3) * column_values; };
     const auto face_buffer = [&](int face) { return p.face_flux.data() + static_cast<std::size_t>(face & 1) * column_values; };
-
-    // The old levels of the cells any flux or update reads: rows KT down to
-    // the bed of the branch's columns and of the cells beyond its ends.
-    for (int l = 0; l < lanes; ++l) {
-        const auto old_level = s.conc.CONCENTRATION_OLD.plane(slot_of_lane(l));
-        for (int i = first_column; i <= id + 1; ++i) {
-            const Column<const Real> C = column(old_level, i);
-            Real* packed = packed_column(i);
-            for (int k = kt; k <= kb(i); ++k) cell_at(packed, k, lanes)[l] = C[k];
+    // The old levels of the cells of column i that any flux or update reads:
+    // rows KT down to the bed.
+    const auto pack = [&](int i) {
+        Real* packed = packed_column(i);
+        for (int l = 0; l < lanes; ++l) {
+            const Real* C = &s.conc.CONCENTRATION_OLD(1, i, slot_of_lane(l));
+            for (int k = kt; k <= kb(i); ++k) cell_at(packed, k, lanes)[l] = C[k - 1];
         }
-    }
+    };
+    for (int i = iu - 1; i <= std::min(iu + 1, id + 1); ++i) pack(i);
     // The faces beyond the ends of the branch, which no pass of it computes:
     // every slot reads what the shared array holds.
     auto& F = s.cell.HORIZONTAL_TRANSPORT_FLUX;
@@ -459,6 +459,8 @@ void Transport::slots_pass(ModelState& s) {
     for (run.ISEGMENT = iu; run.ISEGMENT <= id; ++run.ISEGMENT) {
         const int i = run.ISEGMENT;
         const int kb_i = kb(i);
+
+        if (i + 2 <= id + 1) pack(i + 2);
 
         // Fluxes through the right face.
         if (i <= id - 1) {

@@ -33,6 +33,27 @@ using LaneBits = long long __attribute__((vector_size(kLanes * sizeof(double))))
     return reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(a) & (LaneBits{} + 0x7fffffffffffffffLL));
 }
 
+// ultimate_face_value lane by lane, every case computed in every lane and
+// the lane's own case selected (the selections follow the scalar code's
+// branches, std::min and std::max included; the cases a lane does not take
+// may divide by anything and are dropped).  abs_c is the face's.
+[[gnu::always_inline]] inline Lanes ultimate_face_lanes(Lanes g, Lanes q, Lanes cq, Lanes cu, Lanes cuu, Lanes cd,
+                                                        Real abs_c) {
+    const Lanes abs_g = absolute_lanes(g);
+    const LaneBits smooth = q <= splat(0.6) * abs_g;  // smooth: QUICKEST stands
+    const LaneBits extremum = q >= abs_g;             // extremum: upwind
+    if (abs_c == 0.0) return smooth ? cq : (extremum ? cu : splat(0.0));
+    const Lanes cref = cuu + (cu - cuu) / splat(abs_c);
+    // Rising in the flow direction: bound = cref >= cu ? min(cref, cd) : cd.
+    const Lanes rising_bound = cref >= cu ? (cd < cref ? cd : cref) : cd;
+    const Lanes rising = (cu <= cq && cq <= rising_bound) ? cq : (cu + rising_bound) / splat(2.0);
+    // Falling: bound = cref <= cu ? max(cref, cd) : cd.
+    const Lanes falling_bound = cref <= cu ? (cref < cd ? cd : cref) : cd;
+    const Lanes falling =
+        (falling_bound <= cq && cq <= cu) ? cq : (cq > splat(0.0) ? (cu + falling_bound) / splat(2.0) : splat(0.0));
+    return smooth ? cq : (extremum ? cu : (g > splat(0.0) ? rising : falling));
+}
+
 // The ULTIMATE face values of one face for kLanes fields
 // (ultimate_limited_value lane by lane): the direction and the limiter
 // coefficients are the face's, shared by every lane.
@@ -44,11 +65,7 @@ using LaneBits = long long __attribute__((vector_size(kLanes * sizeof(double))))
     const Lanes q = absolute_lanes(splat(k3) * c1 + splat(k2) * c2 + splat(k1) * c3);
     const LaneBits smooth = q <= splat(0.6) * absolute_lanes(g);
     if ((smooth[0] & smooth[1] & smooth[2] & smooth[3]) != 0) return cq;  // smooth: QUICKEST stands
-    const Lanes cuu = direction_1 ? c1 : c3, cd = direction_1 ? c3 : c1;
-    Lanes out = cq;
-    for (int l = 0; l < kLanes; ++l)
-        if (!smooth[l]) out[l] = ultimate_face_value(g[l], q[l], cq[l], c2[l], cuu[l], cd[l], abs_c);
-    return out;
+    return direction_1 ? ultimate_face_lanes(g, q, cq, c2, c1, c3, abs_c) : ultimate_face_lanes(g, q, cq, c2, c3, c1, abs_c);
 }
 
 }  // namespace hs::transport

@@ -227,7 +227,7 @@ private:
     // transport::kLanes lanes (the lanes past the last slot repeat it).
     struct SlotPass {
         int count = 0, vectors = 0;
-        std::vector<Real> old_level;        // layer x segment cells of the branch and its two ends
+        std::vector<Real> old_level;        // four columns x layer
         std::vector<Real> face_flux;        // two faces x layer (the face on the left and the right)
         std::vector<Real> vertical_flux;    // layer, one column
         std::vector<Real> new_level;        // layer, one column
