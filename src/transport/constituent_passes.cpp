@@ -351,6 +351,12 @@ bool Transport::slots_together(const ModelState& s) const {
     const RunScalars& run = s.run;
     const int jw = run.IWATERBODY, kt = run.KT, iu = run.IUPSTREAM_SEGMENT, id = run.IDOWNSTREAM_SEGMENT;
     if (s.wb.UPWIND_TRANSPORT(jw)) return false;
+    // Together the slots cost about a whole vector of kLanes fields a cell
+    // however many lanes they fill, alone each costs its own pass: measured,
+    // a vector costs some two ULTIMATE passes and three and a half QUICKEST
+    // ones, so the slots go together when they fill the vectors more than that.
+    const int n = s.param.NACTIVE_CONSTITUENTS, vectors = (n + transport::kLanes - 1) / transport::kLanes;
+    if (s.wb.ULTIMATE_TRANSPORT(jw) ? n <= 2 * vectors : 2 * n < 7 * vectors) return false;
     if (!record_matches(horizontal_record_[static_cast<std::size_t>(iu)], s)) return false;
     const PassRecord& v = vertical_record_[static_cast<std::size_t>(iu)];
     if (!record_matches(v, s)) return false;

@@ -155,10 +155,11 @@ public:
     // The passes of every active constituent of the branch (ICONSTITUENT
     // left at the last), as CONSTITUENT_PASS gives them one after the other.
     // When the temperature pass of the step left its stencils, weights and
-    // eliminated systems for the branch, the slots go through each column
-    // together: a face's stencil, weights and limiter coefficients are read
-    // once for every field, and the fields' own arithmetic runs two fields
-    // to a pair of lanes (each field gets the operations of its own pass, in
+    // eliminated systems for the branch, and there are slots enough to fill
+    // most of the vector lanes, the slots go through each column together:
+    // a face's stencil, weights and limiter coefficients are read once for
+    // every field, and the fields' own arithmetic runs transport::kLanes
+    // fields to a vector (each field gets the operations of its own pass, in
     // the same order).  Otherwise the slots go one after the other.  Either
     // way the fields, the face fluxes and the coefficient rows end as the
     // last slot's pass leaves them.

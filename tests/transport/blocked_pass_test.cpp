@@ -166,11 +166,10 @@ TEST(BlockedPass, GivesTheWholeBranchOperationsResultsBitForBit) {
 // All the active slots of a branch in one pass must give, bit for bit, what
 // the slots' passes one after the other give: the new fields, and the face
 // fluxes and coefficient rows as the last slot's pass leaves them.  Slot
-// lists of one, an even and an odd number of slots (the odd last one shares
-// its pair of lanes with itself), more slots than the implicit solution
-// carries together, and slots that are not neighbours; and a pass whose
-// timestep is not the temperature pass's, which must not take that pass's
-// weights.
+// lists that fill the vectors of lanes or not (the lanes past the last slot
+// repeat it), of more slots than a vector holds, of slots that are not
+// neighbours, of so few that they go one by one; and a pass whose timestep
+// is not the temperature pass's, which must not take that pass's weights.
 TEST(BlockedPass, AllSlotsTogetherGiveTheSlotsPassesOneByOneBitForBit) {
     const struct {
         const char* name;
@@ -182,6 +181,8 @@ TEST(BlockedPass, AllSlotsTogetherGiveTheSlotsPassesOneByOneBitForBit) {
         bool changed_timestep;
     } cases[] = {{"one slot", {2}, false},
                  {"two slots", {2, 3}, false},
+                 {"three slots", {4, 6, 10}, false},
+                 {"four slots", {2, 5, 8, 9}, false},
                  {"eleven slots", {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, false},
                  {"scattered slots", {3, 6, 7, 11, 12}, false},
                  {"timestep changed", {2, 4, 5}, true}};
