@@ -242,11 +242,14 @@ template <int NV>
 [[gnu::always_inline]] inline void update_kernel(const SlotUpdate& u) {
     const int st = u.stride, nv = NV ? NV : u.vectors, kt = u.kt, kb = u.kb;
     const Lanes dlt = splat(u.dlt), length = splat(u.length), share = splat(u.explicit_share);
+    const bool positive_length = u.length > 0.0;
     for (int k = kt; k <= kb; ++k) {
         for (int v = 0; v < nv; ++v) {
             const int o = (k - 1) * st + v * kLanes;
             const Real* const* Q = u.Q + v * kLanes;
             const Lanes q = Lanes{Q[0][k - 1], Q[1][k - 1], Q[2][k - 1], Q[3][k - 1]};
+            // Most cells have no boundary source, and +0 / L is +0.
+            const Lanes source = positive_length && transport::all_positive_zero(q) ? splat(0.0) : q / length;
             const Lanes C = load_lanes(u.C + o), F = load_lanes(u.F + o), Fu = load_lanes(u.Fu + o);
             Lanes n;
             if (k == kt) {
@@ -254,7 +257,7 @@ template <int NV>
                 // level on the new area; no flux through the water surface.
                 const Lanes vertical = kt < kb ? share * load_lanes(u.V + o) * splat(u.bottom_width[kt - 1]) : splat(0.0);
                 n = (C * splat(u.surface_area_old) / dlt +
-                     (F * splat(u.bhrkt1) - Fu * splat(u.bhrkt1_upstream)) / length + vertical + q / length) *
+                     (F * splat(u.bhrkt1) - Fu * splat(u.bhrkt1_upstream)) / length + vertical + source) *
                     dlt / splat(u.surface_area);
             } else {
                 // Nothing crosses the bed.
@@ -263,7 +266,7 @@ template <int NV>
                 const Lanes vertical = k < kb ? share * (load_lanes(u.V + o) * splat(u.bottom_width[k - 1]) - above)
                                               : share * (splat(0.0) - above);
                 n = (C * A / dlt + (F * splat(u.bhr[k - 1]) - Fu * splat(u.bhr_upstream[k - 1])) / length + vertical +
-                     q / length) *
+                     source) *
                     dlt / A;
             }
             if (u.kinetics) {

@@ -48,9 +48,10 @@ inline Real upper(Pair v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 // ultimate_face_value of two faces, every case computed in both lanes and
 // each lane's own case selected (the selections follow the scalar code's
 // branches, std::min and std::max included; the cases a lane does not take
-// may divide by anything and are dropped).
+// may divide by anything and are dropped; halving is the same rounding as
+// dividing by 2).
 inline Pair ultimate_face_values(Pair g, Pair q, Pair cq, Pair cu, Pair cuu, Pair cd, Pair abs_c) {
-    const Pair zero = broadcast(0.0), two = broadcast(2.0);
+    const Pair zero = broadcast(0.0), half = broadcast(0.5);
     const Pair abs_g = absolute(g);
     const Pair smooth = _mm_cmple_pd(q, broadcast(0.6) * abs_g);  // smooth: QUICKEST stands
     const Pair extremum = _mm_cmpge_pd(q, abs_g);                  // extremum: upwind
@@ -59,11 +60,11 @@ inline Pair ultimate_face_values(Pair g, Pair q, Pair cq, Pair cu, Pair cuu, Pai
     // Rising in the flow direction: bound = cref >= cu ? min(cref, cd) : cd.
     const Pair rising_bound = select(_mm_cmpge_pd(cref, cu), select(_mm_cmplt_pd(cd, cref), cd, cref), cd);
     const Pair rising = select(_mm_and_pd(_mm_cmple_pd(cu, cq), _mm_cmple_pd(cq, rising_bound)), cq,
-                               (cu + rising_bound) / two);
+                               (cu + rising_bound) * half);
     // Falling: bound = cref <= cu ? max(cref, cd) : cd.
     const Pair falling_bound = select(_mm_cmple_pd(cref, cu), select(_mm_cmplt_pd(cref, cd), cd, cref), cd);
     const Pair falling = select(_mm_and_pd(_mm_cmple_pd(falling_bound, cq), _mm_cmple_pd(cq, cu)), cq,
-                                select(_mm_cmpgt_pd(cq, zero), (cu + falling_bound) / two, zero));
+                                select(_mm_cmpgt_pd(cq, zero), (cu + falling_bound) * half, zero));
     return select(smooth, cq,
                   select(extremum, cu, select(still, zero, select(_mm_cmpgt_pd(g, zero), rising, falling))));
 }

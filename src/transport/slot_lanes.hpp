@@ -33,10 +33,17 @@ using LaneBits = long long __attribute__((vector_size(kLanes * sizeof(double))))
     return reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(a) & (LaneBits{} + 0x7fffffffffffffffLL));
 }
 
+// Every lane +0 (not -0).
+[[gnu::always_inline]] inline bool all_positive_zero(Lanes a) {
+    const LaneBits b = reinterpret_cast<LaneBits>(a);
+    return (b[0] | b[1] | b[2] | b[3]) == 0;
+}
+
 // ultimate_face_value lane by lane, every case computed in every lane and
 // the lane's own case selected (the selections follow the scalar code's
 // branches, std::min and std::max included; the cases a lane does not take
-// may divide by anything and are dropped).  abs_c is the face's.
+// may divide by anything and are dropped; halving is the same rounding as
+// dividing by 2).  abs_c is the face's.
 [[gnu::always_inline]] inline Lanes ultimate_face_lanes(Lanes g, Lanes q, Lanes cq, Lanes cu, Lanes cuu, Lanes cd,
                                                         Real abs_c) {
     const Lanes abs_g = absolute_lanes(g);
@@ -46,11 +53,11 @@ using LaneBits = long long __attribute__((vector_size(kLanes * sizeof(double))))
     const Lanes cref = cuu + (cu - cuu) / splat(abs_c);
     // Rising in the flow direction: bound = cref >= cu ? min(cref, cd) : cd.
     const Lanes rising_bound = cref >= cu ? (cd < cref ? cd : cref) : cd;
-    const Lanes rising = (cu <= cq && cq <= rising_bound) ? cq : (cu + rising_bound) / splat(2.0);
+    const Lanes rising = (cu <= cq && cq <= rising_bound) ? cq : (cu + rising_bound) * splat(0.5);
     // Falling: bound = cref <= cu ? max(cref, cd) : cd.
     const Lanes falling_bound = cref <= cu ? (cref < cd ? cd : cref) : cd;
     const Lanes falling =
-        (falling_bound <= cq && cq <= cu) ? cq : (cq > splat(0.0) ? (cu + falling_bound) / splat(2.0) : splat(0.0));
+        (falling_bound <= cq && cq <= cu) ? cq : (cq > splat(0.0) ? (cu + falling_bound) * splat(0.5) : splat(0.0));
     return smooth ? cq : (extremum ? cu : (g > splat(0.0) ? rising : falling));
 }
 

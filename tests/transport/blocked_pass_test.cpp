@@ -69,7 +69,9 @@ struct DeepRun {
                 for (int jc = 2; jc <= kFilledSlots; ++jc) {
                     // Steps in the field, so that the limiter meets every case.
                     s.conc.CONCENTRATION_OLD(k, i, jc) = jc + ((k / 7 + i / 3 + jc) % 3) * 2.5 + 0.01 * k;
-                    s.conc.CONSTITUENT_BOUNDARY_SOURCE_SINK(k, i, jc) = 0.1 * std::sin(jc * i + k);
+                    // Columns without sources among them, some of them signed zeros.
+                    s.conc.CONSTITUENT_BOUNDARY_SOURCE_SINK(k, i, jc) =
+                        i % 3 == 0 ? (i % 2 == 0 ? -0.0 : 0.0) : 0.1 * std::sin(jc * i + k);
                     s.conc.CONSTITUENT_KINETIC_SOURCE_SINK(k, i, jc) = 1e-6 * std::cos(k - jc * i);
                 }
                 s.conc.CONSTITUENT_BOUNDARY_SOURCE_SINK(k, i, 1) = 0.0;
