@@ -408,11 +408,14 @@ void Transport::slots_pass(ModelState& s) {
     const auto face_buffer = [&](int face) { return p.face_flux.data() + static_cast<std::size_t>(face & 1) * column_values; };
     // The old levels of the cells of column i that any flux or update reads:
     // rows KT down to the bed.
+    p.old_columns.resize(static_cast<std::size_t>(lanes));
     const auto pack = [&](int i) {
         Real* packed = packed_column(i);
-        for (int l = 0; l < lanes; ++l) {
-            const Real* C = &s.conc.CONCENTRATION_OLD(1, i, slot_of_lane(l));
-            for (int k = kt; k <= kb(i); ++k) cell_at(packed, k, lanes)[l] = C[k - 1];
+        const Real** C = p.old_columns.data();
+        for (int l = 0; l < lanes; ++l) C[l] = &s.conc.CONCENTRATION_OLD(1, i, slot_of_lane(l));
+        for (int k = kt; k <= kb(i); ++k) {
+            Real* cell = cell_at(packed, k, lanes);
+            for (int l = 0; l < lanes; ++l) cell[l] = C[l][k - 1];
         }
     };
     for (int i = iu - 1; i <= std::min(iu + 1, id + 1); ++i) pack(i);

@@ -232,7 +232,7 @@ private:
         std::vector<Real> face_flux;        // two faces x layer (the face on the left and the right)
         std::vector<Real> vertical_flux;    // layer, one column
         std::vector<Real> new_level;        // layer, one column
-        std::vector<const Real*> sources, kinetic;  // per lane, the slot's column at hand
+        std::vector<const Real*> old_columns, sources, kinetic;  // per lane, the slot's column at hand
         std::vector<Real*> new_columns;             // per lane, the slot's column at hand (past the last: scratch)
         std::vector<Real> scratch;                  // layer
     };
