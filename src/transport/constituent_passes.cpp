@@ -14,11 +14,12 @@
 //
 // A column's explicit update needs the fluxes through its left face, which
 // the column before it computed; the fluxes read only the old levels, which
-// no slot writes.  The slots' old levels are packed by cell first (the
-// values of every slot at a cell side by side), and the fluxes and the new
-// level of a column are made in that layout, kLanes slots to a vector; the
-// new levels go back to the slots' fields column by column, and the last
-// slot's fluxes to the shared flux arrays, as its own pass would leave them.
+// no slot writes.  The slots' old levels are packed by cell (the values of
+// every slot at a cell side by side) a few columns ahead of the pass, and
+// the fluxes and the new level of a column are made in that layout, kLanes
+// slots to a vector; the new levels go back to the slots' fields as they are
+// found, and the last slot's fluxes to the shared flux arrays, as its own
+// pass would leave them.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
