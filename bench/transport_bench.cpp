@@ -6,9 +6,10 @@
 //       one temperature pass (five operations) of the branch, block of
 //       columns by block as the step makes it; <scheme>_staged: the five
 //       operations one after the other over the whole branch;
-//   BM_StepTransport/<scheme>/<constituents>
-//       a step's transport at 100 x 60: the temperature pass, then one pass
-//       per constituent, timed apart;
+//   BM_StepTransport/<scheme>/<constituents>/<segments>/<layers>
+//       a step's transport (100 x 60 where the grid reads 0/0): the
+//       temperature pass, then one pass per constituent, timed apart;
+//       <scheme>_together: the constituents in one pass of all the slots;
 //   BM_Triad/<bytes>
 //       the triad a(i) = b(i) + s c(i) over three arrays of that total size.
 //
@@ -175,6 +176,8 @@ struct Branch {
         for (int i = 1; i < ns; ++i) s.seg.BHRKT1(i) = (s.seg.SURFACE_CELL_AREA(i) + s.seg.SURFACE_CELL_AREA(i + 1)) / 2;
         s.run.DLT = 60.0;
         s.run.CONSTITUENT_COMPUTATION_ON = constituents > 0;
+        s.param.NACTIVE_CONSTITUENTS = constituents;
+        for (int jc = 1; jc <= constituents; ++jc) s.param.ACTIVE_CONSTITUENT_LIST(jc) = jc;
         transport.INTERPOLATION_COEFFICIENTS(s);
         for (int i = 2; i <= ns - 1; ++i) cells += s.seg.BOTTOM_LAYER(i) - 1;
     }
@@ -217,6 +220,13 @@ struct Branch {
         set_branch();
         s.run.ICONSTITUENT = jc;
         transport.CONSTITUENT_PASS(s, jc);
+    }
+
+    // The passes of every constituent slot of the branch together, as
+    // step completion makes them.
+    void constituent_passes() {
+        set_branch();
+        transport.ACTIVE_CONSTITUENT_PASSES(*state);
     }
 };
 
@@ -267,16 +277,21 @@ BENCHMARK_CAPTURE(BM_TemperaturePass, ultimate_staged, false, true, true)->Apply
 // A step's transport at 100 x 60 with n constituents: the temperature pass
 // and the constituent passes timed apart, each reported per cell update, and
 // the cost of a constituent pass as a share of the temperature pass.
-void BM_StepTransport(benchmark::State& bench, bool upwind, bool ultimate) {
+void BM_StepTransport(benchmark::State& bench, bool upwind, bool ultimate, bool together = false) {
     const int n = static_cast<int>(bench.range(0));
-    Branch b(100, 60, upwind, ultimate, n);
+    const int segments = bench.range(1) ? static_cast<int>(bench.range(1)) : 100;
+    const int layers = bench.range(2) ? static_cast<int>(bench.range(2)) : 60;
+    Branch b(segments, layers, upwind, ultimate, n);
     const std::size_t ws = working_set(b, upwind);
     double temperature_s = 0.0, constituents_s = 0.0;
     for (auto _ : bench) {
         const auto t0 = Clock::now();
         b.temperature_pass();
         const auto t1 = Clock::now();
-        for (int jc = 1; jc <= n; ++jc) b.constituent_pass(jc);
+        if (together)
+            b.constituent_passes();
+        else
+            for (int jc = 1; jc <= n; ++jc) b.constituent_pass(jc);
         const auto t2 = Clock::now();
         benchmark::DoNotOptimize(b.state->conc.CONCENTRATION_NEW.data());
         benchmark::ClobberMemory();
@@ -297,10 +312,23 @@ void BM_StepTransport(benchmark::State& bench, bool upwind, bool ultimate) {
 }
 
 void constituent_counts(benchmark::internal::Benchmark* b) {
-    b->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
+    b->Args({1, 0, 0})->Args({4, 0, 0})->Args({16, 0, 0})->Unit(benchmark::kMicrosecond);
 }
 BENCHMARK_CAPTURE(BM_StepTransport, upwind, true, false)->Apply(constituent_counts);
 BENCHMARK_CAPTURE(BM_StepTransport, quickest, false, false)->Apply(constituent_counts);
 BENCHMARK_CAPTURE(BM_StepTransport, ultimate, false, true)->Apply(constituent_counts);
+
+// The same with the constituent slots carried together
+// (ACTIVE_CONSTITUENT_PASSES), at 100 x 60 and on a branch of the bundled
+// reservoir's size (24 segments of some 15 layers, 14 constituents), where
+// each slot on its own passes the same against the one-by-one passes:
+//   BM_StepTransport/<scheme>[_together]/<constituents>/<segments>/<layers>
+void small_branch(benchmark::internal::Benchmark* b) { b->Args({14, 24, 16})->Unit(benchmark::kMicrosecond); }
+BENCHMARK_CAPTURE(BM_StepTransport, quickest_together, false, false, true)->Apply(constituent_counts);
+BENCHMARK_CAPTURE(BM_StepTransport, ultimate_together, false, true, true)->Apply(constituent_counts);
+BENCHMARK_CAPTURE(BM_StepTransport, quickest, false, false)->Apply(small_branch);
+BENCHMARK_CAPTURE(BM_StepTransport, ultimate, false, true)->Apply(small_branch);
+BENCHMARK_CAPTURE(BM_StepTransport, quickest_together, false, false, true)->Apply(small_branch);
+BENCHMARK_CAPTURE(BM_StepTransport, ultimate_together, false, true, true)->Apply(small_branch);
 
 }  // namespace

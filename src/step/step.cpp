@@ -92,15 +92,10 @@ void CONSTITUENT_PASSES(Model& model) {
     ModelState& s = model.state;
     auto& r = s.run;
     Transport& t = model.transport;
-    // Every active constituent, reusing the temperature pass's implicit
-    // coefficients of its branch.
-    each_branch(s, [&](Integer, Integer) {
-        for (Integer n = 1; n <= s.param.NACTIVE_CONSTITUENTS; ++n) {
-            const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
-            r.ICONSTITUENT = jc;
-            t.CONSTITUENT_PASS(s, jc);  // the four transport operations, block by block
-        }
-    });
+    // Every active constituent, reusing the temperature pass's stencils,
+    // weights and implicit coefficients of its branch (ICONSTITUENT left at
+    // the last).
+    each_branch(s, [&](Integer, Integer) { t.ACTIVE_CONSTITUENT_PASSES(s); });
     if (r.DERIVED_CONSTITUENTS_ON) step::derived_constituents(model);
 }
 

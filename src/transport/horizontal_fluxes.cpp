@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "transport/columns.hpp"
+#include "transport/face_stencil.hpp"
 #include "transport/pairs.hpp"
 #include "transport/transport.hpp"
 #include "transport/transport_schemes.hpp"
@@ -24,16 +25,10 @@ namespace hs {
 
 using transport::Column;
 using transport::column;
+using transport::stencil_code;
+using transport::stencil_offset;
 
 namespace {
-
-// Stencil code of a face: bit 0 set for flow direction 2; bits 1-2, 3-4 and
-// 5-6 the segment offsets + 1 (from the face's left segment I) of the cells
-// whose values stand as C1, C2 and C3.
-inline std::uint8_t stencil_code(int direction, int o1, int o2, int o3) {
-    return static_cast<std::uint8_t>((direction - 1) | ((o1 + 1) << 1) | ((o2 + 1) << 3) | ((o3 + 1) << 5));
-}
-inline int stencil_offset(std::uint8_t code, int n) { return ((code >> (2 * n - 1)) & 3) - 1; }
 
 // Upwind fluxes through n faces of one column, F = d (C(I+1) - C(I)) - U C(upwind)
 // with d = Dx / centre distance, written without branches so that the loop

@@ -45,9 +45,33 @@ inline void store(const Column<Real>& c, int k, Pair v) {
 inline Real lower(Pair v) { return _mm_cvtsd_f64(v); }
 inline Real upper(Pair v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 
+// ultimate_face_value of two faces, every case computed in both lanes and
+// each lane's own case selected (the selections follow the scalar code's
+// branches, std::min and std::max included; the cases a lane does not take
+// may divide by anything and are dropped; halving is the same rounding as
+// dividing by 2).
+inline Pair ultimate_face_values(Pair g, Pair q, Pair cq, Pair cu, Pair cuu, Pair cd, Pair abs_c) {
+    const Pair zero = broadcast(0.0), half = broadcast(0.5);
+    const Pair abs_g = absolute(g);
+    const Pair smooth = _mm_cmple_pd(q, broadcast(0.6) * abs_g);  // smooth: QUICKEST stands
+    const Pair extremum = _mm_cmpge_pd(q, abs_g);                  // extremum: upwind
+    const Pair still = _mm_cmpeq_pd(abs_c, zero);
+    const Pair cref = cuu + (cu - cuu) / abs_c;
+    // Rising in the flow direction: bound = cref >= cu ? min(cref, cd) : cd.
+    const Pair rising_bound = select(_mm_cmpge_pd(cref, cu), select(_mm_cmplt_pd(cd, cref), cd, cref), cd);
+    const Pair rising = select(_mm_and_pd(_mm_cmple_pd(cu, cq), _mm_cmple_pd(cq, rising_bound)), cq,
+                               (cu + rising_bound) * half);
+    // Falling: bound = cref <= cu ? max(cref, cd) : cd.
+    const Pair falling_bound = select(_mm_cmple_pd(cref, cu), select(_mm_cmplt_pd(cref, cd), cd, cref), cd);
+    const Pair falling = select(_mm_and_pd(_mm_cmple_pd(falling_bound, cq), _mm_cmple_pd(cq, cu)), cq,
+                                select(_mm_cmpgt_pd(cq, zero), (cu + falling_bound) * half, zero));
+    return select(smooth, cq,
+                  select(extremum, cu, select(still, zero, select(_mm_cmpgt_pd(g, zero), rising, falling))));
+}
+
 // The ULTIMATE face values of two faces (ultimate_limited_value lane by
-// lane): the gradient and curvature in pairs, and the cases beyond the
-// smooth one, rare on a resolved field, lane by lane.
+// lane): the gradient and curvature in pairs, and where a face is not
+// smooth, the limiter's cases in pairs too.
 inline Pair ultimate_limited_values(Pair direction_1, Pair r, Pair inverse_r, Pair k1, Pair k2, Pair k3, Pair c1,
                                     Pair c2, Pair c3, Pair cq, Pair abs_c) {
     const Pair sign = select(direction_1, broadcast(1.0), broadcast(-1.0));
@@ -56,8 +80,7 @@ inline Pair ultimate_limited_values(Pair direction_1, Pair r, Pair inverse_r, Pa
     const Pair smooth = _mm_cmple_pd(q, broadcast(0.6) * absolute(g));
     if (_mm_movemask_pd(smooth) == 3) return cq;
     const Pair cuu = select(direction_1, c1, c3), cd = select(direction_1, c3, c1);
-    return pair(ultimate_face_value(lower(g), lower(q), lower(cq), lower(c2), lower(cuu), lower(cd), lower(abs_c)),
-                ultimate_face_value(upper(g), upper(q), upper(cq), upper(c2), upper(cuu), upper(cd), upper(abs_c)));
+    return ultimate_face_values(g, q, cq, c2, cuu, cd, abs_c);
 }
 
 }  // namespace hs::transport

@@ -38,6 +38,7 @@
 #include "state/model_state.hpp"
 #include "core/array.hpp"
 #include "core/types.hpp"
+#include "transport/columns.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -151,6 +152,18 @@ public:
     // `slot` follows the temperature pass of the step as above.
     void TEMPERATURE_PASS(ModelState& state);
     void CONSTITUENT_PASS(ModelState& state, int slot);
+    // The passes of every active constituent of the branch (ICONSTITUENT
+    // left at the last), as CONSTITUENT_PASS gives them one after the other.
+    // When the temperature pass of the step left its stencils, weights and
+    // eliminated systems for the branch, and there are slots enough to fill
+    // most of the vector lanes, the slots go through each column together:
+    // a face's stencil, weights and limiter coefficients are read once for
+    // every field, and the fields' own arithmetic runs transport::kLanes
+    // fields to a vector (each field gets the operations of its own pass, in
+    // the same order).  Otherwise the slots go one after the other.  Either
+    // way the fields, the face fluxes and the coefficient rows end as the
+    // last slot's pass leaves them.
+    void ACTIVE_CONSTITUENT_PASSES(ModelState& state);
     // Columns of a block of NLAYERS layers: a multiple of 8 (the columns the
     // implicit solution carries together) whose columns of the pass's some
     // 24 layer x segment arrays take about BLOCK_BYTES.
@@ -204,6 +217,26 @@ private:
     bool record_matches(const PassRecord& r, const ModelState& state) const;
 
     void blocked_pass(ModelState& state, bool temperature);
+    void keep_surface_rows(ModelState& state, int last_surface_1, int last_surface_2, int last_below_1);
+    void vertical_limiter_ratios(const ModelState& state);
+
+    // The pass of every active slot together (ACTIVE_CONSTITUENT_PASSES).
+    bool slots_together(const ModelState& state) const;
+    void slots_pass(ModelState& state);
+    // The slots' fields and fluxes of that pass, packed by cell: the values
+    // of the slots at one cell side by side, in vectors of
+    // transport::kLanes lanes (the lanes past the last slot repeat it).
+    struct SlotPass {
+        int count = 0, vectors = 0;
+        std::vector<Real> old_level;        // four columns x layer
+        std::vector<Real> face_flux;        // two faces x layer (the face on the left and the right)
+        std::vector<Real> vertical_flux;    // layer, one column
+        std::vector<Real> new_level;        // layer, one column
+        std::vector<const Real*> old_columns, sources, kinetic;  // per lane, the slot's column at hand
+        std::vector<Real*> new_columns;             // per lane, the slot's column at hand (past the last: scratch)
+        std::vector<Real> scratch;                  // layer
+    };
+    SlotPass slots_;
 
     TransportWorkArrays w_;
     bool allocated_ = false;

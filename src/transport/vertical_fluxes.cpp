@@ -125,6 +125,47 @@ inline bool same_bits(Real a, Real b) { return std::memcmp(&a, &b, sizeof a) == 
 
 }  // namespace
 
+// The ratios of the current waterbody's layers below the surface cell that
+// the vertical limiter takes: q(K) / q(K+1), its inverse, and the inverse of
+// ULTIMATE_VERTICAL_RATIO.
+void Transport::vertical_limiter_ratios(const ModelState& s) {
+    const int jw = s.run.IWATERBODY, kt = s.run.KT, nl = s.dims.NLAYERS;
+    const auto& q_centre = s.wb.LAYER_CENTRE_DISTANCE;
+    const Column<const Real> ratio_1(&w_.ULTIMATE_VERTICAL_RATIO(1, jw), nl, "ULTIMATE_VERTICAL_RATIO");
+    const Column<Real> ratio_below(&vertical_ratios_(1, 1), nl, "vertical_ratios");
+    const Column<Real> inverse_ratio_below(&vertical_ratios_(1, 2), nl, "vertical_ratios");
+    const Column<Real> inverse_ratio_1(&vertical_ratios_(1, 3), nl, "vertical_ratios");
+    for (int k = kt + 1; k <= nl - 2; ++k) {
+        ratio_below[k] = q_centre(k, jw) / q_centre(k + 1, jw);
+        inverse_ratio_below[k] = 1.0 / ratio_below[k];
+        inverse_ratio_1[k] = 1.0 / ratio_1[k];
+    }
+}
+
+// The arrays keep the rows next to the surface of the last segments that
+// used them, in the order those segments came.
+void Transport::keep_surface_rows(ModelState& s, int last_surface_1, int last_surface_2, int last_below_1) {
+    TransportWorkArrays& w = w_;
+    const int jw = s.run.IWATERBODY;
+    const int kt = s.run.KT;
+    const int nl = s.dims.NLAYERS;
+    const auto& h = s.wb.LAYER_THICKNESS;
+    const auto surface_of = [&](int i) { return s.seg.SURFACE_LAYER_THICKNESS(i); };
+    const auto store_surface_1 = [&] {
+        const Real S = surface_of(last_surface_1);
+        store_row(w, kt, 1, jw, surface_row_direction_1(S, S, h(kt + 1, jw)));
+    };
+    const auto store_surface_2 = [&] {
+        const Real h3 = kt + 2 <= nl ? h(kt + 2, jw) : h(kt + 1, jw);
+        store_row(w, kt, 2, jw, surface_row_direction_2(surface_of(last_surface_2), h(kt + 1, jw), h3));
+    };
+    if (last_surface_1 != 0 && last_surface_1 < last_surface_2) store_surface_1();
+    if (last_surface_2 != 0) store_surface_2();
+    if (last_surface_1 != 0 && last_surface_1 > last_surface_2) store_surface_1();
+    if (last_below_1 != 0)
+        store_row(w, kt + 1, 1, jw, surface_row_direction_1(surface_of(last_below_1), h(kt + 1, jw), h(kt + 2, jw)));
+}
+
 void Transport::VERTICAL_FLUXES(ModelState& s) {
     require_allocated("VERTICAL_FLUXES");
     require_bound(TRANSPORT_FIELD_OLD, "TRANSPORT_FIELD_OLD", s, "VERTICAL_FLUXES");
@@ -197,12 +238,7 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
     const Column<Real> ratio_below(&vertical_ratios_(1, 1), nl, "vertical_ratios");
     const Column<Real> inverse_ratio_below(&vertical_ratios_(1, 2), nl, "vertical_ratios");
     const Column<Real> inverse_ratio_1(&vertical_ratios_(1, 3), nl, "vertical_ratios");
-    if (ultimate)
-        for (int k = kt + 1; k <= nl - 2; ++k) {
-            ratio_below[k] = q_centre(k, jw) / q_centre(k + 1, jw);
-            inverse_ratio_below[k] = 1.0 / ratio_below[k];
-            inverse_ratio_1[k] = 1.0 / ratio_1[k];
-        }
+    if (ultimate) vertical_limiter_ratios(s);
 
     // The last segments whose interfaces used the rows next to the surface,
     // whose rows the arrays keep after the call: (KT, 1), (KT, 2), (KT+1, 1).
@@ -441,22 +477,7 @@ void Transport::VERTICAL_FLUXES(ModelState& s) {
 
     if (last < id) return;  // a block of a blocked pass: the sweep goes on
 
-    // The arrays keep the rows next to the surface of the last segments that
-    // used them, in the order those segments came.
-    const auto surface_of = [&](int i) { return s.seg.SURFACE_LAYER_THICKNESS(i); };
-    const auto store_surface_1 = [&] {
-        const Real S = surface_of(last_surface_1);
-        store_row(w, kt, 1, jw, surface_row_direction_1(S, S, h(kt + 1, jw)));
-    };
-    const auto store_surface_2 = [&] {
-        const Real h3 = kt + 2 <= nl ? h(kt + 2, jw) : h(kt + 1, jw);
-        store_row(w, kt, 2, jw, surface_row_direction_2(surface_of(last_surface_2), h(kt + 1, jw), h3));
-    };
-    if (last_surface_1 != 0 && last_surface_1 < last_surface_2) store_surface_1();
-    if (last_surface_2 != 0) store_surface_2();
-    if (last_surface_1 != 0 && last_surface_1 > last_surface_2) store_surface_1();
-    if (last_below_1 != 0)
-        store_row(w, kt + 1, 1, jw, surface_row_direction_1(surface_of(last_below_1), h(kt + 1, jw), h(kt + 2, jw)));
+    keep_surface_rows(s, last_surface_1, last_surface_2, last_below_1);
 
     if (keep) {
         record.valid = true;

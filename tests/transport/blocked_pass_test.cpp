@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "transport_fixture.hpp"
 
@@ -19,6 +20,7 @@ using testing::GridLayout;
 using testing::TransportCase;
 
 constexpr int kLayers = 200, kSegments = 33, kFirst = 2, kLast = 32;
+constexpr int kFilledSlots = 12;  // constituent slots 2 .. 12 hold fields
 
 GridLayout deep_branch() {
     GridLayout g;
@@ -64,10 +66,12 @@ struct DeepRun {
                 s.cell.VERTICAL_DIFFUSIVITY_LIMITED(k, i) = 0.9 * s.cell.VERTICAL_DIFFUSIVITY(k, i);
                 s.cell.TEMPERATURE(k, i) = 8.0 + 10.0 * std::exp(-0.03 * k) + std::sin(0.9 * i) * std::cos(0.21 * k);
                 s.cell.TEMPERATURE_SOURCE_SINK(k, i) = 0.3 * std::cos(i + 0.5 * k);
-                for (int jc = 2; jc <= 3; ++jc) {
+                for (int jc = 2; jc <= kFilledSlots; ++jc) {
                     // Steps in the field, so that the limiter meets every case.
                     s.conc.CONCENTRATION_OLD(k, i, jc) = jc + ((k / 7 + i / 3 + jc) % 3) * 2.5 + 0.01 * k;
-                    s.conc.CONSTITUENT_BOUNDARY_SOURCE_SINK(k, i, jc) = 0.1 * std::sin(jc * i + k);
+                    // Columns without sources among them, some of them signed zeros.
+                    s.conc.CONSTITUENT_BOUNDARY_SOURCE_SINK(k, i, jc) =
+                        i % 3 == 0 ? (i % 2 == 0 ? -0.0 : 0.0) : 0.1 * std::sin(jc * i + k);
                     s.conc.CONSTITUENT_KINETIC_SOURCE_SINK(k, i, jc) = 1e-6 * std::cos(k - jc * i);
                 }
                 s.conc.CONSTITUENT_BOUNDARY_SOURCE_SINK(k, i, 1) = 0.0;
@@ -159,6 +163,76 @@ TEST(BlockedPass, GivesTheWholeBranchOperationsResultsBitForBit) {
             EXPECT_EQ(a.run.ISEGMENT, b.run.ISEGMENT);
         }
     }
+}
+
+// All the active slots of a branch in one pass must give, bit for bit, what
+// the slots' passes one after the other give: the new fields, and the face
+// fluxes and coefficient rows as the last slot's pass leaves them.  Slot
+// lists that fill the vectors of lanes or not (the lanes past the last slot
+// repeat it), of more slots than a vector holds, of slots that are not
+// neighbours, of so few that they go one by one; and a pass whose timestep
+// is not the temperature pass's, which must not take that pass's weights.
+TEST(BlockedPass, AllSlotsTogetherGiveTheSlotsPassesOneByOneBitForBit) {
+    const struct {
+        const char* name;
+        bool upwind, ultimate;
+    } schemes[] = {{"upwind", true, false}, {"QUICKEST", false, false}, {"ULTIMATE", false, true}};
+    const struct {
+        const char* name;
+        std::vector<int> slots;
+        bool changed_timestep;
+    } cases[] = {{"one slot", {2}, false},
+                 {"two slots", {2, 3}, false},
+                 {"three slots", {4, 6, 10}, false},
+                 {"four slots", {2, 5, 8, 9}, false},
+                 {"eleven slots", {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, false},
+                 {"scattered slots", {3, 6, 7, 11, 12}, false},
+                 {"timestep changed", {2, 4, 5}, true}};
+    for (const auto& scheme : schemes)
+        for (const auto& cs : cases) {
+            SCOPED_TRACE(std::string(scheme.name) + ", " + cs.name);
+            DeepRun one_by_one(scheme.upwind, scheme.ultimate), together(scheme.upwind, scheme.ultimate);
+            for (DeepRun* run : {&one_by_one, &together}) {
+                ModelState& s = run->c.s();
+                s.param.NACTIVE_CONSTITUENTS = static_cast<Integer>(cs.slots.size());
+                for (std::size_t m = 0; m < cs.slots.size(); ++m)
+                    s.param.ACTIVE_CONSTITUENT_LIST(static_cast<int>(m) + 1) = cs.slots[m];
+            }
+            for (int n = 1; n <= 2; ++n) {
+                SCOPED_TRACE("step " + std::to_string(n));
+                for (DeepRun* run : {&one_by_one, &together}) {
+                    ModelState& s = run->c.s();
+                    if (n == 2) run->set_flows(-0.6);
+                    s.run.DLT = 40.0;
+                    run->set_branch();
+                    run->c.transport.TEMPERATURE_PASS(s);
+                    if (cs.changed_timestep) s.run.DLT = 30.0;
+                    run->set_branch();
+                    if (run == &together) {
+                        run->c.transport.ACTIVE_CONSTITUENT_PASSES(s);
+                    } else {
+                        for (const int jc : cs.slots) {
+                            s.run.ICONSTITUENT = jc;
+                            run->c.transport.CONSTITUENT_PASS(s, jc);
+                        }
+                    }
+                }
+                const ModelState &a = one_by_one.c.s(), &b = together.c.s();
+                expect_same_bits(a.conc.CONCENTRATION_NEW, b.conc.CONCENTRATION_NEW, "CONCENTRATION_NEW");
+                expect_same_bits(a.cell.HORIZONTAL_TRANSPORT_FLUX, b.cell.HORIZONTAL_TRANSPORT_FLUX,
+                                 "HORIZONTAL_TRANSPORT_FLUX");
+                const TransportWorkArrays &wa = one_by_one.c.transport.work(), &wb = together.c.transport.work();
+                expect_same_bits(wa.VERTICAL_TRANSPORT_FLUX, wb.VERTICAL_TRANSPORT_FLUX, "VERTICAL_TRANSPORT_FLUX");
+                expect_same_bits(wa.VERTICAL_CENTRE_DISTANCE, wb.VERTICAL_CENTRE_DISTANCE, "VERTICAL_CENTRE_DISTANCE");
+                expect_same_bits(wa.VERTICAL_CURVATURE_NUMERATOR_1, wb.VERTICAL_CURVATURE_NUMERATOR_1,
+                                 "VERTICAL_CURVATURE_NUMERATOR_1");
+                expect_same_bits(wa.VERTICAL_LENGTH_SQUARED, wb.VERTICAL_LENGTH_SQUARED, "VERTICAL_LENGTH_SQUARED");
+                EXPECT_EQ(a.run.ISEGMENT, b.run.ISEGMENT);
+                EXPECT_EQ(a.run.ICONSTITUENT, b.run.ICONSTITUENT);
+                EXPECT_EQ(together.c.transport.TRANSPORT_FIELD_NEW.data(),
+                          together.c.s().conc.CONCENTRATION_NEW.plane(cs.slots.back()).data());
+            }
+        }
 }
 
 }  // namespace

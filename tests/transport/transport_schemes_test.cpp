@@ -1,11 +1,18 @@
 // The coefficient formulas of the transport schemes on their own: the worked
 // uneven-grid stencils, the identities every stencil must satisfy, and the
-// cases of the ULTIMATE limiter.
+// cases of the ULTIMATE limiter, on one field and on several in lanes.
 #include "transport/transport_schemes.hpp"
+#include "transport/pairs.hpp"
+#include "transport/slot_lanes.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <random>
+
+// The lanes' helpers are inlined: no wide vector crosses a call.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace hs::transport {
 namespace {
@@ -140,6 +147,55 @@ TEST(UltimateFaceValue, Cases) {
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(ultimate_face_value(c.g, c.q, c.cq, c.cu, c.cuu, c.cd, c.abs_c), c.expected) << c.what;
+}
+
+// The limiter of four fields at once (one face, one Courant number) and of
+// two faces at once must give in every lane, bit for bit, what the scalar
+// limiter gives: draws from a few values, so that ties at every bound come
+// up, with the lanes of a vector in different cases.
+TEST(UltimateFaceValue, LanesGiveTheScalarValuesBitForBit) {
+    const Real values[] = {-0.7, -0.1, 0.0, 0.1, 0.2, 0.3, 0.35, 0.5, 0.6, 0.9};
+    const Real courant[] = {0.0, 0.4, 0.5, 1.0};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> pick(0, 9), pick_courant(0, 3);
+    int compared = 0;
+    for (int n = 0; n < 20000; ++n) {
+        Lanes g, q, cq, cu, cuu, cd;
+        for (int l = 0; l < kLanes; ++l) {
+            g[l] = values[pick(random)];
+            q[l] = std::abs(values[pick(random)]);
+            cq[l] = values[pick(random)];
+            cu[l] = values[pick(random)];
+            cuu[l] = values[pick(random)];
+            cd[l] = values[pick(random)];
+        }
+        const Real abs_c = courant[pick_courant(random)];
+        // Four fields through one face, and two faces of their own
+        // Courant numbers at a time.
+        const Real other_abs_c = courant[pick_courant(random)];
+        const Lanes got = ultimate_face_lanes(g, q, cq, cu, cuu, cd, abs_c);
+        Real got_pairs[kLanes];
+        for (int l = 0; l < kLanes; l += 2) {
+            const auto two = [&](const Lanes& v) { return pair(v[l], v[l + 1]); };
+            const Pair r = ultimate_face_values(two(g), two(q), two(cq), two(cu), two(cuu), two(cd),
+                                                pair(abs_c, other_abs_c));
+            got_pairs[l] = lower(r);
+            got_pairs[l + 1] = upper(r);
+        }
+        for (int l = 0; l < kLanes; ++l) {
+            const auto expect_scalar = [&](Real lane, Real c, const char* kind) {
+                const Real want = ultimate_face_value(g[l], q[l], cq[l], cu[l], cuu[l], cd[l], c);
+                EXPECT_EQ(std::memcmp(&lane, &want, sizeof want), 0)
+                    << kind << ": g " << g[l] << " q " << q[l] << " cq " << cq[l] << " cu " << cu[l] << " cuu "
+                    << cuu[l] << " cd " << cd[l] << " |c| " << c << ": " << lane << " instead of " << want;
+                ++compared;
+            };
+            expect_scalar(got[l], abs_c, "lanes");
+            expect_scalar(got_pairs[l], l % 2 == 0 ? abs_c : other_abs_c, "pairs");
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+    EXPECT_EQ(compared, 160000);
 }
 
 }  // namespace
