@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "../tests/driver/case_text.hpp"
+#include "bench_model.hpp"
 #include "driver/hydrostrat.hpp"
 #include "driver/model.hpp"
 #include "hydrodynamics/hydrodynamics.hpp"
@@ -94,23 +95,12 @@ fs::path copy_case() {
 }
 
 std::unique_ptr<hs::Model> spun_up(const fs::path& dir) {
-    auto m = std::make_unique<hs::Model>(dir);
-    m->set_up_only = true;
-    hs::HYDROSTRAT(*m);
-    m->run_files.warning.open(dir / "hs.wrn", std::ios::app);
-    m->run_files.error.open(dir / "hs.err", std::ios::app);
+    auto m = hs::bench::set_up(dir);
     while (m->state.run.JDAY < 31.0) hs::TIME_STEP(*m);
     return m;
 }
 
-long active_cells(const hs::ModelState& s) {
-    long n = 0;
-    for (int jw = 1; jw <= s.dims.NWATERBODIES; ++jw)
-        for (int jb = s.wbset.WATERBODY_FIRST_BRANCH(jw); jb <= s.wbset.WATERBODY_LAST_BRANCH(jw); ++jb)
-            for (int i = s.branch.CUS(jb); i <= s.branch.BRANCH_DOWNSTREAM_SEGMENT(jb); ++i)
-                n += s.seg.BOTTOM_LAYER(i) - s.wb.KTWB(jw) + 1;
-    return n;
-}
+using hs::bench::active_cells;
 
 // An accepted step as the driver's ACCEPTED_STEP takes it, the branch loops
 // of MOMENTUM_TERMS and WATER_SURFACE_AND_VELOCITIES spelt out stage by stage.

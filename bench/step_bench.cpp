@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "../tests/driver/case_text.hpp"
+#include "bench_model.hpp"
 #include "driver/hydrostrat.hpp"
 #include "driver/model.hpp"
 #include "hydrodynamics/hydrodynamics.hpp"
@@ -134,23 +135,8 @@ fs::path copy_case(bool deep_lake, bool constituents) {
     return dir;
 }
 
-std::unique_ptr<hs::Model> set_up(const fs::path& dir) {
-    auto m = std::make_unique<hs::Model>(dir);
-    m->set_up_only = true;
-    hs::HYDROSTRAT(*m);
-    m->run_files.warning.open(dir / "hs.wrn", std::ios::app);
-    m->run_files.error.open(dir / "hs.err", std::ios::app);
-    return m;
-}
-
-long active_cells(const hs::ModelState& s) {
-    long n = 0;
-    for (int jw = 1; jw <= s.dims.NWATERBODIES; ++jw)
-        for (int jb = s.wbset.WATERBODY_FIRST_BRANCH(jw); jb <= s.wbset.WATERBODY_LAST_BRANCH(jw); ++jb)
-            for (int i = s.branch.CUS(jb); i <= s.branch.BRANCH_DOWNSTREAM_SEGMENT(jb); ++i)
-                n += s.seg.BOTTOM_LAYER(i) - s.wb.KTWB(jw) + 1;
-    return n;
-}
+using hs::bench::active_cells;
+using hs::bench::set_up;
 
 struct StepTimes {
     double whole = 0.0, kinetics = 0.0, temperature = 0.0;  // s

@@ -115,29 +115,29 @@ struct ApproximateBalance {
     ApproximateBalance(CarbonateConstants& c_, Real ct_, Real alk_)
         : c(c_), ct(ct_), alk(alk_), k1k2(c_.k1 * c_.k2), g1_inverse(1.0 / c_.g1),
           kw(std::exp(c_.log_kw * std::numbers::ln10) / c_.g1) {}
-    // +1 or -1 where the approximate balance at h alone decides the sign, 0
-    // where it lies too near zero (or is not a number).
-    int clear_sign(Real h) const {
+    // The approximate balance at h, and the sum of its parts' magnitudes.
+    struct Value {
+        Real f, scale;
+    };
+    Value at(Real h) const {
         const Real d = h * h + c.k1 * h + k1k2;
         const Real carbonate_part = ct * c.k1 * (h + 2.0 * c.k2) * h;
         const Real hydroxide = kw * d;
         const Real dh = d * h;
         const Real hydrogen = h * g1_inverse * dh;
         const Real alkalinity = alk * dh;
-        const Real f = (carbonate_part + hydroxide) - (hydrogen + alkalinity);
-        const Real scale = std::fabs(carbonate_part) + std::fabs(hydroxide) + std::fabs(hydrogen) + std::fabs(alkalinity);
+        return {(carbonate_part + hydroxide) - (hydrogen + alkalinity),
+                std::fabs(carbonate_part) + std::fabs(hydroxide) + std::fabs(hydrogen) + std::fabs(alkalinity)};
+    }
+    // +1 or -1 where the approximate balance at h alone decides the sign, 0
+    // where it lies too near zero (or is not a number).
+    int clear_sign(Real h) const {
+        const auto [f, scale] = at(h);
         if (!(std::fabs(f) > 1.0e-10 * scale)) return 0;
         return f > 0.0 ? 1 : -1;
     }
     bool positive(Real x, Real h) {
-        const Real d = h * h + c.k1 * h + k1k2;
-        const Real carbonate_part = ct * c.k1 * (h + 2.0 * c.k2) * h;
-        const Real hydroxide = kw * d;
-        const Real dh = d * h;
-        const Real hydrogen = h * g1_inverse * dh;
-        const Real alkalinity = alk * dh;
-        const Real f = (carbonate_part + hydroxide) - (hydrogen + alkalinity);
-        const Real scale = std::fabs(carbonate_part) + std::fabs(hydroxide) + std::fabs(hydrogen) + std::fabs(alkalinity);
+        const auto [f, scale] = at(h);
         if (std::fabs(f) > 1.0e-10 * scale) return f > 0.0;
         if (!exact_kw) {
             c.kw = std::pow(10.0, c.log_kw) / c.g1;
