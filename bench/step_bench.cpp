@@ -57,6 +57,7 @@ double thread_seconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+using hs::testing::add_value_block;
 using hs::testing::read_lines;
 using hs::testing::real;
 using hs::testing::write_lines;
@@ -88,15 +89,7 @@ void make_deep_lake(const fs::path& dir) {
     write_lines(dir / "hs_con.npt", con);
 
     std::vector<std::string> b{"Bathymetry of a deep lake: 15 segments of 1200 m, 140 layers of 1 m"};
-    auto block = [&](const std::string& title, const std::vector<std::string>& v) {
-        b.push_back(title);
-        b.push_back("ten values per record, 8 columns each");
-        for (std::size_t i = 0; i < v.size(); i += 10) {
-            std::string l;
-            for (std::size_t k = i; k < std::min(v.size(), i + 10); ++k) l += v[k];
-            b.push_back(l);
-        }
-    };
+    auto block = [&](const std::string& title, const std::vector<std::string>& v) { add_value_block(b, title, v); };
     // The waterbody's segments: its branch with a boundary segment at each end.
     constexpr int FIRST = US - 1, LAST = DS + 1;
     auto per_segment = [&](double v, int d) { return std::vector<std::string>(LAST - FIRST + 1, real(v, d)); };

@@ -36,7 +36,6 @@ public:
     Array2<Real> UPSTREAM_HEAD_LAYER_FLOW_START;
     Array2<Real> DOWNSTREAM_HEAD_LAYER_FLOW_START;
     // Per-segment work values of the eddy viscosity (depth of the column).
-    Array1<Real> COLUMN_DEPTH;
     // The hydraulic radius of each face cell below the surface layer at its
     // last Manning friction, m, and that radius to the power 0.3333333: the
     // radius follows the fixed geometry there, so the power is taken again

@@ -84,7 +84,6 @@ void balances(Model& m) {
     auto& wb = s.wb;
     auto& g = s.seg;
     auto& c = s.cell;
-    auto& q = s.conc;
     auto& r = s.run;
     const Integer nw = s.dims.NWATERBODIES;
 

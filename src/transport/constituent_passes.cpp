@@ -493,13 +493,7 @@ void Transport::slots_pass(ModelState& s) {
             face.E3 = layer_1(horizontal_flux_weight_3_, i);
             face.faces = &horizontal_faces_[static_cast<std::size_t>(i * 4)];
             if (ultimate)
-                for (int u = 0; u < 2; ++u) {
-                    face.ratio[u] = w.ULTIMATE_HORIZONTAL_RATIO(i + u);
-                    face.inverse_ratio[u] = ultimate_horizontal_inverse_ratio_(i + u);
-                    face.limiter_1[u] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_1(i + u);
-                    face.limiter_2[u] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_2(i + u);
-                    face.limiter_3[u] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_3(i + u);
-                }
+                upwind_limiters(i, face.ratio, face.inverse_ratio, face.limiter_1, face.limiter_2, face.limiter_3);
             for (int o = 0; o < 4; ++o) face.field[o] = packed_column(i - 1 + o);
             face.flux = face_buffer(i);
             // The last slot's fluxes stay in the shared array.

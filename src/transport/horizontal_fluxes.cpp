@@ -173,14 +173,7 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
 
             // The limiter's coefficients of the two cells that can be upwind.
             Real ratio[2] = {}, inverse_ratio[2] = {}, limiter_1[2] = {}, limiter_2[2] = {}, limiter_3[2] = {};
-            if (ultimate)
-                for (int n = 0; n < 2; ++n) {
-                    ratio[n] = w.ULTIMATE_HORIZONTAL_RATIO(i + n);
-                    inverse_ratio[n] = ultimate_horizontal_inverse_ratio_(i + n);
-                    limiter_1[n] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_1(i + n);
-                    limiter_2[n] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_2(i + n);
-                    limiter_3[n] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_3(i + n);
-                }
+            if (ultimate) upwind_limiters(i, ratio, inverse_ratio, limiter_1, limiter_2, limiter_3);
 
             int k = kt;
             // Two layers at a time.
@@ -293,13 +286,7 @@ void Transport::HORIZONTAL_FLUXES(ModelState& s) {
             const Real centre_distance = s.seg.SEGMENT_CENTRE_DISTANCE(i);
             // The limiter's coefficients of the two cells that can be upwind.
             Real ratio[2], inverse_ratio[2], limiter_1[2], limiter_2[2], limiter_3[2];
-            for (int n = 0; n < 2; ++n) {
-                ratio[n] = w.ULTIMATE_HORIZONTAL_RATIO(i + n);
-                inverse_ratio[n] = ultimate_horizontal_inverse_ratio_(i + n);
-                limiter_1[n] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_1(i + n);
-                limiter_2[n] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_2(i + n);
-                limiter_3[n] = w.ULTIMATE_HORIZONTAL_COEFFICIENT_3(i + n);
-            }
+            upwind_limiters(i, ratio, inverse_ratio, limiter_1, limiter_2, limiter_3);
             int k = kt;
             // Two layers at a time, as the scalar loop below does each.
             for (; k + 1 <= kb_face; k += 2) {

@@ -217,6 +217,20 @@ private:
     bool record_matches(const PassRecord& r, const ModelState& state) const;
 
     void blocked_pass(ModelState& state, bool temperature);
+
+    // The horizontal limiter's coefficients of the two cells that can be
+    // upwind of the right face of segment i (i and i + 1), by the face's
+    // flow direction less one.
+    void upwind_limiters(int i, Real ratio[2], Real inverse_ratio[2], Real limiter_1[2], Real limiter_2[2],
+                         Real limiter_3[2]) const {
+        for (int n = 0; n < 2; ++n) {
+            ratio[n] = w_.ULTIMATE_HORIZONTAL_RATIO(i + n);
+            inverse_ratio[n] = ultimate_horizontal_inverse_ratio_(i + n);
+            limiter_1[n] = w_.ULTIMATE_HORIZONTAL_COEFFICIENT_1(i + n);
+            limiter_2[n] = w_.ULTIMATE_HORIZONTAL_COEFFICIENT_2(i + n);
+            limiter_3[n] = w_.ULTIMATE_HORIZONTAL_COEFFICIENT_3(i + n);
+        }
+    }
     void keep_surface_rows(ModelState& state, int last_surface_1, int last_surface_2, int last_below_1);
     void vertical_limiter_ratios(const ModelState& state);
 

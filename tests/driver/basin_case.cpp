@@ -228,15 +228,7 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
 
     // Bathymetry.
     std::vector<std::string> b{"Bathymetry of a test basin"};
-    auto block = [&](const std::string& title, const std::vector<std::string>& v) {
-        b.push_back(title);
-        b.push_back("ten values per record, 8 columns each");
-        for (std::size_t i = 0; i < v.size(); i += 10) {
-            std::string l;
-            for (std::size_t k = i; k < std::min(v.size(), i + 10); ++k) l += v[k];
-            b.push_back(l);
-        }
-    };
+    auto block = [&](const std::string& title, const std::vector<std::string>& v) { add_value_block(b, title, v); };
     auto per_segment = [&](double v, int d) { return std::vector<std::string>(NSEG, real(v, d)); };
     block("Segment lengths (m)", per_segment(1200.0, 1));
     {

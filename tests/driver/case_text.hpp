@@ -36,4 +36,17 @@ inline std::string real(double v, int d) {
     return field(buf);
 }
 
+// A titled block of a bathymetry file: the title, the line that says how
+// the values are laid out, and the 8-column fields, ten to a record.
+inline void add_value_block(std::vector<std::string>& lines, const std::string& title,
+                            const std::vector<std::string>& fields) {
+    lines.push_back(title);
+    lines.push_back("ten values per record, 8 columns each");
+    for (std::size_t i = 0; i < fields.size(); i += 10) {
+        std::string l;
+        for (std::size_t k = i; k < fields.size() && k < i + 10; ++k) l += fields[k];
+        lines.push_back(l);
+    }
+}
+
 }  // namespace hs::testing
