@@ -80,10 +80,18 @@ void Kinetics::DERIVED_CONSTITUENTS(ModelState& s) {
     const auto& p = s.param;
     const auto& ws = s.wbset;
     const Dimensions& d = s.dims;
-    c.DERIVED_NET_PRODUCTION.fill(0.0);
-    c.DERIVED_TOTAL_ALGAE.fill(0.0);
-    c.DERIVED_TOTAL_SUSPENDED_SOLIDS.fill(0.0);
-    c.DERIVED_CHLOROPHYLL_A.fill(0.0);
+    // Net production, total algae, chlorophyll a and total suspended solids
+    // are 0 outside the active cells.  Nothing else writes them, so only the
+    // layers above the surface, which the surface may just have left, need
+    // clearing: beneath the bed and outside the branches they are still 0.
+    const auto clear_above_surface = [&c](Integer kt, Integer i) {
+        for (Integer k = 1; k < kt; ++k) {
+            c.DERIVED_NET_PRODUCTION(k, i) = 0.0;
+            c.DERIVED_TOTAL_ALGAE(k, i) = 0.0;
+            c.DERIVED_TOTAL_SUSPENDED_SOLIDS(k, i) = 0.0;
+            c.DERIVED_CHLOROPHYLL_A(k, i) = 0.0;
+        }
+    };
     for (r.IWATERBODY = 1; r.IWATERBODY <= d.NWATERBODIES; ++r.IWATERBODY) {
         const Integer jw = r.IWATERBODY;
         r.KT = s.wb.KTWB(jw);
@@ -97,6 +105,7 @@ void Kinetics::DERIVED_CONSTITUENTS(ModelState& s) {
             const Real pressure = branch_pressure_ratio(s, ib);
             for (r.ISEGMENT = s.branch.CUS(ib); r.ISEGMENT <= s.branch.BRANCH_DOWNSTREAM_SEGMENT(ib); ++r.ISEGMENT) {
                 const Integer i = r.ISEGMENT;
+                clear_above_surface(kt, i);
                 for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
                     const Real h = cell_thickness(s, k, i);
                     Real net = 0.0, total_algae = 0.0, chl = 0.0, c_alg = 0.0, n_alg = 0.0, p_alg = 0.0;
