@@ -172,16 +172,51 @@ OddMantissa odd_mantissa(double a) {
     return {m >> z, e + z};
 }
 
+// 5^k for k = 0 .. 27 (5^27 < 2^63), and 10^k for k = 0 .. 19.
+constexpr std::uint64_t pow5[28] = {
+    1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull, 390625ull, 1953125ull,
+    9765625ull, 48828125ull, 244140625ull, 1220703125ull, 6103515625ull, 30517578125ull,
+    152587890625ull, 762939453125ull, 3814697265625ull, 19073486328125ull, 95367431640625ull,
+    476837158203125ull, 2384185791015625ull, 11920928955078125ull, 59604644775390625ull,
+    298023223876953125ull, 1490116119384765625ull, 7450580596923828125ull};
+constexpr std::uint64_t pow10[20] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull,
+    1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull,
+    100000000000000ull, 1000000000000000ull, 10000000000000000ull, 100000000000000000ull,
+    1000000000000000000ull, 10000000000000000000ull};
+
 // Whether rounding the expansion of m 2^e with the last kept digit at 10^k
 // may meet a tie (see above).  5^23 > 2^53, so m has at most 22 factors 5.
 bool may_tie(const OddMantissa& b, int k) {
-    static constexpr std::uint64_t pow5[23] = {
-        1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull, 390625ull, 1953125ull,
-        9765625ull, 48828125ull, 244140625ull, 1220703125ull, 6103515625ull, 30517578125ull,
-        152587890625ull, 762939453125ull, 3814697265625ull, 19073486328125ull, 95367431640625ull,
-        476837158203125ull, 2384185791015625ull};
     if (k != b.e + 1) return false;
     return b.e < 0 || (b.e <= 21 && b.m % pow5[b.e + 1] == 0);
+}
+
+// The most common case in integers alone: a 10^k = m 5^k 2^(e+k) exactly,
+// and m 5^k < 2^116 for 0 <= k <= 27.  Sets `t` to the whole part of
+// a 10^k and `half` to whether its fraction is one half or more, so that
+// t + half is a 10^k rounded half away from zero.  False when k is outside
+// 0 .. 27 or the whole part needs more than 63 bits.
+bool scaled_whole_part(const OddMantissa& b, int k, std::uint64_t& t, bool& half) {
+    if (k < 0 || k > 27) return false;
+    const unsigned __int128 p = static_cast<unsigned __int128>(b.m) * pow5[k];
+    const int s = -(b.e + k);  // a 10^k = p 2^-s
+    if (s <= 0) {
+        if (-s >= 63 || p >> (63 + s) != 0) return false;
+        t = static_cast<std::uint64_t>(p << -s);
+        half = false;
+        return true;
+    }
+    if (s >= 120) {  // p < 2^116: below one half
+        t = 0;
+        half = false;
+        return true;
+    }
+    const unsigned __int128 whole = p >> s;
+    if (whole >> 63 != 0) return false;
+    t = static_cast<std::uint64_t>(whole);
+    half = (p >> (s - 1) & 1) != 0;
+    return true;
 }
 
 // Adds one unit in the last digit of the digits and point in [first, last),
@@ -211,7 +246,24 @@ char* write_fixed(char* out, char* end, double a, int d) {
         *out++ = '.';
         return std::fill_n(out, d, '0');
     }
-    if (odd_mantissa(a).e == -d - 1) {
+    const OddMantissa b = odd_mantissa(a);
+    std::uint64_t t = 0;
+    bool half = false;
+    if (scaled_whole_part(b, d, t, half)) {
+        // The digits of a 10^d rounded, at least d + 1 of them, and the
+        // point before the last d.
+        const std::uint64_t q = t + (half ? 1 : 0);
+        char digits[24];
+        const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, q).ptr - digits);
+        const int zeros = std::max(0, d + 1 - n);
+        const int whole = zeros + n - d;
+        char* p = std::fill_n(out, zeros, '0');
+        p = std::copy_n(digits, n, p);
+        std::memmove(out + whole + 1, out + whole, static_cast<std::size_t>(d));
+        out[whole] = '.';
+        return p + 1;
+    }
+    if (b.e == -d - 1) {
         // A tie: the exact expansion has d + 1 decimals, the last a 5.
         // Drop the 5 and round away from zero.
         char* last = std::to_chars(out, end, a, std::chars_format::fixed, d + 1).ptr - 1;
@@ -226,6 +278,32 @@ char* write_fixed(char* out, char* end, double a, int d) {
 // rounded half away from zero, into `digits`; returns the decimal exponent
 // of the rounded value as 0.d1 d2 ... x 10^exp10.
 int rounded_digits(double a, int n, char* digits) {
+    const OddMantissa b = odd_mantissa(a);
+    if (n <= 18) {
+        // a leads at 10^x or 10^(x+1) for 2^e2 <= a < 2^(e2+1) and
+        // x = floor(e2 log10 2).  Scale so that n digits or more stand
+        // before the point, then drop the extra digits: the fraction of
+        // t/10 is one half or more exactly when the digit dropped is 5 or
+        // more, whatever followed it.
+        const int e2 = static_cast<int>(std::bit_width(b.m)) - 1 + b.e;
+        int x = e2 * 315653 >> 20;
+        std::uint64_t t = 0;
+        bool half = false;
+        if (scaled_whole_part(b, n - 1 - x, t, half) && t >= pow10[n - 1]) {
+            while (t >= pow10[n]) {
+                half = t % 10 >= 5;
+                t /= 10;
+                ++x;
+            }
+            std::uint64_t q = t + (half ? 1 : 0);
+            if (q == pow10[n]) {  // rounded up into a new digit
+                q = pow10[n - 1];
+                ++x;
+            }
+            std::to_chars(digits, digits + n, q);
+            return x + 1;
+        }
+    }
     char buf[max_fast_digits + 16];
     // "d.ddde+XX" (or "de+XX" for one digit), two or three exponent digits.
     auto convert = [&](int precision) {
@@ -242,7 +320,7 @@ int rounded_digits(double a, int n, char* digits) {
     // nines, whose odd last digit takes the conversion's ties-to-even up as
     // well; may_tie cannot take it for a tie at 10^(e-n+1), as the exact
     // value would then end at its last kept digit and nothing would carry.
-    if (may_tie(odd_mantissa(a), e - n + 1)) {
+    if (may_tie(b, e - n + 1)) {
         // A tie: the n + 1 digits are exact; drop the 5 and round away
         // from zero.
         e = convert(n);

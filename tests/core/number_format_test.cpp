@@ -299,7 +299,7 @@ class NumberFormatAgreesWithTheExactExpansion : public ::testing::TestWithParam<
 TEST_P(NumberFormatAgreesWithTheExactExpansion, OnValuesAcrossTheRange) {
     const LayoutPair& layout = GetParam();
     const int widths[] = {0, 1, 4, 6, 8, 10, 12, 15, 24};
-    const int digits[] = {0, 1, 2, 3, 4, 5, 6, 8, 12, 17, 20};
+    const int digits[] = {0, 1, 2, 3, 4, 5, 6, 8, 12, 17, 20, 30};
     const std::vector<double> values = values_where_rounding_is_delicate(200000);
     std::mt19937 pick(7);
     int mismatches = 0;
