@@ -148,6 +148,11 @@ bool all_asterisks(const std::string& s) {
 // and the expansion ends in a 5.  Everywhere else the correctly rounded
 // conversion of std::to_chars gives the digits that half-away-from-zero
 // rounding of the exact expansion gives.
+//
+// Values of ordinary size go a cheaper way still: a 10^k for the k that
+// puts the kept digits before the point is m 5^k 2^(e+k), exact in 128-bit
+// integers, and its whole part and the one bit below decide the rounding,
+// ties included.
 
 // Most decimals or significant digits done by the fast conversions; more go
 // the exact way (no field of the model comes near).
@@ -192,11 +197,11 @@ bool may_tie(const OddMantissa& b, int k) {
     return b.e < 0 || (b.e <= 21 && b.m % pow5[b.e + 1] == 0);
 }
 
-// The most common case in integers alone: a 10^k = m 5^k 2^(e+k) exactly,
-// and m 5^k < 2^116 for 0 <= k <= 27.  Sets `t` to the whole part of
-// a 10^k and `half` to whether its fraction is one half or more, so that
-// t + half is a 10^k rounded half away from zero.  False when k is outside
-// 0 .. 27 or the whole part needs more than 63 bits.
+// a 10^k = m 5^k 2^(e+k) exactly, with m 5^k < 2^116 for 0 <= k <= 27.
+// Sets `t` to the whole part of a 10^k and `half` to whether its fraction
+// is one half or more, so that t + half is a 10^k rounded half away from
+// zero.  False when k is outside 0 .. 27 or the whole part needs more than
+// 63 bits.
 bool scaled_whole_part(const OddMantissa& b, int k, std::uint64_t& t, bool& half) {
     if (k < 0 || k > 27) return false;
     const unsigned __int128 p = static_cast<unsigned __int128>(b.m) * pow5[k];
@@ -286,7 +291,7 @@ int rounded_digits(double a, int n, char* digits) {
         // t/10 is one half or more exactly when the digit dropped is 5 or
         // more, whatever followed it.
         const int e2 = static_cast<int>(std::bit_width(b.m)) - 1 + b.e;
-        int x = e2 * 315653 >> 20;
+        int x = e2 * 315653 >> 20;  // floor(e2 log10 2) for |e2| <= 2620
         std::uint64_t t = 0;
         bool half = false;
         if (scaled_whole_part(b, n - 1 - x, t, half) && t >= pow10[n - 1]) {
