@@ -73,6 +73,17 @@ std::string format_scientific(double x, int w, int d);
 std::string format_general(double x, int w, int d);
 std::string format_text(std::string_view s, int w);
 
+namespace detail {
+// The same layouts worked out on the full exact decimal expansion of the
+// value, digit by digit.  The layouts above take this way only where the
+// rounding may meet a tie; these are kept callable so that the two ways can
+// be compared.
+std::string format_fixed_exact(double x, int w, int d);
+std::string format_exponent_exact(double x, int w, int d);
+std::string format_scientific_exact(double x, int w, int d);
+std::string format_general_exact(double x, int w, int d);
+}  // namespace detail
+
 // ---------------------------------------------------------------------------
 // Print formats given as text (graph.npt): a Fortran-style format of one
 // field, e.g. "F8.2", "(F10.3)", "(1X,E10.3)", "ES12.4", "G12.4", "I6", "A8",

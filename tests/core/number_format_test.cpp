@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace hs {
 namespace {
@@ -221,6 +225,148 @@ TEST(NumberFormat, FormatValueFollowsTheSpec) {
     EXPECT_EQ(with("A8", 1.0), "********");  // a number cannot go through A
     EXPECT_EQ(format_value("abc", *parse_format_spec("A5")), "  abc");
     EXPECT_EQ(format_value("abc", *parse_format_spec("F5.1")), "*****");
+}
+
+// The layouts take the correctly rounded conversion of the standard library
+// wherever the rounding cannot be a tie, and the exact decimal expansion
+// elsewhere; both must give the same text for every value.  Values are drawn
+// where the two could part: ties of every kind (binary fractions, integers
+// ending in 5), the doubles next to them and next to powers of ten, values
+// that carry into a new digit (9.9995), denormals, zeros of both signs, and
+// random bit patterns across the whole range.
+std::vector<double> values_where_rounding_is_delicate(std::size_t count) {
+    std::mt19937_64 rng(20240611);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto unit = [&] { return std::uniform_real_distribution<double>(0.0, 1.0)(rng); };
+    auto ulps = [](double x, int k) {
+        for (; k > 0; --k) x = std::nextafter(x, std::numeric_limits<double>::infinity());
+        for (; k < 0; ++k) x = std::nextafter(x, -std::numeric_limits<double>::infinity());
+        return x;
+    };
+    std::vector<double> v = {0.0,     -0.0,   0.125,   2.5,      0.5,     1.5,     1.0e22,  1.5e22,
+                             9.9995,  9.9996, 99999.995, 0.05,   0.95,    2.675,   1.0e23,  1.0e-7,
+                             std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min(),
+                             std::numeric_limits<double>::max(),        std::numeric_limits<double>::epsilon()};
+    while (v.size() < count) {
+        double x = 0.0;
+        switch (uniform(0, 7)) {
+            case 0: {  // any finite bit pattern
+                std::uint64_t bits = 0;
+                do bits = rng();
+                while ((bits >> 52 & 0x7ff) == 0x7ff);
+                x = std::bit_cast<double>(bits);
+                break;
+            }
+            case 1:  // a denormal
+                x = std::bit_cast<double>(rng() & ((std::uint64_t{1} << 52) - 1));
+                break;
+            case 2:  // a binary fraction: exact ties for some number of decimals
+                x = std::ldexp(static_cast<double>(uniform(1, 1 << 22)), -uniform(0, 40));
+                break;
+            case 3:  // an integer ending in 5, times a power of ten (exact while it fits)
+                x = (10.0 * uniform(0, 99999) + 5.0) * std::pow(10.0, uniform(0, 22));
+                break;
+            case 4:  // a decimal tie k + 0.5 10^-d and the doubles around it
+                x = ulps((uniform(0, 100000) + 0.5) * std::pow(10.0, -uniform(0, 12)), uniform(-2, 2));
+                break;
+            case 5:  // next to a power of ten
+                x = ulps(std::pow(10.0, uniform(-30, 30)), uniform(-3, 3));
+                break;
+            case 6:  // nines that carry into a new digit
+                x = ulps((1.0 - 0.5 * std::pow(10.0, -uniform(1, 15))) * std::pow(10.0, uniform(-10, 10)),
+                         uniform(-2, 2));
+                break;
+            default:  // values of the model's range
+                x = (1.0 + 9.0 * unit()) * std::pow(10.0, uniform(-12, 12));
+                break;
+        }
+        v.push_back(uniform(0, 1) ? -x : x);
+    }
+    return v;
+}
+
+struct LayoutPair {
+    const char* name;
+    std::string (*fast)(double, int, int);
+    std::string (*exact)(double, int, int);
+    int lowest_d;
+};
+
+void PrintTo(const LayoutPair& layout, std::ostream* os) { *os << layout.name; }
+
+class NumberFormatAgreesWithTheExactExpansion : public ::testing::TestWithParam<LayoutPair> {};
+
+TEST_P(NumberFormatAgreesWithTheExactExpansion, OnValuesAcrossTheRange) {
+    const LayoutPair& layout = GetParam();
+    const int widths[] = {0, 1, 4, 6, 8, 10, 12, 15, 24};
+    const int digits[] = {0, 1, 2, 3, 4, 5, 6, 8, 12, 17, 20, 30};
+    const std::vector<double> values = values_where_rounding_is_delicate(200000);
+    std::mt19937 pick(7);
+    int mismatches = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const double x = values[i];
+        const int w = widths[pick() % std::size(widths)];
+        int d = digits[(i + pick()) % std::size(digits)];
+        if (d < layout.lowest_d) d = layout.lowest_d;
+        const std::string fast = layout.fast(x, w, d);
+        const std::string exact = layout.exact(x, w, d);
+        if (fast != exact && ++mismatches <= 10) {
+            ADD_FAILURE() << layout.name << w << "." << d << " of " << std::hexfloat << x << std::defaultfloat << " ("
+                          << x << "): \"" << fast << "\", exactly \"" << exact << "\"";
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, NumberFormatAgreesWithTheExactExpansion,
+    ::testing::Values(LayoutPair{"F", &format_fixed, &detail::format_fixed_exact, 0},
+                      LayoutPair{"E", &format_exponent, &detail::format_exponent_exact, 1},
+                      LayoutPair{"ES", &format_scientific, &detail::format_scientific_exact, 0},
+                      LayoutPair{"G", &format_general, &detail::format_general_exact, 1}),
+    [](const ::testing::TestParamInfo<LayoutPair>& info) { return std::string(info.param.name); });
+
+// Each kind of tie, and the doubles either side of it, in every layout: the
+// tie rounds away from zero, its neighbours to the nearer side.
+TEST(NumberFormat, TiesRoundAwayFromZeroInEveryLayout) {
+    const struct {
+        const char* layout;
+        double x;
+        int w, d;
+        const char* want;
+    } cases[] = {
+        {"F", 0.375, 6, 2, "  0.38"},
+        {"F", -0.375, 6, 2, " -0.38"},
+        {"F", 0.625, 6, 2, "  0.63"},
+        {"F", 2.5, 3, 0, " 3."},
+        {"F", 9.5, 4, 0, " 10."},
+        {"F", 0.5, 2, 0, "1."},
+        {"F", 999.875, 8, 2, "  999.88"},
+        {"F", 9.875, 4, 2, "9.88"},
+        {"F", 99.5, 3, 0, "***"},  // rounds up to 100., one column short
+        {"E", 12.5, 9, 2, " 0.13E+02"},
+        {"E", 0.125, 9, 2, " 0.13E+00"},
+        {"E", 1.5e22, 9, 1, "  0.2E+23"},
+        {"E", 3.5e21, 9, 1, "  0.4E+22"},
+        {"E", 9.5, 8, 1, " 0.1E+02"},
+        {"E", 995.0, 9, 2, " 0.10E+04"},
+        {"ES", 2.5, 8, 0, "  3.E+00"},
+        {"ES", 0.125, 9, 1, "  1.3E-01"},
+        {"ES", 45.0, 8, 0, "  5.E+01"},
+        {"ES", -45.0, 8, 0, " -5.E+01"},
+        {"G", 12.5, 10, 2, "   13.    "},
+        {"G", 0.125, 10, 2, "  0.13    "},
+        {"G", 99.5, 10, 2, "  0.10E+03"},
+        {"G", 9.5, 10, 1, "   0.1E+02"},
+    };
+    for (const auto& c : cases) {
+        const std::string l = c.layout;
+        const std::string got = l == "F"    ? format_fixed(c.x, c.w, c.d)
+                              : l == "E"    ? format_exponent(c.x, c.w, c.d)
+                              : l == "ES"   ? format_scientific(c.x, c.w, c.d)
+                                            : format_general(c.x, c.w, c.d);
+        EXPECT_EQ(got, c.want) << c.layout << c.w << "." << c.d << " of " << c.x;
+    }
 }
 
 }  // namespace
