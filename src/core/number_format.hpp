@@ -75,9 +75,9 @@ std::string format_text(std::string_view s, int w);
 
 namespace detail {
 // The same layouts worked out on the full exact decimal expansion of the
-// value, digit by digit.  The layouts above take this way only where the
-// rounding may meet a tie; these are kept callable so that the two ways can
-// be compared.
+// value, digit by digit.  The layouts above take this way only for fields of
+// more than 340 digits; these are kept callable so that the two ways can be
+// compared.
 std::string format_fixed_exact(double x, int w, int d);
 std::string format_exponent_exact(double x, int w, int d);
 std::string format_scientific_exact(double x, int w, int d);
