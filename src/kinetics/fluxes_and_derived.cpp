@@ -33,6 +33,7 @@ void Kinetics::CONSTITUENT_KINETICS(ModelState& s) {
 void Kinetics::BRANCH_KINETICS(ModelState& s) {
     RunScalars& r = s.run;
     const Integer jw = r.IWATERBODY;
+    transfer_velocity_current_ = false;
     if (r.KINETICS_THIS_STEP) {
         r.BAROMETRIC_PRESSURE_RATIO = branch_pressure_ratio(s, r.IBRANCH);
         if (r.KINETIC_RATES_ON) {
@@ -48,6 +49,7 @@ void Kinetics::BRANCH_KINETICS(ModelState& s) {
             PH_CARBONATE_EQUILIBRIUM(s);
         }
     }
+    transfer_velocity_current_ = false;
     if (s.wb.SEDIMENT_ON(jw)) SEDIMENT_KINETICS(s);
     for (Integer je = 1; je <= s.dims.NEPIPHYTON; ++je)
         if (s.wb.EPIPHYTON_ON(jw, je)) EPIPHYTON_KINETICS(s, je);

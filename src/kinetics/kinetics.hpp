@@ -157,6 +157,11 @@ private:
     // on and its power of ten (the pH seldom changes from step to step).
     Array2<Real> hydrogen_ion_exponent_;
     Array2<Real> hydrogen_ion_activity_;
+    // Whether the oxygen of the branch in hand has set the gas-transfer
+    // velocity of every open-water segment in this kinetics step; the
+    // carbon dioxide exchange then takes it as it stands (none of its
+    // inputs changes in between).
+    bool transfer_velocity_current_ = false;
 };
 
 // The ammonium preference of a group: form 1 in proportion to the two

@@ -74,6 +74,7 @@ void Kinetics::DO_KINETICS(ModelState& s) {
             c.DO_KINETIC_SOURCE_SINK(kt, i) += reaeration;
         }
     }
+    transfer_velocity_current_ = true;
 }
 
 void Kinetics::TIC_KINETICS(ModelState& s) {
@@ -109,9 +110,9 @@ void Kinetics::TIC_KINETICS(ModelState& s) {
                 CARBON_FROM_CBOD_DECAY(k, i);
         }
         if (!s.seg.ICE_COVERED(i)) {
-            // The transfer velocity of this kinetics step, whether or not the
-            // oxygen entry computed it already.
-            GAS_TRANSFER(s);
+            // The transfer velocity of this kinetics step: the oxygen's, where
+            // it has been computed for the branch already.
+            if (!transfer_velocity_current_) GAS_TRANSFER(s);
             const Real velocity = 0.923 * s.seg.REAERATION_RATE(i);
             // Carbon-dioxide saturation, g/m^3 as C, in proportion to the
             // barometric pressure.
