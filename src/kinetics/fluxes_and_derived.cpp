@@ -153,12 +153,15 @@ void Kinetics::DERIVED_CONSTITUENTS(ModelState& s) {
                     // Total phosphorus: organic phosphorus plus phosphate.
                     c.DERIVED_TOTAL_PHOSPHORUS(k, i) = top + c.PO4(k, i);
                     c.DERIVED_TOTAL_NITROGEN(k, i) = ton + nh4 + c.NO3(k, i);
-                    c.DERIVED_OXYGEN_SATURATION(k, i) =
-                        c.DO(k, i) / SATO(s.cell.T2(k, i), c.TOTAL_DISSOLVED_SOLIDS(k, i), pressure, salt) * 100.0;
                     c.DERIVED_CHLOROPHYLL_A(k, i) = chl;
                     c.DERIVED_TOTAL_SUSPENDED_SOLIDS(k, i) =
                         total_algae + c.DERIVED_INORGANIC_SUSPENDED_SOLIDS(k, i) + pom;
                 }
+                // The saturation apart: a loop without calls keeps the
+                // arrays' addresses in registers.
+                for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k)
+                    c.DERIVED_OXYGEN_SATURATION(k, i) =
+                        c.DO(k, i) / SATO(s.cell.T2(k, i), c.TOTAL_DISSOLVED_SOLIDS(k, i), pressure, salt) * 100.0;
             }
         }
     }
