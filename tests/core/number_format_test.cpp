@@ -329,12 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Each kind of tie, and the doubles either side of it, in every layout: the
 // tie rounds away from zero, its neighbours to the nearer side.
 TEST(NumberFormat, TiesRoundAwayFromZeroInEveryLayout) {
-    const struct {
-        const char* layout;
-        double x;
-        int w, d;
-        const char* want;
-    } cases[] = {
+    const Case ties[] = {
         {"F", 0.375, 6, 2, "  0.38"},
         {"F", -0.375, 6, 2, " -0.38"},
         {"F", 0.625, 6, 2, "  0.63"},
@@ -359,14 +354,7 @@ TEST(NumberFormat, TiesRoundAwayFromZeroInEveryLayout) {
         {"G", 99.5, 10, 2, "  0.10E+03"},
         {"G", 9.5, 10, 1, "   0.1E+02"},
     };
-    for (const auto& c : cases) {
-        const std::string l = c.layout;
-        const std::string got = l == "F"    ? format_fixed(c.x, c.w, c.d)
-                              : l == "E"    ? format_exponent(c.x, c.w, c.d)
-                              : l == "ES"   ? format_scientific(c.x, c.w, c.d)
-                                            : format_general(c.x, c.w, c.d);
-        EXPECT_EQ(got, c.want) << c.layout << c.w << "." << c.d << " of " << c.x;
-    }
+    for (const auto& c : ties) EXPECT_EQ(apply(c), c.want) << c.layout << c.w << "." << c.d << " of " << c.x;
 }
 
 }  // namespace
