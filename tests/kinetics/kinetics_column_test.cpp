@@ -470,6 +470,17 @@ TEST(SurfaceExchange, TransferVelocityFollowsTheWindWithoutComputedOxygen) {
     s.seg.WIND_SPEED_10M(2) = 8.0;
     kc.step();
     EXPECT_NEAR(s.seg.REAERATION_RATE(2) / calm, (0.05 * 64 + 0.5) / (0.05 * 9 + 0.5), 1e-12);
+    // With the oxygen computed the carbon dioxide takes the oxygen's velocity;
+    // once the oxygen stops, a step with a new wind gives the carbon dioxide
+    // its own again, not the velocity the oxygen left behind.
+    kc.activate({s.dims.DO_INDEX, s.dims.TIC_INDEX, s.dims.ALKALINITY_INDEX});
+    s.seg.WIND_SPEED_10M(2) = 3.0;
+    kc.step();
+    EXPECT_NEAR(s.seg.REAERATION_RATE(2), calm, 1e-12 * calm);
+    kc.activate({s.dims.TIC_INDEX, s.dims.ALKALINITY_INDEX});
+    s.seg.WIND_SPEED_10M(2) = 8.0;
+    kc.step();
+    EXPECT_NEAR(s.seg.REAERATION_RATE(2) / calm, (0.05 * 64 + 0.5) / (0.05 * 9 + 0.5), 1e-12);
 }
 
 TEST(SurfaceExchange, IceStopsReaerationAndSupersaturationIsASink) {
