@@ -125,6 +125,22 @@ Real plain_search_ph(Real tic, Real alk, Real t, Real tds, bool salt, Real previ
     return -x;
 }
 
+// Water n of a random table: salt in every seventh, no inorganic carbon in
+// every 97th, temperature, and dissolved solids of fresh or sea water.
+struct RandomWater {
+    bool salt;
+    Real tic, t, tds;
+};
+RandomWater random_water(int n, std::mt19937& gen) {
+    std::uniform_real_distribution<Real> u(0.0, 1.0);
+    RandomWater w;
+    w.salt = n % 7 == 0;
+    w.tic = n % 97 == 0 ? 0.0 : 0.1 + 40.0 * u(gen);
+    w.t = 35.0 * u(gen);
+    w.tds = w.salt ? 35.0 * u(gen) : 500.0 * u(gen);
+    return w;
+}
+
 TEST(CarbonateEquilibrium, TakesExactlyTheStepsOfThePlainSearch) {
     // Waters of every kind from any start, and waters whose root lies on a
     // point of the search itself (where the balance there is all round-off).
@@ -132,10 +148,7 @@ TEST(CarbonateEquilibrium, TakesExactlyTheStepsOfThePlainSearch) {
     std::uniform_real_distribution<Real> u(0.0, 1.0);
     int cases = 0;
     for (int n = 0; n < 3000; ++n) {
-        const bool salt = n % 7 == 0;
-        const Real tic = n % 97 == 0 ? 0.0 : 0.1 + 40.0 * u(gen);
-        const Real t = 35.0 * u(gen);
-        const Real tds = salt ? 35.0 * u(gen) : 500.0 * u(gen);
+        const auto [salt, tic, t, tds] = random_water(n, gen);
         const Real previous = n % 5 == 0 ? 0.0 : 4.0 + 7.0 * u(gen);
         Real alk = 1.0 + 150.0 * u(gen);
         if (n % 3 == 0) {
@@ -162,10 +175,7 @@ TEST(CarbonateEquilibrium, FromANearbyLastPhTakesExactlyTheStepsOfThePlainSearch
     const Real moves[] = {0.0, 0.003, -0.003, 0.0099, -0.0099, 0.0101, -0.0101, 0.05, -0.05, 0.5};
     int cases = 0;
     for (int n = 0; n < 1500; ++n) {
-        const bool salt = n % 7 == 0;
-        const Real tic = n % 97 == 0 ? 0.0 : 0.1 + 40.0 * u(gen);
-        const Real t = 35.0 * u(gen);
-        const Real tds = salt ? 35.0 * u(gen) : 500.0 * u(gen);
+        const auto [salt, tic, t, tds] = random_water(n, gen);
         Real alk = 1.0 + 150.0 * u(gen);
         Real previous = plain_search_ph(tic, alk, t, tds, salt, 0.0);
         if (n % 4 == 1 || n % 4 == 2) {

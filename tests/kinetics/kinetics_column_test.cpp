@@ -197,18 +197,24 @@ TEST(AlgalGrowth, SaturatingLightAndNutrientsGiveTheMaximumRate) {
     EXPECT_LT(s.conc.ALGAL_LIGHT_LIMIT(2, 2, 1), 0.3);
 }
 
+// The first algal group at 2 g/m^3, the only slot computed, in water with
+// ample nutrients and oxygen.
+void algae_in_ample_nutrients(KineticsCase& kc) {
+    const Dimensions& d = kc.s().dims;
+    for (int jc : {d.PO4_INDEX, d.NH4_INDEX, d.NO3_INDEX}) kc.fill(jc, 1.0);
+    kc.fill(d.ALGAE_FIRST_INDEX, 2.0);
+    kc.fill(d.DO_INDEX, 8.0);
+    kc.activate({d.ALGAE_FIRST_INDEX});
+}
+
 TEST(AlgalGrowth, InTheDarkAlgaeOnlyRespireAndDie) {
     ColumnLayout g;
     g.active_layers = 2;
     KineticsCase kc(g);
     ModelState& s = kc.s();
-    const Dimensions& d = s.dims;
     s.param.ALGAL_SETTLING_VELOCITY(1) = 0.0;
     s.wb.SRON(1) = 0.0;
-    for (int jc : {d.PO4_INDEX, d.NH4_INDEX, d.NO3_INDEX}) kc.fill(jc, 1.0);
-    kc.fill(d.ALGAE_FIRST_INDEX, 2.0);
-    kc.fill(d.DO_INDEX, 8.0);
-    kc.activate({d.ALGAE_FIRST_INDEX});
+    algae_in_ample_nutrients(kc);
     kc.step();
     for (int k = kc.kt(); k <= kc.kb(); ++k) {
         const auto& c = s.conc;
@@ -228,11 +234,7 @@ TEST(AlgalGrowth, LightDownTheColumnIsTheSameAfterANight) {
     g.active_layers = 3;
     KineticsCase kc(g);
     ModelState& s = kc.s();
-    const Dimensions& d = s.dims;
-    for (int jc : {d.PO4_INDEX, d.NH4_INDEX, d.NO3_INDEX}) kc.fill(jc, 1.0);
-    kc.fill(d.ALGAE_FIRST_INDEX, 2.0);
-    kc.fill(d.DO_INDEX, 8.0);
-    kc.activate({d.ALGAE_FIRST_INDEX});
+    algae_in_ample_nutrients(kc);
     kc.kin.TEMPERATURE_MULTIPLIERS(s);
     auto light_at = [&](Real sron) {
         s.wb.SRON(1) = sron;

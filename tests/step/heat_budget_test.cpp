@@ -37,6 +37,13 @@ void open_water_case(ModelState& s) {
     s.wbset.SEDIMENT_SHORT_WAVE_FRACTION(1) = 0.3;
 }
 
+// The depths of the step and the surface, short-wave and bed heat of branch 1.
+void surface_heat_of_branch(StepCase& c) {
+    step::depth_tables(c.s());
+    step::set_branch(c.s(), 1, 1);
+    step::branch_surface_heat(*c.model);
+}
+
 struct ColumnRow {
     const char* what;
     Real sron;     // W/m^2
@@ -60,9 +67,7 @@ TEST(HeatBudget, ShortWaveDownTheColumnAndHeatFromTheBedOfALevelBranch) {
         // Set-up leaves the bottom layer's width under the bed of a level
         // branch; the bed is where the bottom layer ends all the same.
         ASSERT_EQ(s.cell.CELL_WIDTH(8, 4), 10.0);
-        step::depth_tables(s);
-        step::set_branch(s, 1, 1);
-        step::branch_surface_heat(*c.model);
+        surface_heat_of_branch(c);
 
         const Integer i = 4, kt = s.wb.KTWB(1), kb = s.seg.BOTTOM_LAYER(i);
         ASSERT_EQ(kt, 3);
@@ -99,9 +104,7 @@ TEST(HeatBudget, ShortWaveInANarrowingColumnFollowsBeerLambertTimesTheWidth) {
     const Real sron = 400.0, eta = 0.5, fsed = 0.3;
     s.wb.SRON(1) = sron;
     s.wbset.SEDIMENT_HEAT_COEFFICIENT(1) = 0.0;
-    step::depth_tables(s);
-    step::set_branch(s, 1, 1);
-    step::branch_surface_heat(*c.model);
+    surface_heat_of_branch(c);
 
     const Integer i = 4, kt = s.wb.KTWB(1), kb = s.seg.BOTTOM_LAYER(i);
     ASSERT_GE(kb - kt, 3);
@@ -133,9 +136,7 @@ TEST(HeatBudget, ShortWaveThroughLayersOfUnequalThicknessFollowsBeerLambert) {
     s.wb.SRON(1) = sron;
     s.wbset.SEDIMENT_HEAT_COEFFICIENT(1) = 0.0;
     s.wbset.SEDIMENT_SHORT_WAVE_FRACTION(1) = 0.0;
-    step::depth_tables(s);
-    step::set_branch(s, 1, 1);
-    step::branch_surface_heat(*c.model);
+    surface_heat_of_branch(c);
 
     const Integer i = 4, kt = s.wb.KTWB(1), kb = s.seg.BOTTOM_LAYER(i);
     ASSERT_GE(kb - kt, 3);
@@ -169,9 +170,7 @@ TEST(HeatBudget, ColumnWideningWithDepthHasNoBedUnderItsNarrowLayers) {
         s.wbset.SEDIMENT_TEMPERATURE(1) = row.tsed;
         const Integer i = 4;
         for (Integer k = 5; k <= 8; ++k) s.cell.CELL_WIDTH(k, i) = 15.0;
-        step::depth_tables(s);
-        step::set_branch(s, 1, 1);
-        step::branch_surface_heat(*c.model);
+        surface_heat_of_branch(c);
 
         const Integer kt = s.wb.KTWB(1), kb = s.seg.BOTTOM_LAYER(i);
         ASSERT_EQ(kt, 3);
@@ -416,9 +415,7 @@ TEST(HeatBudget, EverySegmentsSurfaceFluxesFollowItsOwnWindSheltering) {
             s.seg.WIND_SHELTERING(i) = sheltering[i - 1];
             s.cell.TEMPERATURE(kt, i) = 9.0 + 2.0 * i;
         }
-        step::depth_tables(s);
-        step::set_branch(s, 1, 1);
-        step::branch_surface_heat(*c.model);
+        surface_heat_of_branch(c);
         for (Integer i = s.run.IUPSTREAM_SEGMENT; i <= s.run.IDOWNSTREAM_SEGMENT; ++i) {
             const Real evaporation = s.seg.EVAPORATIVE_HEAT_FLUX(i), conduction = s.seg.CONDUCTIVE_HEAT_FLUX(i);
             s.run.ISEGMENT = i;
