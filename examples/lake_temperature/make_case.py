@@ -36,8 +36,13 @@ functions below and run:  python3 make_case.py
 
 import math
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))  # case_writer.py, here or in examples/
+
+from case_writer import (OFF, ON, ControlFile, bathymetry_lines, continued_record, field,  # noqa: E402
+                         open_water_shade_lines, real, write_lines)
 
 # Grid ------------------------------------------------------------------------
 NSEGMENTS = 12                       # all segments, boundary segments included
@@ -55,32 +60,11 @@ START_DAY, END_DAY, YEAR = 100.0, 130.0, 2021
 INITIAL_TEMPERATURE = 5.0            # deg C, the whole lake
 FLOW = 10.0                          # m^3/s, inflow and release alike
 
-ON, OFF = "      ON", "     OFF"
 NCONSTITUENTS = 14                   # no generic, suspended-solids, CBOD or algal groups
 
 
-def field(value):
-    """One 8-column field, right-justified."""
-    text = value if isinstance(value, str) else str(value)
-    if len(text) > 8:
-        raise ValueError("field too wide: %r" % text)
-    return text.rjust(8)
-
-
-def real(value, decimals=3):
-    """A real with a decimal point that fits 8 columns."""
-    for d in range(decimals, -1, -1):
-        text = "%.*f" % (d, value)
-        if d == 0:
-            text += "."
-        if len(text) <= 8:
-            return text
-    raise ValueError(value)
-
-
 def write(path, lines):
-    with open(os.path.join(HERE, path), "w") as out:
-        out.write("\n".join(lines) + "\n")
+    write_lines(os.path.join(HERE, path), lines)
 
 
 # Bathymetry ------------------------------------------------------------------
@@ -113,26 +97,17 @@ def write_bathymetry():
     Manning's n over segments 1..NSEGMENTS; layer thicknesses over layers
     1..NLAYERS; then the widths of each segment over its layers."""
     segments = range(1, NSEGMENTS + 1)
-    lines = ["Bathymetry of the example lake: 12 segments of 1000 m, 22 layers of 2 m"]
-
-    def block(title, values):
-        lines.append(title)
-        lines.append("ten values per record, 8 columns each, no label columns")
-        values = list(values)
-        for n in range(0, len(values), 10):
-            lines.append("".join(field(v) for v in values[n:n + 10]))
-
-    block("Segment lengths (m), segments 1-%d" % NSEGMENTS, [real(SEGMENT_LENGTH, 1) for _ in segments])
-    block("Initial water-surface elevations (m)", [real(WATER_SURFACE, 2) for _ in segments])
-    # The downstream axis of every segment points the same way (1.571 rad);
-    # the wind direction of the meteorology file is measured on this scale.
-    block("Segment orientations (rad)", [real(1.571) for _ in segments])
-    block("Bottom friction (Manning's n)", [real(0.030) for _ in segments])
-    block("Layer thicknesses (m), layers 1-%d" % NLAYERS, [real(LAYER_THICKNESS, 2) for _ in range(NLAYERS)])
-    for i in segments:
-        block("Cell widths of segment %d (m), layers 1-%d" % (i, NLAYERS),
-              [real(width(k, i), 1) for k in range(1, NLAYERS + 1)])
-    write("bth_wb1.npt", lines)
+    blocks = [("Segment lengths (m), segments 1-%d" % NSEGMENTS, [real(SEGMENT_LENGTH, 1) for _ in segments]),
+              ("Initial water-surface elevations (m)", [real(WATER_SURFACE, 2) for _ in segments]),
+              # The downstream axis of every segment points the same way (1.571 rad);
+              # the wind direction of the meteorology file is measured on this scale.
+              ("Segment orientations (rad)", [real(1.571) for _ in segments]),
+              ("Bottom friction (Manning's n)", [real(0.030) for _ in segments]),
+              ("Layer thicknesses (m), layers 1-%d" % NLAYERS, [real(LAYER_THICKNESS, 2) for _ in range(NLAYERS)])]
+    blocks += [("Cell widths of segment %d (m), layers 1-%d" % (i, NLAYERS),
+                [real(width(k, i), 1) for k in range(1, NLAYERS + 1)]) for i in segments]
+    write("bth_wb1.npt", bathymetry_lines("Bathymetry of the example lake: 12 segments of 1000 m, 22 layers of 2 m",
+                                          blocks, "ten values per record, 8 columns each, no label columns"))
 
 
 # Boundary files --------------------------------------------------------------
@@ -178,20 +153,14 @@ def write_boundary_files():
     lines = ["Wind sheltering of the example lake: open water", "coefficient per segment 1-12",
              "    JDAY  WSC ..."]
     for day in (START_DAY, END_DAY + 1.0):
-        values = [real(1.0)] * NSEGMENTS
-        lines.append(field(real(day)) + "".join(field(v) for v in values[:9]))
-        for n in range(9, len(values), 9):
-            lines.append(" " * 8 + "".join(field(v) for v in values[n:n + 9]))
+        lines += continued_record(field(real(day)), [real(1.0)] * NSEGMENTS)
     write("wsc.npt", lines)
 
     # Shade: one line per segment, a label and 29 fields; a shade factor of 1
     # (no shade) leaves the other 28 unused.
-    lines = ["Shade of the example lake: open water, no shading",
-             "fields: SHADE, vegetation, reduction factors, 18 topographic angles, window",
-             "SEG        SHADE"]
-    for i in range(1, NSEGMENTS + 1):
-        lines.append(("SEG%d" % i).ljust(8) + "".join(field(real(v)) for v in [1.0] + [0.0] * 28))
-    write("shd.npt", lines)
+    write("shd.npt", open_water_shade_lines(
+        "Shade of the example lake: open water, no shading",
+        "fields: SHADE, vegetation, reduction factors, 18 topographic angles, window", NSEGMENTS))
 
 
 # Graph control file ----------------------------------------------------------
@@ -250,32 +219,6 @@ def write_graph_file():
 
 
 # Control file ----------------------------------------------------------------
-
-class ControlFile:
-    """Cards of two header records (a title and column captions, skipped by
-    the reader) and data records of a label (columns 1-8) and fields."""
-
-    def __init__(self):
-        self.lines = []
-
-    def header(self, title, captions):
-        self.lines.append(title)
-        self.lines.append(captions)
-
-    def record(self, label, values=()):
-        self.lines.append(label.ljust(8)[:8] + "".join(field(v) for v in values))
-
-    def list(self, label, values):
-        """Nine values per record; an empty list still takes one record."""
-        values = list(values)
-        if not values:
-            self.record(label)
-        for n in range(0, len(values), 9):
-            self.record(label, values[n:n + 9])
-
-    def name(self, label, file_name):
-        self.lines.append(label.ljust(8)[:8] + file_name)
-
 
 def write_control_file():
     c = ControlFile()
@@ -530,11 +473,7 @@ def write_control_file():
     c.record("REAERATE", ["    LAKE", 6, real(0.0), real(0.0), real(0.0), real(0.0)])
 
     # File names (columns 9-80).  Files this case does not use are left blank.
-    def names_card(title, label, names_list):
-        c.header(title, label.ljust(8) + "file name")
-        for n in names_list:
-            c.name(label, n)
-
+    names_card = c.names_card
     names_card("Restart input file (not used)", "RSI FILE", [""])
     names_card("Withdrawal flow file (no withdrawals)", "QWD FILE", [""])
     names_card("Gate file (no gates)", "QGT FILE", [""])

@@ -28,10 +28,15 @@ without a label.  Run:  python3 make_control_file.py   (in this directory).
 
 import math
 import os
+import sys
 
 from make_boundary_files import inorganic_carbon_at_air
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+
+from case_writer import (OFF, ON, ControlFile, bathymetry_lines, continued_record, field,  # noqa: E402
+                         open_water_shade_lines, real, write_lines)
 
 # Grid
 NSEGMENTS = 26
@@ -48,56 +53,6 @@ EXTINCTION_WATER = 0.35                    # 1/m, water with its dissolved colou
 EXTINCTION_SOLIDS = 0.1                    # m^2/g of inorganic suspended solids
 EXTINCTION_ORGANIC = 0.1                   # m^2/g of particulate organic matter
 EXTINCTION_ALGAE = 0.25                    # m^2/g of algae (about 0.016 m^2/mg of chlorophyll a)
-
-
-def field(value):
-    """One 8-column field, right-justified."""
-    text = value if isinstance(value, str) else str(value)
-    if len(text) > 8:
-        raise ValueError("field too wide: %r" % text)
-    return text.rjust(8)
-
-
-def real(value, decimals=3):
-    """A real with a decimal point that fits 8 columns."""
-    for d in range(decimals, -1, -1):
-        text = "%.*f" % (d, value)
-        if d == 0:
-            text += "."
-        if len(text) <= 8:
-            return text
-    raise ValueError(value)
-
-
-ON, OFF = "      ON", "     OFF"
-
-
-class ControlFile:
-    def __init__(self):
-        self.lines = []
-
-    def header(self, title, captions):
-        """The two header records of a card: its title and column captions."""
-        self.lines.append(title)
-        self.lines.append(captions)
-
-    def record(self, label, values=()):
-        self.lines.append(label.ljust(8)[:8] + "".join(field(v) for v in values))
-
-    def list(self, label, values):
-        """Nine values per record, at least one record."""
-        values = list(values)
-        if not values:
-            self.record(label)
-        for i in range(0, len(values), 9):
-            self.record(label, values[i:i + 9])
-
-    def name(self, label, file_name):
-        self.lines.append(label.ljust(8)[:8] + file_name)
-
-    def write(self, path):
-        with open(path, "w") as out:
-            out.write("\n".join(self.lines) + "\n")
 
 
 def bed_elevation(i):
@@ -476,12 +431,7 @@ def write_control_file(path):
     c.record("REAERATE", ["    LAKE", 6, real(0.0), real(0.0), real(0.0), real(0.0)])
 
     # File-name cards.  Names of files that this run does not use are left blank.
-    def names_card(title, label, names_list):
-        c.header(title, label.ljust(8) + "file name")
-        if not names_list:
-            c.name(label, "")
-        for n in names_list:
-            c.name(label, n)
+    names_card = c.names_card
 
     names_card("Restart input file (not used)", "RSI FILE", [""])
     names_card("Withdrawal flow file (no withdrawals)", "QWD FILE", [""])
@@ -525,26 +475,16 @@ def write_control_file(path):
 
 def write_bathymetry(path):
     segments = range(1, NSEGMENTS + 1)
-    lines = ["Bathymetry of the example reservoir: 26 segments of 1200 m, 32 layers of 1.5 m"]
-
-    def block(title, values):
-        lines.append(title)
-        lines.append("ten values per record, 8 columns each")
-        values = list(values)
-        for i in range(0, len(values), 10):
-            lines.append("".join(field(v) for v in values[i:i + 10]))
-
-    block("Segment lengths (m)", [real(SEGMENT_LENGTH, 1) for _ in segments])
-    block("Initial water-surface elevations (m)", [real(WATER_SURFACE, 2) for _ in segments])
-    # The valley turns gently from east-north-east to east towards the dam.
-    block("Segment orientations (rad)", [real(1.20 + 0.015 * (i - 1), 3) for i in segments])
-    block("Bottom friction (Manning's n)", [real(0.035, 3) for _ in segments])
-    block("Layer thicknesses (m)", [real(LAYER_THICKNESS, 2) for _ in range(NLAYERS)])
-    for i in segments:
-        block("Cell widths of segment %d (m), layers 1-%d" % (i, NLAYERS),
-              [real(width(k, i), 1) for k in range(1, NLAYERS + 1)])
-    with open(path, "w") as out:
-        out.write("\n".join(lines) + "\n")
+    blocks = [("Segment lengths (m)", [real(SEGMENT_LENGTH, 1) for _ in segments]),
+              ("Initial water-surface elevations (m)", [real(WATER_SURFACE, 2) for _ in segments]),
+              # The valley turns gently from east-north-east to east towards the dam.
+              ("Segment orientations (rad)", [real(1.20 + 0.015 * (i - 1), 3) for i in segments]),
+              ("Bottom friction (Manning's n)", [real(0.035, 3) for _ in segments]),
+              ("Layer thicknesses (m)", [real(LAYER_THICKNESS, 2) for _ in range(NLAYERS)])]
+    blocks += [("Cell widths of segment %d (m), layers 1-%d" % (i, NLAYERS),
+                [real(width(k, i), 1) for k in range(1, NLAYERS + 1)]) for i in segments]
+    write_lines(path, bathymetry_lines("Bathymetry of the example reservoir: 26 segments of 1200 m, 32 layers of 1.5 m",
+                                       blocks))
 
 
 def write_wind_sheltering(path):
@@ -559,25 +499,16 @@ def write_wind_sheltering(path):
              "the narrow upstream valley shelters the water more than the open basin at the dam",
              "    JDAY  WSC per segment 1-26"]
     for day in (1.0, 367.0):
-        values = [real(coefficient(i), 3) for i in range(1, NSEGMENTS + 1)]
-        lines.append(field(real(day)) + "".join(field(v) for v in values[:9]))
-        for k in range(9, len(values), 9):
-            lines.append(" " * 8 + "".join(field(v) for v in values[k:k + 9]))
-    with open(path, "w") as out:
-        out.write("\n".join(lines) + "\n")
+        lines += continued_record(field(real(day)), [real(coefficient(i), 3) for i in range(1, NSEGMENTS + 1)])
+    write_lines(path, lines)
 
 
 def write_shade(path):
-    """One line per segment: the shade factor (1: open water) and 28 fields of
-    vegetation and topography that a fixed shade factor leaves unused."""
-    lines = ["Shade of the example reservoir: open water, no shading",
-             "fields: SHADE, vegetation heights and distances, reduction factors, 18 topographic angles, window",
-             "SEG        SHADE"]
-    for i in range(1, NSEGMENTS + 1):
-        values = [real(1.0)] + [real(0.0)] * 28
-        lines.append(("SEG%d" % i).ljust(8) + "".join(field(v) for v in values))
-    with open(path, "w") as out:
-        out.write("\n".join(lines) + "\n")
+    """Open water: a shade factor of 1 on every segment."""
+    write_lines(path, open_water_shade_lines(
+        "Shade of the example reservoir: open water, no shading",
+        "fields: SHADE, vegetation heights and distances, reduction factors, 18 topographic angles, window",
+        NSEGMENTS))
 
 
 if __name__ == "__main__":

@@ -41,10 +41,15 @@ record without a label.  Run:  python3 make_case.py   (in this directory).
 
 import math
 import os
+import sys
 
 from graph_file import write_graph_file
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+
+from case_writer import (OFF, ON, ControlFile, bathymetry_lines, continued_record, field,  # noqa: E402
+                         open_water_shade_lines, real, write_lines)
 
 NSEGMENTS = 24
 NLAYERS = 22
@@ -85,53 +90,6 @@ SLOTS = ["TDS", "AGE", "SS", "PO4", "NH4", "NO3", "DSI", "PBSI", "FE", "LDOM", "
 ACTIVE = ["TDS", "AGE", "DO"]
 
 START_DAY, END_DAY = 120.0, 125.0
-ON, OFF = "      ON", "     OFF"
-
-
-def field(value):
-    """One 8-column field, right-justified."""
-    text = value if isinstance(value, str) else str(value)
-    if len(text) > 8:
-        raise ValueError("field too wide: %r" % text)
-    return text.rjust(8)
-
-
-def real(value, decimals=3):
-    """A real with a decimal point that fits 8 columns."""
-    for d in range(decimals, -1, -1):
-        text = "%.*f" % (d, value)
-        if d == 0:
-            text += "."
-        if len(text) <= 8:
-            return text
-    raise ValueError(value)
-
-
-class ControlFile:
-    def __init__(self):
-        self.lines = []
-
-    def header(self, title, captions):
-        self.lines.append(title)
-        self.lines.append(captions)
-
-    def record(self, label, values=()):
-        self.lines.append(label.ljust(8)[:8] + "".join(field(v) for v in values))
-
-    def list(self, label, values):
-        """Nine values per record, at least one record."""
-        values = list(values)
-        if not values:
-            self.record(label)
-        for i in range(0, len(values), 9):
-            self.record(label, values[i:i + 9])
-
-    def name(self, label, file_name):
-        self.lines.append(label.ljust(8)[:8] + file_name)
-
-    def write(self, path):
-        with open(path, "w") as out:
-            out.write("\n".join(self.lines) + "\n")
 
 
 # ---------------------------------------------------------------------------
@@ -186,25 +144,14 @@ def reservoir_width(k, i):
 
 def write_bathymetry(path, first, last, layer, width, surface, title):
     segments = range(first - 1, last + 2)
-    lines = [title]
-
-    def block(caption, values):
-        lines.append(caption)
-        lines.append("ten values per record, 8 columns each")
-        values = list(values)
-        for i in range(0, len(values), 10):
-            lines.append("".join(field(v) for v in values[i:i + 10]))
-
-    block("Segment lengths (m)", [real(SEGMENT_LENGTH, 1) for _ in segments])
-    block("Initial water-surface elevations (m)", [real(surface(i), 3) for i in segments])
-    block("Segment orientations (rad)", [real(0.8, 3) for _ in segments])
-    block("Bottom friction (Manning's n)", [real(0.035, 3) for _ in segments])
-    block("Layer thicknesses (m)", [real(layer, 2) for _ in range(NLAYERS)])
-    for i in segments:
-        block("Cell widths of segment %d (m), layers 1-%d" % (i, NLAYERS),
-              [real(width(k, i), 1) for k in range(1, NLAYERS + 1)])
-    with open(path, "w") as out:
-        out.write("\n".join(lines) + "\n")
+    blocks = [("Segment lengths (m)", [real(SEGMENT_LENGTH, 1) for _ in segments]),
+              ("Initial water-surface elevations (m)", [real(surface(i), 3) for i in segments]),
+              ("Segment orientations (rad)", [real(0.8, 3) for _ in segments]),
+              ("Bottom friction (Manning's n)", [real(0.035, 3) for _ in segments]),
+              ("Layer thicknesses (m)", [real(layer, 2) for _ in range(NLAYERS)])]
+    blocks += [("Cell widths of segment %d (m), layers 1-%d" % (i, NLAYERS),
+                [real(width(k, i), 1) for k in range(1, NLAYERS + 1)]) for i in segments]
+    write_lines(path, bathymetry_lines(title, blocks))
 
 
 # ---------------------------------------------------------------------------
@@ -558,12 +505,7 @@ def write_control_file(path):
     c.record("REAERATE", ["    LAKE", 6, real(0.0), real(0.0), real(0.0), real(0.0)])
 
     # File-name cards.
-    def names_card(title, label, names_list):
-        c.header(title, label.ljust(8) + "file name")
-        if not names_list:
-            c.name(label, "")
-        for n in names_list:
-            c.name(label, n)
+    names_card = c.names_card
 
     names_card("Restart input file (not used)", "RSI FILE", [""])
     names_card("Withdrawal flow file", "QWD FILE", ["qwd.npt"])
@@ -621,8 +563,7 @@ def write_vertical_profile(path):
         lines += ["", caption]
         for i in range(0, len(values), 9):
             lines.append("PROFILE ".ljust(8) + "".join(field(real(v, 2)) for v in values[i:i + 9]))
-    with open(path, "w") as out:
-        out.write("\n".join(lines) + "\n")
+    write_lines(path, lines)
 
 
 def write_constant_file(path, title, caption, names, values, continued=False):
@@ -633,11 +574,8 @@ def write_constant_file(path, title, caption, names, values, continued=False):
         if not continued:
             lines.append(field(real(day)) + "".join(texts))
         else:
-            lines.append(field(real(day)) + "".join(texts[:9]))
-            for k in range(9, len(texts), 9):
-                lines.append(" " * 8 + "".join(texts[k:k + 9]))
-    with open(path, "w") as out:
-        out.write("\n".join(lines) + "\n")
+            lines += continued_record(field(real(day)), texts)
+    write_lines(path, lines)
 
 
 def write_gate_file(path):
@@ -645,19 +583,14 @@ def write_gate_file(path):
     lines = ["Opening of the gate at segment %d" % GATE_SEGMENT, "m", "    JDAY    GATE"]
     for day, opening in GATE_OPENINGS:
         lines.append(field(real(day)) + field(real(opening)))
-    with open(path, "w") as out:
-        out.write("\n".join(lines) + "\n")
+    write_lines(path, lines)
 
 
 def write_shade(path):
-    lines = ["Shade of the river-reservoir case: open water, no shading",
-             "fields: SHADE, vegetation heights and distances, reduction factors, 18 topographic angles, window",
-             "SEG        SHADE"]
-    for i in range(1, NSEGMENTS + 1):
-        values = [real(1.0)] + [real(0.0)] * 28
-        lines.append(("SEG%d" % i).ljust(8) + "".join(field(v) for v in values))
-    with open(path, "w") as out:
-        out.write("\n".join(lines) + "\n")
+    write_lines(path, open_water_shade_lines(
+        "Shade of the river-reservoir case: open water, no shading",
+        "fields: SHADE, vegetation heights and distances, reduction factors, 18 topographic angles, window",
+        NSEGMENTS))
 
 
 def main():
