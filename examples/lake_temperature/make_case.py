@@ -44,6 +44,15 @@ sys.path.insert(0, os.path.join(HERE, ".."))  # case_writer.py, here or in examp
 from case_writer import (OFF, ON, ControlFile, bathymetry_lines, continued_record, field,  # noqa: E402
                          open_water_shade_lines, real, write_lines)
 
+# The run's title: up to 10 lines of up to 72 characters, copied into the
+# headers of the outputs.
+TITLE = ["Example lake: one waterbody, one branch of 10 segments of 1000 m",
+         "20 layers of 2 m between the boundary layers (22 in the grid)",
+         "River inflow at segment 2, outlet at segment 11, 30 days of spring",
+         "Temperature only"]
+assert len(TITLE) <= 10 and all(len(line) <= 72 for line in TITLE)
+CASE_NAME = "the example lake"       # in the title line of every input file
+
 # Grid ------------------------------------------------------------------------
 NSEGMENTS = 12                       # all segments, boundary segments included
 NLAYERS = 22                         # all layers, boundary layers included
@@ -59,6 +68,10 @@ LATITUDE, LONGITUDE = 47.0, 8.0      # degrees
 START_DAY, END_DAY, YEAR = 100.0, 130.0, 2021
 INITIAL_TEMPERATURE = 5.0            # deg C, the whole lake
 FLOW = 10.0                          # m^3/s, inflow and release alike
+# deg C, the temperature of the bed that the water exchanges heat with: the
+# annual mean of the water near the bed (in a deep temperate lake that of its
+# hypolimnion, 4 to 6 deg C), not that of the air.
+SEDIMENT_TEMPERATURE = 5.0
 
 NCONSTITUENTS = 14                   # no generic, suspended-solids, CBOD or algal groups
 
@@ -67,28 +80,107 @@ def write(path, lines):
     write_lines(os.path.join(HERE, path), lines)
 
 
-# Bathymetry ------------------------------------------------------------------
+# Bathymetry from survey data -------------------------------------------------
+# The lake's hypsography: the area of the lake (m^2) at each elevation (m),
+# from its deepest point (area 0) up to the top of the grid; the area is
+# linear in the elevation between the points.
+HYPSOGRAPHY = [(100.0, 0.0), (105.0, 0.48e6), (110.0, 1.20e6), (115.0, 2.20e6), (120.0, 3.35e6),
+               (125.0, 4.70e6), (130.0, 6.15e6), (135.0, 7.15e6), (140.0, 8.00e6)]
+
+
+def relative_depth(x):
+    """Depth of the lake's bed along its axis, as a share of the greatest
+    depth below the top of the grid: x runs from 0 at the upstream (inflow)
+    end to 1 at the outlet end.  Here the bed falls evenly from 40 per cent
+    of the greatest depth at the inflow end to the deepest point at the
+    outlet; a basin deepest in its middle would peak at x = 0.5."""
+    return 0.4 + 0.6 * x
+
 
 def layer_top(k):
     return GRID_BOTTOM + (NLAYERS - k) * LAYER_THICKNESS
 
 
-def bed_elevation(i):
-    """The bed rises linearly from the outlet end (100 m) to the inflow end (125 m)."""
-    return GRID_BOTTOM + 25.0 * (LAST_SEGMENT - i) / (LAST_SEGMENT - FIRST_SEGMENT)
+def hypsography_area(hypsography, z):
+    """Area at elevation z, linear between the points, 0 below the first."""
+    if z <= hypsography[0][0]:
+        return 0.0
+    for (z0, a0), (z1, a1) in zip(hypsography, hypsography[1:]):
+        if z <= z1:
+            return a0 + (a1 - a0) * (z - z0) / (z1 - z0)
+    raise ValueError("the hypsography ends at %g m, below %g m" % (hypsography[-1][0], z))
+
+
+def hypsography_volume(hypsography, bottom, top):
+    """Volume between two elevations: the area integrated exactly, piece by
+    piece between the points of the hypsography."""
+    cuts = [bottom] + [z for z, _ in hypsography if bottom < z < top] + [top]
+    return sum(0.5 * (hypsography_area(hypsography, z0) + hypsography_area(hypsography, z1)) * (z1 - z0)
+               for z0, z1 in zip(cuts, cuts[1:]))
+
+
+def widths_from_hypsography(hypsography, length, nsegments, layer_tops, relative_depth):
+    """Cell widths (m) of one branch of `nsegments` equal segments along a
+    lake of `length` m that hold the lake of `hypsography`: widths[n][j] of
+    layer n (between layer_tops[n] and layer_tops[n + 1], from the top down;
+    the last entry of layer_tops is the grid bottom, best the deepest point)
+    and segment j (from the upstream end).  The bed of segment j lies
+    relative_depth(x) below the top of the grid, x the segment's centre from
+    0 (upstream end) to 1 (downstream end), scaled so that the deepest
+    segment reaches the grid bottom.
+
+    The widths of a layer add up to the layer's volume in the hypsography
+    divided by its thickness and the segment length: the grid holds the
+    hypsography's volume layer by layer, and its area over a layer is the
+    hypsography's mean area over it.  A layer is shared among the segments
+    whose bed lies below its middle, in proportion to the height of its
+    middle above each bed, so every segment narrows toward its own bed."""
+    dx = length / nsegments
+    top, bottom = layer_tops[0], layer_tops[-1]
+    depths = [relative_depth((j + 0.5) / nsegments) for j in range(nsegments)]
+    beds = [top - d / max(depths) * (top - bottom) for d in depths]
+    widths = []
+    for z_top, z_bottom in zip(layer_tops, layer_tops[1:]):
+        middle = 0.5 * (z_top + z_bottom)
+        heights = [max(middle - bed, 0.0) for bed in beds]
+        volume = hypsography_volume(hypsography, z_bottom, z_top)
+        if volume > 0.0 and sum(heights) == 0.0:
+            raise ValueError("no segment's bed lies below the layer from %g to %g m" % (z_bottom, z_top))
+        share = volume / ((z_top - z_bottom) * dx * sum(heights)) if volume > 0.0 else 0.0
+        widths.append([h * share for h in heights])
+    return widths
+
+
+def print_layers_against_hypsography(hypsography, layer_tops, widths, dx):
+    """The area and volume of each layer of the grid beside the hypsography's."""
+    print("%10s %10s %14s %14s %14s %14s" % ("top m", "bottom m", "grid area m2", "survey area m2",
+                                             "grid vol m3", "survey vol m3"))
+    grid_total = survey_total = 0.0
+    for n, (z_top, z_bottom) in enumerate(zip(layer_tops, layer_tops[1:])):
+        area = sum(widths[n]) * dx
+        volume = area * (z_top - z_bottom)
+        survey = hypsography_volume(hypsography, z_bottom, z_top)
+        grid_total, survey_total = grid_total + volume, survey_total + survey
+        print("%10.2f %10.2f %14.0f %14.0f %14.0f %14.0f" % (z_top, z_bottom, area,
+                                                          hypsography_area(hypsography, 0.5 * (z_top + z_bottom)),
+                                                          volume, survey))
+    print("%10s %10s %14s %14s %14.0f %14.0f" % ("", "", "", "total", grid_total, survey_total))
+
+
+# The lake's layers 2 .. NLAYERS - 1 and segments FIRST_SEGMENT .. LAST_SEGMENT,
+# with their widths as the bathymetry file writes them (2 decimals).
+WATER_LAYER_TOPS = [layer_top(k) for k in range(2, NLAYERS + 1)]
+WIDTHS = [[round(b, 2) for b in row] for row in
+          widths_from_hypsography(HYPSOGRAPHY, SEGMENT_LENGTH * (LAST_SEGMENT - FIRST_SEGMENT + 1),
+                                  LAST_SEGMENT - FIRST_SEGMENT + 1, WATER_LAYER_TOPS, relative_depth)]
 
 
 def width(k, i):
-    """Width of layer k in segment i (m): 0 in the boundary cells and below
-    the bed, narrowing with depth below a top width of 800 m."""
+    """Width of layer k in segment i (m): 0 in the boundary layers and
+    segments and below the bed."""
     if i < FIRST_SEGMENT or i > LAST_SEGMENT or k == 1 or k == NLAYERS:
         return 0.0
-    bed = bed_elevation(i)
-    centre = layer_top(k) - 0.5 * LAYER_THICKNESS
-    if centre <= bed:
-        return 0.0
-    relative_height = (centre - bed) / (layer_top(2) - bed)
-    return round(max(40.0, 800.0 * relative_height ** 0.5), 1)
+    return WIDTHS[k - 2][i - FIRST_SEGMENT]
 
 
 def write_bathymetry():
@@ -105,8 +197,8 @@ def write_bathymetry():
               ("Bottom friction (Manning's n)", [real(0.030) for _ in segments]),
               ("Layer thicknesses (m), layers 1-%d" % NLAYERS, [real(LAYER_THICKNESS, 2) for _ in range(NLAYERS)])]
     blocks += [("Cell widths of segment %d (m), layers 1-%d" % (i, NLAYERS),
-                [real(width(k, i), 1) for k in range(1, NLAYERS + 1)]) for i in segments]
-    write("bth_wb1.npt", bathymetry_lines("Bathymetry of the example lake: 12 segments of 1000 m, 22 layers of 2 m",
+                [real(width(k, i), 2) for k in range(1, NLAYERS + 1)]) for i in segments]
+    write("bth_wb1.npt", bathymetry_lines("Bathymetry of %s: %d segments of %g m, %d layers of %g m" % (CASE_NAME, NSEGMENTS, SEGMENT_LENGTH, NLAYERS, LAYER_THICKNESS),
                                           blocks, "ten values per record, 8 columns each, no label columns"))
 
 
@@ -135,22 +227,22 @@ def write_boundary_files():
     # (m/s, at the height of the HEAT EXCHANGE card), wind direction (rad,
     # on the scale of the segment orientations: 4.71 blows up the lake),
     # cloud cover (0-10).  A short-wave column would follow only with SROC ON.
-    series("met_wb1.npt", "Example lake meteorology, daily",
+    series("met_wb1.npt", "Meteorology of %s, daily" % CASE_NAME,
            "air and dew-point temperature deg C, wind speed m/s at 10 m, wind direction rad, cloud cover 0-10",
            "    JDAY    TAIR    TDEW    WIND     PHI   CLOUD",
            [(d, [real(air_temperature(d), 2), real(air_temperature(d) - 4.0, 2), real(3.0, 2),
                  real(4.71, 3), real(5.0, 1)]) for d in DAYS])
-    series("qin_br1.npt", "Example lake river inflow at segment 2", "inflow m^3/s",
+    series("qin_br1.npt", "River inflow of %s at segment %d" % (CASE_NAME, FIRST_SEGMENT), "inflow m^3/s",
            "    JDAY     QIN", [(d, [real(FLOW, 2)]) for d in DAYS])
-    series("tin_br1.npt", "Example lake river temperature", "inflow temperature deg C",
+    series("tin_br1.npt", "River temperature of %s" % CASE_NAME, "inflow temperature deg C",
            "    JDAY     TIN", [(d, [real(air_temperature(d) - 1.0, 2)]) for d in DAYS])
-    series("qot_br1.npt", "Example lake release through the outlet at segment 11",
+    series("qot_br1.npt", "Release of %s through the outlet at segment %d" % (CASE_NAME, LAST_SEGMENT),
            "outflow m^3/s, one column per outlet structure of the branch", "    JDAY    QSTR", [(d, [real(FLOW, 2)]) for d in DAYS])
 
     # Wind sheltering: one coefficient per segment 1..NSEGMENTS, nine on the
     # record's first line after the day and nine on each continuation line
     # (columns 1-8 of a continuation line are left blank).
-    lines = ["Wind sheltering of the example lake: open water", "coefficient per segment 1-12",
+    lines = ["Wind sheltering of %s: open water" % CASE_NAME, "coefficient per segment 1-12",
              "    JDAY  WSC ..."]
     for day in (START_DAY, END_DAY + 1.0):
         lines += continued_record(field(real(day)), [real(1.0)] * NSEGMENTS)
@@ -159,7 +251,7 @@ def write_boundary_files():
     # Shade: one line per segment, a label and 29 fields; a shade factor of 1
     # (no shade) leaves the other 28 unused.
     write("shd.npt", open_water_shade_lines(
-        "Shade of the example lake: open water, no shading",
+        "Shade of %s: open water, no shading" % CASE_NAME,
         "fields: SHADE, vegetation, reduction factors, 18 topographic angles, window", NSEGMENTS))
 
 
@@ -200,7 +292,7 @@ def write_graph_file():
     def switch(label):
         return ON if label in GRAPHS_ON else OFF
 
-    lines = ["Graph control file of the example lake",
+    lines = ["Graph control file of %s" % CASE_NAME,
              "Constituents: label, scale, minimum, maximum, graph switch",
              "LABEL".ljust(45) + "   SCALE     MIN     MAX  SWITCH"]
     for label in CONSTITUENT_LABELS:
@@ -225,14 +317,10 @@ def write_control_file():
     S = range(NCONSTITUENTS)
 
     c.lines += [
-        "HYDROSTRAT control file - example lake, temperature only",
+        "HYDROSTRAT control file - " + TITLE[0],
         "Title card: ten lines of run description follow (columns 9-80)",
         "TITLE C ...............................title................................",
-        "        Example lake: one waterbody, one branch of 10 segments of 1000 m",
-        "        20 layers of 2 m between the boundary layers (22 in the grid)",
-        "        River inflow at segment 2, outlet at segment 11, 30 days of spring",
-        "        Temperature only",
-    ] + ["        "] * 6
+    ] + [" " * 8 + line for line in TITLE] + [" " * 8] * (10 - len(TITLE))
     c.header("Grid dimensions: waterbodies, branches, segments, layers", "GRID     NWATERB NBRANCH NSEGMNT NLAYERS")
     c.record("GRID", [1, 1, NSEGMENTS, NLAYERS])
     c.header("Structure dimensions", "STRUCTS  NTRIBUT NOUTLET  NWEIRS NWITHDR  NGATES NSPILLW  NPIPES  NPUMPS")
@@ -276,9 +364,15 @@ def write_control_file():
     c.header("Transport scheme, vertical implicit weight", "TRANSPRT SLTRC   THETA")
     c.record("TRANSPRT", ["ULTIMATE", real(0.55)])
     c.header("Friction and sediment heat", "HYDCOEF       AX      DX    CBHE    TSED      FI   TSEDF FRICC")
-    c.record("HYDCOEF", [real(1.0), real(1.0), real(0.3), real(8.0), real(0.01), real(1.0), "    MANN"])
+    c.record("HYDCOEF", [real(1.0), real(1.0), real(0.3), real(SEDIMENT_TEMPERATURE), real(0.01), real(1.0),
+                         "    MANN"])
+    # The vertical eddy viscosity of a lake: the default formula (a blank
+    # field), whose mixing grows with the shear and the wind's wave shear and
+    # is damped by the stratification.  "    NICK" and the other formulas
+    # scale with the depth of the water and suit rivers and shallow
+    # reservoirs; on a deep lake they mix the summer epilimnion far too deep.
     c.header("Vertical eddy viscosity", "EDDYVISC AZC     AZSLC    AZMAX")
-    c.record("EDDYVISC", ["    NICK", "     IMP", real(1.0)])
+    c.record("EDDYVISC", ["", "     IMP", real(1.0)])
 
     # One outlet at the downstream end of the branch.
     c.header("Outlet structures per branch", "OUTLETS  NSTR")
@@ -514,6 +608,7 @@ def write_control_file():
 
 
 if __name__ == "__main__":
+    print_layers_against_hypsography(HYPSOGRAPHY, WATER_LAYER_TOPS, WIDTHS, SEGMENT_LENGTH)
     write_control_file()
     write_bathymetry()
     write_boundary_files()

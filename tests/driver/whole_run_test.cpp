@@ -199,17 +199,27 @@ TEST_P(Seiche, PeriodOfTheFirstModeAndAConstantMeanLevel) {
 INSTANTIATE_TEST_SUITE_P(Grids, Seiche, GRIDS, grid_name);
 
 // A steady wind over a closed basin: the surface slope balances the wind
-// stress over the depth, d(eta)/dx = tau / (g H), and the water returns
-// upwind at depth.  The drag coefficient is 0.0026 from 15 m/s and
-// 0.0005 sqrt(W) below; the vertical viscosity solved implicitly or
-// explicitly.
+// stress over the depth, d(eta)/dx = tau cos(phi - orientation) / (g H),
+// and the water returns upwind at depth.  The drag coefficient is 0.0026
+// from 15 m/s and 0.0005 sqrt(W) below; the vertical viscosity solved
+// implicitly or explicitly.  Directions are compass bearings, clockwise from
+// north: the orientation that of the line from a segment to the next one
+// downstream, the wind's the bearing it blows toward.  A wind blowing along
+// the branch's orientation piles the water at the downstream end; a
+// meteorological direction (where the wind comes from) turns by half a turn.
 struct WindCase {
     const char* name;
     double wind, drag;
     bool implicit_viscosity;
-    double dlt_max;  // s
+    double dlt_max;             // s
+    double orientation = 0.0;   // rad, every segment
+    double phi = 0.0;           // rad, the bearing the wind blows toward
     friend void PrintTo(const WindCase& c, std::ostream* os) { *os << c.name; }
 };
+
+// The bearing a wind blows toward, in radians, from the meteorological
+// direction it comes from, in degrees.
+double toward(double from_degrees) { return std::fmod(from_degrees + 180.0, 360.0) * 3.14159265358979 / 180.0; }
 
 class WindSetUp : public ::testing::TestWithParam<WindCase> {};
 
@@ -219,16 +229,22 @@ TEST_P(WindSetUp, TiltBalancesTheStressWithAReturnFlowAtDepth) {
     b.end_day = 3.0;
     b.dlt_max = c.dlt_max;
     b.wind = c.wind;
+    b.orientation = c.orientation;
+    b.phi = c.phi;
     b.implicit_viscosity = c.implicit_viscosity;
     b.constituents = false;
     BasinRun run(b, std::string("wind_") + c.name);
     run.set_up();
     ModelState& s = run.state();
+    // The files carry the orientation to 3 decimals and the direction to 4.
+    const double along = std::cos(s.wb.PHI(1) - s.seg.SEGMENT_ORIENTATION(IU));
+    ASSERT_NEAR(along, std::cos(c.phi - c.orientation), 1e-3);
     while (!s.run.RUN_FINISHED) take_step(*run.model);
 
     const double tau = c.wind * c.wind * c.drag * 1.25 / 1000.0;  // m^2/s^2
     const double H = 10.0;
-    const double expected = tau / (9.81 * H);
+    const double full = tau / (9.81 * H);
+    const double expected = full * along;
     // Least-squares slope of the surface over the inner segments.
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
     int n = 0;
@@ -237,17 +253,36 @@ TEST_P(WindSetUp, TiltBalancesTheStressWithAReturnFlowAtDepth) {
         sx += x, sy += y, sxx += x * x, sxy += x * y;
     }
     const double slope = -(n * sxy - sx * sy) / (n * sxx - sx * sx);  // falls downwind: eta rises
-    EXPECT_NEAR(-slope / expected, 1.0, 0.10) << "slope " << -slope << ", expected " << expected;
     const int mid = 13, kt = s.wb.KTWB(1), kb = s.seg.BOTTOM_LAYER_RIGHT_FACE(mid);
-    EXPECT_GT(s.cell.U(kt, mid), 0.0);
-    EXPECT_LT(s.cell.U(kb, mid), 0.0);
+    const double rise = surface_elevation(s, ID) - surface_elevation(s, IU);  // m, downstream over upstream end
+    if (std::fabs(along) < 0.01) {
+        // Across the branch: no tilt along it.
+        EXPECT_LT(std::fabs(slope), 0.02 * full) << "slope " << -slope;
+        EXPECT_LT(std::fabs(rise), 0.02 * full * (ID - IU) * 1200.0) << "rise " << rise << " m";
+        return;
+    }
+    EXPECT_NEAR(-slope / expected, 1.0, 0.10) << "slope " << -slope << ", expected " << expected;
+    // The water piles at the end the wind blows toward and returns at depth.
+    const double sign = along > 0.0 ? 1.0 : -1.0;
+    EXPECT_GT(sign * rise, 0.7 * full * (ID - IU) * 1200.0) << "rise " << rise << " m from segment 2 to 25";
+    EXPECT_GT(sign * s.cell.U(kt, mid), 0.0);
+    EXPECT_LT(sign * s.cell.U(kb, mid), 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Winds, WindSetUp,
     ::testing::Values(WindCase{"strong", 15.0, 0.0026, true, 120.0},
                       WindCase{"moderate", 8.0, 0.0005 * std::sqrt(8.0), true, 120.0},
-                      WindCase{"strong_explicit_viscosity", 15.0, 0.0026, false, 120.0}),
+                      WindCase{"strong_explicit_viscosity", 15.0, 0.0026, false, 120.0},
+                      // A branch whose downstream axis points north-east
+                      // (bearing 45 degrees): a south-westerly (from 225
+                      // degrees) blows down it, a north-easterly up it.
+                      WindCase{"from_southwest_down_a_northeast_branch", 15.0, 0.0026, true, 120.0, 0.785, toward(225.0)},
+                      WindCase{"from_northeast_up_a_northeast_branch", 15.0, 0.0026, true, 120.0, 0.785, toward(45.0)},
+                      // Toward the west (3 pi / 2) on a branch pointing east.
+                      WindCase{"toward_west_up_an_east_branch", 15.0, 0.0026, true, 120.0, 1.571, 4.712},
+                      // A northerly across a branch pointing east.
+                      WindCase{"from_north_across_an_east_branch", 15.0, 0.0026, true, 120.0, 1.571, toward(0.0)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A steady inflow and equal outflow: after the spin-up the flow through every
@@ -264,7 +299,9 @@ TEST_P(ThroughFlow, EveryFaceCarriesTheInflow) {
     BasinRun run(b, "through");
     run.set_up();
     ModelState& s = run.state();
-    if (b.thickness_of_layer) ASSERT_EQ(s.wb.LAYER_THICKNESS(3, 1), 2.0);
+    if (b.thickness_of_layer) {
+        ASSERT_EQ(s.wb.LAYER_THICKNESS(3, 1), 2.0);
+    }
     while (!s.run.RUN_FINISHED) take_step(*run.model);
     const int kt = s.wb.KTWB(1);
     for (int i = IU - 1; i <= ID; ++i) {
