@@ -5,7 +5,10 @@ template for a case of your own.
 The lake: one waterbody of one branch, 10 computational segments of 1000 m
 (segments 2-11; 1 and 12 are the branch's boundary segments) and 22 layers of
 2 m (layers 1 and 22 are boundary layers), level, 37 m deep at the outlet
-end and 12 m at the inflow end.  A river flows in at the upstream end
+end and 15 m at the inflow end.  Its widths come from a survey's hypsography
+(the area of the lake at each elevation), its length and the shape of its bed
+along the axis (widths_from_hypsography below, which prints each layer's area
+and volume beside the survey's).  A river flows in at the upstream end
 (segment 2) and one outlet structure draws from the downstream end
 (segment 11) at 120 m.  Temperature only: no water-quality constituent is
 computed.  The run covers 30 days of spring warming (Julian days 100 to 130
@@ -30,8 +33,13 @@ the control file is cut into 8-column fields: columns 1-8 are a label that
 the reader never examines (here a short name of the card), field n is
 columns 8n+1 to 8n+8.  Keywords are right-justified in their field ("      ON").
 
-To make a case of your own, copy this directory, change the constants and
-functions below and run:  python3 make_case.py
+To make a case of your own, copy this directory beside it in examples/ (or
+copy examples/case_writer.py, the shared writers of the fixed-column files,
+into the copy), change the constants and functions below and run:
+python3 make_case.py
+The directions (segment orientations and wind directions, compass bearings
+in radians, the wind's toward where it blows), the clock of the record days
+and the choice of the vertical eddy formula are explained in docs/input.md.
 """
 
 import math
@@ -42,7 +50,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, ".."))  # case_writer.py, here or in examples/
 
 from case_writer import (OFF, ON, ControlFile, bathymetry_lines, continued_record, field,  # noqa: E402
-                         open_water_shade_lines, real, write_lines)
+                         open_water_shade_lines, real, temperature_only_graph_lines, unused_constituent_cards,
+                         unused_kinetic_cards, write_lines)
 
 # The run's title: up to 10 lines of up to 72 characters, copied into the
 # headers of the outputs.
@@ -72,8 +81,6 @@ FLOW = 10.0                          # m^3/s, inflow and release alike
 # annual mean of the water near the bed (in a deep temperate lake that of its
 # hypolimnion, 4 to 6 deg C), not that of the air.
 SEDIMENT_TEMPERATURE = 5.0
-
-NCONSTITUENTS = 14                   # no generic, suspended-solids, CBOD or algal groups
 
 
 def write(path, lines):
@@ -225,8 +232,12 @@ def air_temperature(day):
 def write_boundary_files():
     # Meteorology: air temperature (deg C), dew point (deg C), wind speed
     # (m/s, at the height of the HEAT EXCHANGE card), wind direction (rad,
-    # on the scale of the segment orientations: 4.71 blows up the lake),
-    # cloud cover (0-10).  A short-wave column would follow only with SROC ON.
+    # the compass bearing toward which the wind blows: 4.71, toward the west,
+    # is an easterly and blows up the lake, whose segments point east, 1.571;
+    # a meteorological direction d in degrees, where the wind comes from, is
+    # ((d + 180) mod 360) * pi / 180), cloud cover (0-10).  The record days
+    # are UTC at this longitude (8 E: between 15 W and 15 E).  A short-wave
+    # column would follow only with SROC ON.
     series("met_wb1.npt", "Meteorology of %s, daily" % CASE_NAME,
            "air and dew-point temperature deg C, wind speed m/s at 10 m, wind direction rad, cloud cover 0-10",
            "    JDAY    TAIR    TDEW    WIND     PHI   CLOUD",
@@ -257,64 +268,18 @@ def write_boundary_files():
 
 # Graph control file ----------------------------------------------------------
 
-CONSTITUENT_LABELS = ["Dissolved solids, g/m^3", "Phosphate, g/m^3", "Ammonium, g/m^3",
-                      "Nitrate-nitrite, g/m^3", "Dissolved silica, g/m^3", "Biogenic silica, g/m^3",
-                      "Iron, g/m^3", "Labile DOM, g/m^3", "Refractory DOM, g/m^3", "Labile POM, g/m^3",
-                      "Refractory POM, g/m^3", "Dissolved oxygen, g/m^3", "Inorganic carbon, g/m^3",
-                      "Alkalinity, g/m^3"]
-HYDRODYNAMIC_FIELDS = [
-    ("Timestep limits, count", "F10.0", 0.0, 100.0), ("Horizontal velocity, m/s", "F10.4", -0.05, 0.05),
-    ("Vertical velocity, m/s", "E10.3", -1.0e-4, 1.0e-4), ("Temperature, deg C", "F10.2", 0.0, 20.0),
-    ("Density, kg/m^3", "F10.3", 998.0, 1000.0), ("Vertical eddy viscosity, m^2/s", "E10.3", 0.0, 1.0e-2),
-    ("Vertical shear squared, 1/s^2", "E10.3", 0.0, 1.0e-3), ("Shear stress at the top, N/m", "E10.3", 0.0, 1.0),
-    ("Shear stress at the bottom, N/m", "E10.3", 0.0, 1.0), ("Horizontal momentum advection", "E10.3", -1.0, 1.0),
-    ("Horizontal momentum diffusion", "E10.3", -1.0, 1.0), ("Pressure gradient, old surface", "E10.3", -1.0, 1.0),
-    ("Vertical momentum advection", "E10.3", -1.0, 1.0), ("Pressure gradient, new surface", "E10.3", -1.0, 1.0),
-    ("Gravity along the slope", "E10.3", -1.0, 1.0)]
-DERIVED_LABELS = ["Dissolved organic carbon, g/m^3", "Particulate organic carbon, g/m^3",
-                  "Total organic carbon, g/m^3", "Dissolved organic nitrogen, g/m^3",
-                  "Particulate organic nitrogen, g/m^3", "Total organic nitrogen, g/m^3",
-                  "Total Kjeldahl nitrogen, g/m^3", "Total nitrogen, g/m^3", "Dissolved organic phosphorus, mg/m^3",
-                  "Particulate organic phosphorus, mg/m^3", "Total organic phosphorus, mg/m^3",
-                  "Total phosphorus, mg/m^3", "Algal production, g/m^2/day", "Chlorophyll a, mg/m^3",
-                  "Total algae, g/m^3", "Oxygen saturation, percent", "Total suspended solids, g/m^3",
-                  "Inorganic suspended solids, g/m^3", "Total CBOD, g/m^3", "pH, units", "Carbon dioxide, g/m^3",
-                  "Bicarbonate, g/m^3", "Carbonate, g/m^3"]
 GRAPHS_ON = {"Temperature, deg C"}    # the run-time graphs: graph_NN_Name.png
 
 
 def write_graph_file():
-    """Constituents: 3 header lines, one line per constituent slot (label in
-    columns 1-43, scale 46-53, minimum 54-61, maximum 62-69, switch 70-77);
-    hydrodynamic fields: 2 header lines, 15 lines (print format in 45-53);
-    derived constituents: 2 header lines, 23 lines laid out as the
-    constituents."""
-    def switch(label):
-        return ON if label in GRAPHS_ON else OFF
-
-    lines = ["Graph control file of %s" % CASE_NAME,
-             "Constituents: label, scale, minimum, maximum, graph switch",
-             "LABEL".ljust(45) + "   SCALE     MIN     MAX  SWITCH"]
-    for label in CONSTITUENT_LABELS:
-        lines.append(label.ljust(45) + field(real(1.0)) + field(real(0.0)) + field(real(100.0)) + switch(label))
-    lines += ["Hydrodynamic fields: label, print format, minimum, maximum, graph switch",
-              "LABEL".ljust(44) + "   FORMAT     MIN     MAX  SWITCH"]
-    for label, fmt, low, high in HYDRODYNAMIC_FIELDS:
-        lo = real(low) if abs(low) >= 1e-3 or low == 0 else "%.1E" % low
-        hi = real(high) if abs(high) >= 1e-3 or high == 0 else "%.1E" % high
-        lines.append(label.ljust(44) + fmt.rjust(9) + field(lo) + field(hi) + switch(label))
-    lines += ["Derived constituents: label, scale, minimum, maximum, graph switch",
-              "LABEL".ljust(45) + "   SCALE     MIN     MAX  SWITCH"]
-    for label in DERIVED_LABELS:
-        lines.append(label.ljust(45) + field(real(1.0)) + field(real(0.0)) + field(real(100.0)) + switch(label))
-    write("graph.npt", lines)
+    """Labels, print formats, ranges and graph switches of every quantity."""
+    write("graph.npt", temperature_only_graph_lines("Graph control file of %s" % CASE_NAME, GRAPHS_ON))
 
 
 # Control file ----------------------------------------------------------------
 
 def write_control_file():
     c = ControlFile()
-    S = range(NCONSTITUENTS)
 
     c.lines += [
         "HYDROSTRAT control file - " + TITLE[0],
@@ -466,105 +431,14 @@ def write_control_file():
     c.list("RSO FREQ", [])
 
     # Constituents: the 14 fixed slots are there, none is computed.
-    names = ["TDS", "PO4", "NH4", "NO3", "DSI", "PBSI", "FE", "LDOM", "RDOM", "LPOM", "RPOM", "DO", "TIC", "ALK"]
-    assert len(names) == NCONSTITUENTS
-    c.header("Constituent computation: switch, limiting factors, kinetics interval", "CST COMP CCC     LIMC     CUF")
-    c.record("CST COMP", [OFF, OFF, 1])
-    c.header("Constituent names and computation switches (no label columns)", "NAME    CAC")
-    for n in names:
-        c.lines.append(field(n) + field(OFF))
-    derived = ["DOC", "POC", "TOC", "DON", "PON", "TON", "TKN", "TN", "DOP", "POP", "TOP", "TP", "APR", "CHLA",
-               "ATOT", "%DO", "TSS", "ISS", "CBODU", "PH", "CO2", "HCO3", "CO3"]
-    c.header("Derived constituents: name and output switch per waterbody (no label columns)", "NAME    WB 1")
-    for n in derived:
-        c.lines.append(field(n) + field(OFF))
-    c.header("Kinetic flux switches, one row per flux (73)", "FLUX     WB 1")
-    for _ in range(73):
-        c.list("FLUX", [OFF])
-    c.header("Initial concentrations (g/m^3), one row per constituent", "C2I      WB 1")
-    for n in names:
-        c.list(n, [real(0.0)])
-    for title, label in [("Constituents printed", "CPRN     WB 1"), ("Branch inflow constituents", "CINBR    BR 1")]:
-        c.header(title + ", one row per constituent", label)
-        for n in names:
-            c.list(n, [OFF])
-    c.header("Tributary constituents (no tributaries), one row per constituent", "CTRTR    per tributary")
-    for n in names:
-        c.list(n, [])
-    for title, label in [("Distributed tributary constituents", "CDTBR    BR 1"),
-                         ("Precipitation constituents", "CPRBR    BR 1")]:
-        c.header(title + ", one row per constituent", label)
-        for n in names:
-            c.list(n, [OFF])
+    unused_constituent_cards(c)
 
     # Kinetic coefficients: read though no constituent is computed.  The
     # light extinction of water sets how deep the sun heats the lake.
     c.header("Light extinction", "EXTINCT   EXH2O    EXSS    EXOM    BETA    EXC     EXIC")
     c.record("EXTINCT", [real(0.45), real(0.01), real(0.01), real(0.45), OFF, OFF])
-    # Cards of groups the case does not have: one ignored record each.
-    for title, label in [("Algal light extinction (no algae)", "ALG EX"), ("Generic constituents (none)", "GENERIC"),
-                         ("Suspended solids settling (none)", "S SOLIDS"), ("Algal rates (no algae)", "ALGAL RT"),
-                         ("Algal temperature rate multipliers (no algae)", "ALGAL TM"),
-                         ("Algal stoichiometry (no algae)", "ALG STOI")]:
-        c.header(title, label.ljust(8) + " ...")
-        c.record(label)
-    # Epiphyton tables: one row for group 1 even without epiphyton.
-    c.header("Epiphyton switches, one row per group", "EPIPHYTN WB 1")
-    c.list("EPIPHYTN", [OFF])
-    c.header("Epiphyton output, one row per group", "EPI PRIN WB 1")
-    c.list("EPI PRIN", [OFF])
-    c.header("Epiphyton initial values (g/m^2), one row per group", "EPI INIT WB 1")
-    c.list("EPI INIT", [real(0.0)])
-    for title, label in [("Epiphyton rates (no epiphyton)", "EPI RATE"), ("Epiphyton light (no epiphyton)", "EPI HALF"),
-                         ("Epiphyton temperature (no epiphyton)", "EPI TEMP"),
-                         ("Epiphyton stoichiometry (no epiphyton)", "EPI STOI")]:
-        c.header(title, label.ljust(8) + " ...")
-        c.record(label)
-    c.header("Dissolved organic matter (per day)", "DOM       LDOMDK  RDOMDK   LRDDK")
-    c.record("DOM", [real(0.1), real(0.001), real(0.01)])
-    c.header("Particulate organic matter (per day, m/day)", "POM       LPOMDK  RPOMDK   LRPDK    POMS")
-    c.record("POM", [real(0.08), real(0.001), real(0.01), real(0.1)])
-    c.header("Organic matter stoichiometry", "OM STOIC   ORGP    ORGN    ORGC   ORGSI")
-    c.record("OM STOIC", [real(0.005), real(0.08), real(0.45), real(0.18)])
-    c.header("Organic matter temperature rate multiplier", "OM RATE    OMT1    OMT2    OMK1    OMK2")
-    c.record("OM RATE", [real(4.0), real(25.0), real(0.1), real(0.99)])
-    c.header("CBOD decay (no CBOD groups)", "CBOD        KBOD    TBOD    RBOD")
-    c.record("CBOD")
-    c.header("CBOD stoichiometry (no CBOD groups)", "CBOD STO   BODP    BODN    BODC")
-    c.record("CBOD STO")
-    c.header("Phosphorus", "PHOSPHOR  PO4R   PARTP")
-    c.record("PHOSPHOR", [real(0.001), real(0.0)])
-    c.header("Ammonium", "AMMONIUM  NH4R   NH4DK")
-    c.record("AMMONIUM", [real(0.001), real(0.12)])
-    c.header("Nitrification temperature rate multiplier", "NH4 RATE  NH4T1   NH4T2   NH4K1   NH4K2")
-    c.record("NH4 RATE", [real(5.0), real(25.0), real(0.1), real(0.99)])
-    c.header("Nitrate", "NITRATE   NO3DK   NO3S")
-    c.record("NITRATE", [real(0.03), real(0.001)])
-    c.header("Denitrification temperature rate multiplier", "NO3 RATE  NO3T1   NO3T2   NO3K1   NO3K2")
-    c.record("NO3 RATE", [real(5.0), real(25.0), real(0.1), real(0.99)])
-    c.header("Silica", "SILICA     DSIR    PSIS    PSIDK   PARTSI")
-    c.record("SILICA", [real(0.1), real(0.1), real(0.3), real(0.0)])
-    c.header("Iron", "IRON       FER     FES")
-    c.record("IRON", [real(0.5), real(2.0)])
-    c.header("Carbon dioxide release from the sediment", "SED CO2   CO2R")
-    c.record("SED CO2", [real(1.2)])
-    c.header("Oxygen stoichiometry", "STOICH 1  O2NH4    O2OM")
-    c.record("STOICH 1", [real(4.57), real(1.4)])
-    c.header("Algal oxygen stoichiometry (no algae)", "STOICH 2   O2AR    O2AG")
-    c.record("STOICH 2")
-    c.header("Epiphyton oxygen stoichiometry, one record for group 1", "STOICH 3   O2ER    O2EG")
-    c.record("STOICH 3", [real(1.1), real(1.4)])
-    c.header("Oxygen limit (g/m^3)", "O2 LIMIT  O2LIM")
-    c.record("O2 LIMIT", [real(0.1)])
-    c.header("Sediment compartment", "SEDIMENT  SEDC  PRNSC    SEDCI   SEDDK    FSOD    FSED")
-    c.record("SEDIMENT", [OFF, OFF, real(0.0), real(0.1), real(1.0), real(1.0)])
-    c.header("Sediment temperature rate multiplier", "SOD RATE  SODT1   SODT2   SODK1   SODK2")
-    c.record("SOD RATE", [real(4.0), real(25.0), real(0.1), real(0.99)])
-    c.header("Sediment oxygen demand per segment 1-12 (g/m^2/day)", "S DEMAND segment 1 ...")
-    c.list("S DEMAND", [real(0.0)] * NSEGMENTS)
-    c.header("Reaeration: formula family, equation, user coefficients",
-             "REAERATE TYPE    EQN#     COEF1   COEF2   COEF3   COEF4")
-    c.record("REAERATE", ["    LAKE", 6, real(0.0), real(0.0), real(0.0), real(0.0)])
+    # The other kinetic cards: read, unused without constituents.
+    unused_kinetic_cards(c, NSEGMENTS)
 
     # File names (columns 9-80).  Files this case does not use are left blank.
     names_card = c.names_card
