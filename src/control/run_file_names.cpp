@@ -255,9 +255,9 @@ void register_restart_files(const ModelState& s, FileRegister& reg) {
         f.what = about + ", " + f.name;
         f.subject = about + ", the restart file \"" + f.name + "\",";
         if (!(std::fabs(r.day) < 1.0e9) || f.name.size() > RESTART_FILE_NAME_LENGTH)
-            reg.refuse(f, about + " would be written as \"" + f.name + "\", longer than the " +
-                              std::to_string(RESTART_FILE_NAME_LENGTH) +
-                              " characters of a restart file name (a day of at most five characters)");
+            reg.refuse(f, about + " would need a file name of more than " + std::to_string(RESTART_FILE_NAME_LENGTH) +
+                              " characters (" + (f.name.size() < 40 ? "\"" + f.name + "\"" : "rso DAY .opt") +
+                              "): a restart day has at most five characters");
         const long long whole = static_cast<long long>(std::trunc(r.day));
         const auto [at, fresh] = days.emplace(whole, r.day);
         if (!fresh)
@@ -282,7 +282,7 @@ void for_each_scheduled_restart(const ModelState& s, const std::function<bool(co
     const Real start = continued ? r.JDAY : r.START_JDAY;
     // Past the last given date the schedule meets a day the run never
     // reaches; at a fresh start the dates before the start are raised to it.
-    const Real never = r.END_JDAY + 1.0;
+    const Real never = std::numeric_limits<Real>::infinity();
     auto date = [&](Integer i) {
         if (i > count) return never;
         return continued ? f.RESTART_DATE(i) : std::max(f.RESTART_DATE(i), r.START_JDAY);

@@ -31,8 +31,10 @@ struct ScheduledRestart {
 // a fresh start the schedule begins at its first date (raised to the start
 // day); on a continued run at RESTART_DATE_INDEX and RESTART_NEXT_JDAY as
 // the restart file gave them, from JDAY.  The outputs are those of the
-// schedule rule applied at every moment of the run; a run whose steps pass a
-// frequency's day and a new date within one step makes only the second.
+// schedule rule applied at every moment of the run, up to the end day and
+// one largest timestep past it; a run whose steps pass a frequency's day and
+// a new date within one step makes only the second.  The entries past the
+// count of dates are never reached.
 void for_each_scheduled_restart(const ModelState& s, const std::function<bool(const ScheduledRestart&)>& each);
 
 // Refuses, with an InputError at the control-file line that names it, an
