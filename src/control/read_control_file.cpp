@@ -275,6 +275,8 @@ void READ_CONTROL_CARDS(RecordFile& control, ModelState& s) {
     // The dimension records stand on fixed lines: three title headers, ten
     // title lines, then two headers before each record.
     s.input_lines.control_file = control.name();
+    s.input_lines.case_dir = std::filesystem::path(control.path()).parent_path();
+    if (s.input_lines.case_dir.empty()) s.input_lines.case_dir = ".";
     for (const char* field : {"NWATERBODIES", "NBRANCHES", "NSEGMENTS", "NLAYERS"}) s.input_lines.note_at(field, 1, 16);
     try {
         read_time_and_grid_cards(r);

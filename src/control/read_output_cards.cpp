@@ -25,16 +25,42 @@ struct OutputKind {
     Array2<Integer>* segments;
 };
 
+// An output that is switched on needs a schedule: at least one date (its
+// frequency in force would otherwise be an unset 0), read from the current
+// record's field `n`.
+void require_dates(CardReader& r, bool on, Integer count, const std::string& field) {
+    if (on && count < 1)
+        r.fail(field, "the output is switched on but its schedule has no date: give at least one date and "
+                      "frequency, or switch the output off");
+}
+
+// Entry i of a frequency list, just read from the current record: the
+// interval between outputs, which must move the next output day on when
+// the output is switched on.
+void require_frequency(CardReader& r, bool on, Integer i, Real frequency, const std::string& field) {
+    if (on && !(frequency > 0.0))
+        r.fail(field, "entry " + std::to_string(i) + ": a frequency of " + number_text(frequency) +
+                          " days would write the output at every step; the interval between outputs must be "
+                          "above 0 days");
+}
+
 // A header card with one record per waterbody, then the date, frequency and
 // (where the kind has them) segment lists, one list per waterbody.
 void read_output_kind(CardReader& r, const OutputKind& k) {
     const Dimensions& d = r.dims();
     const Integer nw = d.NWATERBODIES;
+    // The kinetic-flux switch is its file format.
+    auto on = [&](Integer w) {
+        const Keyword& s = k.output_switch(w);
+        if (k.name == "FLUX") return s == "   ASCII" || s == "  BINARY";
+        return s == ON_TEXT;
+    };
 
     r.card(k.card);
     r.records(nw, [&](Integer w) {
         k.output_switch(w) = r.keyword_of(1, k.switch_field, k.switch_choices);
         k.date_count(w) = r.count(2, k.name + "_DATE_COUNT", d.NLIST_ENTRIES_MAX, "NLIST_ENTRIES_MAX");
+        require_dates(r, on(w), k.date_count(w), k.name + "_DATE_COUNT");
         if (k.segment_count)
             (*k.segment_count)(w) =
                 r.count(3, k.name + "_SEGMENT_COUNT", d.NSEGMENTS, "the number of segments (NSEGMENTS)");
@@ -45,7 +71,11 @@ void read_output_kind(CardReader& r, const OutputKind& k) {
         r.list(k.date_count(w), [&](Integer i, int n) { k.dates(i, w) = r.real(n, k.name + "_DATE"); });
     r.card(k.card + " FREQUENCIES");
     for (Integer w = 1; w <= nw; ++w)
-        r.list(k.date_count(w), [&](Integer i, int n) { k.frequencies(i, w) = r.real(n, k.name + "_FREQUENCY"); });
+        r.list(k.date_count(w), [&](Integer i, int n) {
+            const std::string field = k.name + "_FREQUENCY";
+            k.frequencies(i, w) = r.real(n, field);
+            require_frequency(r, on(w), i, k.frequencies(i, w), field);
+        });
     if (!k.segments) return;
     r.card(k.card + " SEGMENTS");
     for (Integer w = 1; w <= nw; ++w)
@@ -112,6 +142,7 @@ void read_time_series_cards(CardReader& r) {
     r.record();
     run.TIME_SERIES_SWITCH = r.on_switch(1, "TIME_SERIES_SWITCH");
     run.NTIME_SERIES_DATES = r.count(2, "NTIME_SERIES_DATES", d.NLIST_ENTRIES_MAX, "NLIST_ENTRIES_MAX");
+    require_dates(r, run.TIME_SERIES_SWITCH == ON_TEXT, run.NTIME_SERIES_DATES, "NTIME_SERIES_DATES");
     run.NTIME_SERIES_SEGMENTS = r.count(3, "NTIME_SERIES_SEGMENTS", cell_capacity,
                                         "the number of cells (NLAYERS x NSEGMENTS)");
     const Integer np = run.NTIME_SERIES_SEGMENTS;
@@ -122,7 +153,10 @@ void read_time_series_cards(CardReader& r) {
     r.card("TIME SERIES DATES");
     r.list(nd, [&](Integer i, int n) { f.TIME_SERIES_DATE(i) = r.real(n, "TIME_SERIES_DATE"); });
     r.card("TIME SERIES FREQUENCIES");
-    r.list(nd, [&](Integer i, int n) { f.TIME_SERIES_FREQUENCY(i) = r.real(n, "TIME_SERIES_FREQUENCY"); });
+    r.list(nd, [&](Integer i, int n) {
+        f.TIME_SERIES_FREQUENCY(i) = r.real(n, "TIME_SERIES_FREQUENCY");
+        require_frequency(r, run.TIME_SERIES_SWITCH == ON_TEXT, i, f.TIME_SERIES_FREQUENCY(i), "TIME_SERIES_FREQUENCY");
+    });
     r.card("TIME SERIES SEGMENTS");
     r.list(np, [&](Integer i, int n) {
         out.TIME_SERIES_SEGMENT(i) = r.integer(n, "TIME_SERIES_SEGMENT");
@@ -155,6 +189,7 @@ void read_withdrawal_output_cards(CardReader& r) {
     run.WITHDRAWAL_OUTPUT_SWITCH = r.on_switch(1, "WITHDRAWAL_OUTPUT_SWITCH");
     run.NWITHDRAWAL_OUTPUT_DATES =
         r.count(2, "NWITHDRAWAL_OUTPUT_DATES", d.NLIST_ENTRIES_MAX, "NLIST_ENTRIES_MAX");
+    require_dates(r, run.WITHDRAWAL_OUTPUT_SWITCH == ON_TEXT, run.NWITHDRAWAL_OUTPUT_DATES, "NWITHDRAWAL_OUTPUT_DATES");
     run.NWITHDRAWAL_OUTPUT_SEGMENTS =
         r.count(3, "NWITHDRAWAL_OUTPUT_SEGMENTS", d.NSEGMENTS, "the number of segments (NSEGMENTS)");
     // The results of a location are indexed by location, so every array of
@@ -173,6 +208,8 @@ void read_withdrawal_output_cards(CardReader& r) {
     r.card("WITHDRAWAL OUTPUT FREQUENCIES");
     r.list(nd, [&](Integer i, int n) {
         f.WITHDRAWAL_OUTPUT_FREQUENCY(i) = r.real(n, "WITHDRAWAL_OUTPUT_FREQUENCY");
+        require_frequency(r, run.WITHDRAWAL_OUTPUT_SWITCH == ON_TEXT, i, f.WITHDRAWAL_OUTPUT_FREQUENCY(i),
+                          "WITHDRAWAL_OUTPUT_FREQUENCY");
     });
     r.card("WITHDRAWAL OUTPUT SEGMENTS");
     r.lines.withdrawal_output_segment.assign(static_cast<std::size_t>(nl), 0);
@@ -193,13 +230,17 @@ void read_restart_cards(CardReader& r) {
     r.record();
     run.RESTART_OUTPUT_SWITCH = r.on_switch(1, "RESTART_OUTPUT_SWITCH");
     run.NRESTART_DATES = r.count(2, "NRESTART_DATES", d.NLIST_ENTRIES_MAX, "NLIST_ENTRIES_MAX");
+    require_dates(r, run.RESTART_OUTPUT_SWITCH == ON_TEXT, run.NRESTART_DATES, "NRESTART_DATES");
     run.RESTART_INPUT_SWITCH = r.on_switch(3, "RESTART_INPUT_SWITCH");
 
     const Integer nd = run.NRESTART_DATES;
     r.card("RESTART DATES");
     r.list(nd, [&](Integer i, int n) { f.RESTART_DATE(i) = r.real(n, "RESTART_DATE"); });
     r.card("RESTART FREQUENCIES");
-    r.list(nd, [&](Integer i, int n) { f.RESTART_FREQUENCY(i) = r.real(n, "RESTART_FREQUENCY"); });
+    r.list(nd, [&](Integer i, int n) {
+        f.RESTART_FREQUENCY(i) = r.real(n, "RESTART_FREQUENCY");
+        require_frequency(r, run.RESTART_OUTPUT_SWITCH == ON_TEXT, i, f.RESTART_FREQUENCY(i), "RESTART_FREQUENCY");
+    });
 }
 
 }  // namespace

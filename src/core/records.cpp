@@ -115,7 +115,7 @@ std::string record_field(std::string_view record, int n) {
 }
 
 RecordFile::RecordFile(std::string display_name, const std::string& path)
-    : name_(std::move(display_name)), in_(std::make_unique<std::ifstream>(path, std::ios::binary)) {
+    : name_(std::move(display_name)), path_(path), in_(std::make_unique<std::ifstream>(path, std::ios::binary)) {
     if (!*in_) throw InputError(name_, 0, "", "", "cannot open the file (it is missing or unreadable)");
 }
 

@@ -47,6 +47,7 @@ public:
     RecordFile& operator=(const RecordFile&) = delete;
 
     const std::string& name() const { return name_; }
+    const std::string& path() const { return path_; }  // where the file was opened
     int line() const { return line_; }               // line number of the current record
     const std::string& record() const { return record_; }
 
@@ -77,6 +78,7 @@ public:
 
 private:
     std::string name_;
+    std::string path_;
     std::unique_ptr<std::ifstream> in_;
     std::string record_;
     std::string card_;

@@ -9,6 +9,7 @@
 #include "state/check_state.hpp"
 #include "control/read_control_file.hpp"
 #include "control/read_dimensions.hpp"
+#include "control/run_file_names.hpp"
 #include "core/array.hpp"
 #include "core/errors.hpp"
 #include "core/number_format.hpp"
@@ -68,6 +69,8 @@ void set_up(Model& model) {
     READ_GRAPH_FILE(s, dir);
     DECODE_INITIAL_CONDITIONS(s);
     READ_RESTART_FILE(model);  // a restart only
+    RESUME_OUTPUT_SCHEDULES(s);        // a restart only: dates added for the continued run
+    CHECK_CONTINUED_RESTART_NAMES(s);  // a restart only: the restart files it will write
 
     OPEN_WARNING_AND_ERROR_FILES(model.run_files, dir);
     WARN_SHORT_RESTART_FILE(model);

@@ -35,6 +35,14 @@ bool output_due(Real jday, const D& date, const Fq& frequency, Integer nmax, Int
     return true;
 }
 
+// The day the output that output_due() would make at `jday` is scheduled
+// for: the next date of the list when `jday` has reached it, else the next
+// output day.  Call it before output_due() moves the schedule on.
+template <class D>
+Real scheduled_output_day(Real jday, const D& date, Integer nmax, Integer index, Real next) {
+    return index < nmax && jday >= date(index + 1) ? date(index + 1) : next;
+}
+
 // Set-up: opens every output file of the run (created with its header at a
 // fresh start, reopened for appending after a restart, the column-table,
 // time-series and withdrawal-output files cut back to the restart day).
@@ -53,7 +61,10 @@ void END_OF_RUN(Model& model, const std::function<void(Integer, const std::strin
 // processor times in the state.
 void WRITE_RUN_STATISTICS(ModelState& s, OutputFile& f);
 
-// Restart file: written on its schedule by the pass; read at set-up.
+// Restart file: written on its schedule by the pass; read at set-up.  The
+// file is named after the day its output was scheduled for (restart_file_name),
+// so that the names follow from the schedule alone; without a day, after JDAY.
+void WRITE_RESTART_FILE(Model& model, Real scheduled_day);
 void WRITE_RESTART_FILE(Model& model);
 void READ_RESTART_FILE(Model& model);
 // After a restart from a file without the sediment and epiphyton records:

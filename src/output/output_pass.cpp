@@ -221,9 +221,11 @@ void OUTPUT_PASS(Model& model, const std::function<void()>& update_screen) {
                                             });
             for (auto& x : out.withdrawal[idx(j)]) x.check();
         }
-    if (r.RESTART_OUTPUT_ON &&
-        output_due(jday, f.RESTART_DATE, f.RESTART_FREQUENCY, nmax, r.RESTART_DATE_INDEX, r.RESTART_NEXT_JDAY))
-        WRITE_RESTART_FILE(model);
+    if (r.RESTART_OUTPUT_ON) {
+        const Real day = scheduled_output_day(jday, f.RESTART_DATE, nmax, r.RESTART_DATE_INDEX, r.RESTART_NEXT_JDAY);
+        if (output_due(jday, f.RESTART_DATE, f.RESTART_FREQUENCY, nmax, r.RESTART_DATE_INDEX, r.RESTART_NEXT_JDAY))
+            WRITE_RESTART_FILE(model, day);
+    }
 }
 
 void WRITE_RUN_STATISTICS(ModelState& s, OutputFile& f) {

@@ -39,6 +39,7 @@
 #include <string>
 #include <type_traits>
 
+#include "core/case_files.hpp"
 #include "core/errors.hpp"
 #include "core/finite.hpp"
 #include "core/free_format.hpp"
@@ -314,9 +315,11 @@ struct FiniteCheck {
 
 }  // namespace
 
-void WRITE_RESTART_FILE(Model& model) {
+void WRITE_RESTART_FILE(Model& model) { WRITE_RESTART_FILE(model, model.state.run.JDAY); }
+
+void WRITE_RESTART_FILE(Model& model, Real scheduled_day) {
     auto& r = model.state.run;
-    const std::string name = "rso" + out_text::I0(out_text::whole(r.JDAY)) + ".opt";
+    const std::string name = restart_file_name(scheduled_day);
     const std::string stage = "on Julian day " + format_fixed_min(r.JDAY, 3) + ", in the state that the restart file " +
                               model.display_name(name) + " would hold: the file is not written";
     FiniteCheck check{stage.c_str()};

@@ -229,15 +229,21 @@ void START_CLOCK_AND_SCHEDULES(ModelState& s) {
             f.VECTOR_PLOT_NEXT_JDAY(jw) = f.VECTOR_PLOT_DATE(1, jw);
             f.FLUX_NEXT_JDAY(jw) = f.FLUX_DATE(1, jw);
         }
-        // The withdrawal-output and timestep dates are not raised.
+        // The timestep dates are not raised: they say which timestep limits
+        // are in force, whatever day the run starts on.  The withdrawal
+        // outputs are raised like every other output, so that a first date
+        // before the start does not write a record at the first step and
+        // another when the frequency comes round.
         raise_to(f.TIME_SERIES_DATE, nmax, start);
+        raise_to(f.WITHDRAWAL_OUTPUT_DATE, nmax, start);
         raise_to(f.RESTART_DATE, nmax, start);
         r.TIME_SERIES_NEXT_JDAY = f.TIME_SERIES_DATE(1);
         r.WITHDRAWAL_OUTPUT_NEXT_JDAY = f.WITHDRAWAL_OUTPUT_DATE(1);
         r.RESTART_NEXT_JDAY = f.RESTART_DATE(1);
     } else if (r.WITHDRAWAL_OUTPUT_DATE_INDEX < 1) {
         // A restart file without the withdrawal-output schedule: it starts
-        // from its first date.
+        // from its first date, raised to the restart day.
+        raise_to(f.WITHDRAWAL_OUTPUT_DATE, nmax, r.JDAY);
         r.WITHDRAWAL_OUTPUT_DATE_INDEX = 1;
         r.WITHDRAWAL_OUTPUT_NEXT_JDAY = f.WITHDRAWAL_OUTPUT_DATE(1);
     }
@@ -272,6 +278,56 @@ void START_CLOCK_AND_SCHEDULES(ModelState& s) {
                              ") needs a positive fraction of the stable timestep");
     // A restart continues from the stable timestep it saved.
     if (!r.RESTART_INPUT_ON) r.DLT_STABLE = f.DLT_MAXIMUM(k) / f.DLT_FRACTION(k);
+}
+
+namespace {
+
+// One schedule of a continued run: index and next day as the restart file
+// gave them, dates as the control file gives them.  An entry at or before the
+// index whose date lies after the restart day is a date the saved schedule
+// has passed and the continued run has not reached; the schedule resumes from
+// the first such entry.  With the control file of the run that wrote the
+// restart file there is none, and the saved schedule stands.
+template <class Date>
+void resume_schedule(const Date& date, Integer count, Integer& index, Real& next, Real jday) {
+    const Integer last = std::min(index, count);
+    for (Integer i = 1; i <= last; ++i)
+        if (date(i) > jday) {
+            index = i;
+            next = date(i);
+            return;
+        }
+}
+
+}  // namespace
+
+void RESUME_OUTPUT_SCHEDULES(ModelState& s) {
+    auto& r = s.run;
+    if (!r.RESTART_INPUT_ON) return;
+    auto& f = s.files;
+    const Real jday = r.JDAY;
+    const Integer nmax = s.dims.NLIST_ENTRIES_MAX;
+    auto run_wide = [&](const Array1<Real>& dates, Integer count, Integer& index, Real& next) {
+        resume_schedule([&](Integer i) { return dates(i); }, std::min(count, nmax), index, next, jday);
+    };
+    run_wide(f.TIME_SERIES_DATE, r.NTIME_SERIES_DATES, r.TIME_SERIES_DATE_INDEX, r.TIME_SERIES_NEXT_JDAY);
+    run_wide(f.WITHDRAWAL_OUTPUT_DATE, r.NWITHDRAWAL_OUTPUT_DATES, r.WITHDRAWAL_OUTPUT_DATE_INDEX,
+             r.WITHDRAWAL_OUTPUT_NEXT_JDAY);
+    run_wide(f.RESTART_DATE, r.NRESTART_DATES, r.RESTART_DATE_INDEX, r.RESTART_NEXT_JDAY);
+    for (Integer jw = 1; jw <= s.dims.NWATERBODIES; ++jw) {
+        auto per_waterbody = [&](const Array2<Real>& dates, const Array1<Integer>& count, Array1<Integer>& index,
+                                 Array1<Real>& next) {
+            resume_schedule([&](Integer i) { return dates(i, jw); }, std::min(count(jw), nmax), index(jw), next(jw),
+                            jday);
+        };
+        per_waterbody(f.SNAPSHOT_DATE, f.SNAPSHOT_DATE_COUNT, f.SNAPSHOT_DATE_INDEX, f.SNAPSHOT_NEXT_JDAY);
+        per_waterbody(f.SCREEN_DATE, f.SCREEN_DATE_COUNT, f.SCREEN_DATE_INDEX, f.SCREEN_NEXT_JDAY);
+        per_waterbody(f.PROFILE_DATE, f.PROFILE_DATE_COUNT, f.PROFILE_DATE_INDEX, f.PROFILE_NEXT_JDAY);
+        per_waterbody(f.TABLE_DATE, f.TABLE_DATE_COUNT, f.TABLE_DATE_INDEX, f.TABLE_NEXT_JDAY);
+        per_waterbody(f.CONTOUR_DATE, f.CONTOUR_DATE_COUNT, f.CONTOUR_DATE_INDEX, f.CONTOUR_NEXT_JDAY);
+        per_waterbody(f.VECTOR_PLOT_DATE, f.VECTOR_PLOT_DATE_COUNT, f.VECTOR_PLOT_DATE_INDEX, f.VECTOR_PLOT_NEXT_JDAY);
+        per_waterbody(f.FLUX_DATE, f.FLUX_DATE_COUNT, f.FLUX_DATE_INDEX, f.FLUX_NEXT_JDAY);
+    }
 }
 
 }  // namespace hs

@@ -4,14 +4,27 @@
 // made late still points at the line to mend.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace hs {
 
+// A file named on a file-name card of the control file.
+struct NamedFile {
+    std::string name;   // as written (columns 9-80, trailing blanks removed)
+    int line = 0;       // line of the record that names it
+    std::string card;
+    std::string field;
+    long entity = 1;    // waterbody, branch or tributary of a card of one name per entity
+    bool output = false;
+};
+
 struct InputLines {
     std::string control_file = "hs_con.npt";   // as messages name it (with the case directory)
+    std::filesystem::path case_dir = ".";      // where the case's file names are relative to
+    std::vector<NamedFile> named_files;         // every name of the file-name cards, in file order
     std::vector<std::string> bathymetry_file;  // per waterbody, as messages name it
 
     // The n-th value read under `key` (a field name) is entity n.

@@ -311,15 +311,17 @@ CaseFiles make_case(const CaseSpec& sp) {
             wr.list(values(segments, [&](int i) { return I(c.branch_upstream_segment(first_branch(w)) + i - 1); }));
     };
     const int nsl = sp.segment_list_count;
-    kind("SNAPSHOT", ON, nsl);
+    // An output that is on needs a date: with empty lists every output is off.
+    const std::string on_with_dates = n > 0 ? ON : OFF;
+    kind("SNAPSHOT", on_with_dates, nsl);
     kind("RUN WINDOW", OFF, -1);
-    kind("PROFILE", ON, nsl);
-    kind("COLUMN TABLE", ON, nsl);
-    kind("VECTOR PLOT", ON, -1);
-    kind("CONTOUR", ON, -1);
-    kind("KINETIC FLUX", "   ASCII", -1);
+    kind("PROFILE", on_with_dates, nsl);
+    kind("COLUMN TABLE", on_with_dates, nsl);
+    kind("VECTOR PLOT", on_with_dates, -1);
+    kind("CONTOUR", on_with_dates, -1);
+    kind("KINETIC FLUX", n > 0 ? "   ASCII" : OFF, -1);
     wr.card("TIME SERIES");
-    wr.record({ON, I(n), I(sp.time_series_points)});
+    wr.record({on_with_dates, I(n), I(sp.time_series_points)});
     wr.card("TIME SERIES DATES");
     wr.list(values(n, [](int i) { return R(i); }));
     wr.card("TIME SERIES FREQUENCIES");
@@ -329,7 +331,7 @@ CaseFiles make_case(const CaseSpec& sp) {
     wr.card("TIME SERIES DEPTHS");
     wr.list(values(sp.time_series_points, [](int i) { return i % 2 ? R(1.0) : R(-3.0); }));
     wr.card("WITHDRAWAL OUTPUT");
-    wr.record({ON, I(n), I(sp.withdrawal_outputs)});
+    wr.record({on_with_dates, I(n), I(sp.withdrawal_outputs)});
     wr.card("WITHDRAWAL OUTPUT DATES");
     wr.list(values(n, [](int i) { return R(i); }));
     wr.card("WITHDRAWAL OUTPUT FREQUENCIES");

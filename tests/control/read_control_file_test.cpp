@@ -273,6 +273,17 @@ TEST(ControlFileFields, DerivedWithdrawalOutputNameIsReservedOnlyWhenDerivedCons
     }
 }
 
+// An output that is off is never written: its schedule is not checked.
+TEST(ControlFileFields, ScheduleOfAnOutputSwitchedOffIsNotChecked) {
+    CaseFiles c = make_case(CaseSpec{});
+    c.control.set_field("RUN WINDOW FREQUENCIES #1", 1, "0.0");
+    c.control.set_field("RESTART #1", 2, "0");
+    const ScratchDirectory scratch("schedule_off");
+    c.write(scratch.path);
+    ModelState s;
+    EXPECT_NO_THROW(read_case(scratch.path, s));
+}
+
 TEST(ControlFileFields, GateRecordCutAtColumn80LeavesThePositionBlank) {
     CaseSpec sp;
     CaseFiles c = make_case(sp);
@@ -301,13 +312,14 @@ TEST(ControlFileFields, ConstituentNameShiftedByALabelBecomesTheSwitch) {
     EXPECT_TRUE(s.param.CONSTITUENT_SWITCH(1) == "     TDS");
 }
 
-// A file name is columns 9-80: 72 characters used whole, nothing after
-// column 80, trailing blanks not part of it.
+// A file name is columns 9-80: 72 characters used whole, blanks after
+// column 80 and trailing blanks not part of it (a name that goes on past
+// column 80 is refused).
 TEST(ControlFileFields, FileNamesAreColumns9To80) {
     CaseSpec sp;
     CaseFiles c = make_case(sp);
     const std::string long_name(72, 'n');
-    c.control.set_line("SPARE FILE NAME #1", "SPARE   " + long_name + "beyond80");
+    c.control.set_line("SPARE FILE NAME #1", "SPARE   " + long_name + "        ");
     c.control.set_line("METEOROLOGY FILES #1", "MET     met_wb1.npt        ");
     const ScratchDirectory scratch("names");
     const auto& dir = scratch.path;
@@ -609,6 +621,19 @@ const BadInput BAD_INPUTS[] = {
      control_line("SNAPSHOT FILES #1"), "SNAPSHOT_FILE"},
     {"time_series_name_holding_a_nul", plain, set_name("TIME SERIES FILE #1", std::string("ts\0r.opt", 8)),
      "hs_con.npt", control_line("TIME SERIES FILE #1"), "TIME_SERIES_FILE"},
+    {"file_name_past_column_80", plain, set_name("SNAPSHOT FILES #1", std::string(72, 's') + ".opt"), "hs_con.npt",
+     control_line("SNAPSHOT FILES #1"), "SNAPSHOT_FILE"},
+    // Output schedules that would write at every step.
+    {"output_frequency_of_zero", plain, set_control("SNAPSHOT FREQUENCIES #1", 2, "0.0"), "hs_con.npt",
+     control_line("SNAPSHOT FREQUENCIES #1"), "SNAPSHOT_FREQUENCY"},
+    {"negative_time_series_frequency", plain, set_control("TIME SERIES FREQUENCIES #1", 1, "-0.5"), "hs_con.npt",
+     control_line("TIME SERIES FREQUENCIES #1"), "TIME_SERIES_FREQUENCY"},
+    {"kinetic_flux_frequency_of_zero", plain, set_control("KINETIC FLUX FREQUENCIES #1", 1, "0."), "hs_con.npt",
+     control_line("KINETIC FLUX FREQUENCIES #1"), "FLUX_FREQUENCY"},
+    {"output_switched_on_without_a_date", plain, set_control("PROFILE #1", 2, "0"), "hs_con.npt",
+     control_line("PROFILE #1"), "PROFILE_DATE_COUNT"},
+    {"withdrawal_output_switched_on_without_a_date", plain, set_control("WITHDRAWAL OUTPUT #1", 2, "0"),
+     "hs_con.npt", control_line("WITHDRAWAL OUTPUT #1"), "NWITHDRAWAL_OUTPUT_DATES"},
     // Bathymetry.
     {"bathymetry_ends_early",
      plain,

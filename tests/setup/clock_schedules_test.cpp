@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/errors.hpp"
 #include "setup/clock_schedules.hpp"
@@ -192,8 +193,9 @@ TEST(ClockAndSchedules, FreshStart) {
     EXPECT_DOUBLE_EQ(f.SNAPSHOT_DATE(5, 1), 201.0);
     EXPECT_DOUBLE_EQ(f.PROFILE_DATE(1, 1), 201.0);
     EXPECT_DOUBLE_EQ(f.DLT_DATE(3), 201.0);
-    // The withdrawal-output and timestep dates are not raised.
-    EXPECT_DOUBLE_EQ(r.WITHDRAWAL_OUTPUT_NEXT_JDAY, 90.0);
+    // The withdrawal-output dates are raised like the others; the timestep
+    // dates are not.
+    EXPECT_DOUBLE_EQ(r.WITHDRAWAL_OUTPUT_NEXT_JDAY, 100.75);
     EXPECT_DOUBLE_EQ(f.DLT_DATE(1), 90.0);
     EXPECT_DOUBLE_EQ(r.TIME_SERIES_NEXT_JDAY, 101.0);
     // With no restart dates the first entry is the start day, taken as the
@@ -248,6 +250,52 @@ TEST(ClockAndSchedules, RestartAfterAYearEndTakesTheNextWholeDayFromTheDay) {
     EXPECT_EQ(r.NEXT_WHOLE_JDAY, 371);
     EXPECT_EQ(r.WITHDRAWAL_OUTPUT_DATE_INDEX, 1);
     EXPECT_DOUBLE_EQ(r.WITHDRAWAL_OUTPUT_NEXT_JDAY, s.files.WITHDRAWAL_OUTPUT_DATE(1));
+}
+
+// A continued run keeps each saved schedule unless its control file has a
+// date after the restart day that the saved index has passed: the schedule
+// then resumes from the first such date.
+TEST(ClockAndSchedules, ContinuedRunResumesFromADateItsSavedScheduleHasPassed) {
+    struct Case {
+        const char* what;
+        std::vector<Real> dates;
+        Integer saved_index;
+        Real saved_next;
+        Integer index;  // expected
+        Real next;
+    };
+    const Case cases[] = {
+        {"every passed date lies before the restart day", {90.0, 120.0, 150.0}, 2, 141.0, 2, 141.0},
+        {"the next date is still ahead", {90.0, 150.0}, 1, 141.0, 1, 141.0},
+        {"the first output is still due", {145.0}, 1, 145.0, 1, 145.0},
+        {"a first date added after the restart day", {143.0}, 1, 160.0, 1, 143.0},
+        {"a date moved past the restart day", {90.0, 142.0, 150.0}, 3, 155.0, 2, 142.0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetupCase c = schedule_case();
+        auto& s = c.s();
+        auto& r = s.run;
+        auto& f = s.files;
+        r.RESTART_INPUT_ON = true;
+        r.JDAY = 140.5;
+        const auto n = static_cast<Integer>(k.dates.size());
+        f.SNAPSHOT_DATE_COUNT(1) = n;
+        r.NRESTART_DATES = n;
+        for (Integer i = 1; i <= n; ++i) {
+            f.SNAPSHOT_DATE(i, 1) = k.dates[static_cast<std::size_t>(i - 1)];
+            f.RESTART_DATE(i) = k.dates[static_cast<std::size_t>(i - 1)];
+        }
+        f.SNAPSHOT_DATE_INDEX(1) = k.saved_index;
+        f.SNAPSHOT_NEXT_JDAY(1) = k.saved_next;
+        r.RESTART_DATE_INDEX = k.saved_index;
+        r.RESTART_NEXT_JDAY = k.saved_next;
+        RESUME_OUTPUT_SCHEDULES(s);
+        EXPECT_EQ(f.SNAPSHOT_DATE_INDEX(1), k.index);
+        EXPECT_DOUBLE_EQ(f.SNAPSHOT_NEXT_JDAY(1), k.next);
+        EXPECT_EQ(r.RESTART_DATE_INDEX, k.index);
+        EXPECT_DOUBLE_EQ(r.RESTART_NEXT_JDAY, k.next);
+    }
 }
 
 TEST(ClockAndSchedules, RunWithoutATimestepEntryIsRefused) {
