@@ -211,6 +211,8 @@ private:
     bool started_ = false;
     Integer next_unit_ = 0;
     Real end_jday_ = 0.0;
+    Real start_jday_ = 0.0;   // the day the run starts or continues from
+    std::string start_what_;  // how messages name it
 
     File wind_sheltering_file_;
     std::vector<File> meteorology_files_, extinction_files_;
