@@ -171,6 +171,7 @@ private:
         bool short_wave = false;      // 94 per cent of it is kept
     };
     struct Channel {
+        Channel(boundary::BoundaryFile* f, Real* next, Real* prev) : file(f), next_day(next), prev_day(prev) {}
         boundary::BoundaryFile* file = nullptr;  // null: nothing to read (no column)
         Real* next_day = nullptr;
         Real* prev_day = nullptr;                // null: the file keeps no previous-record day
