@@ -206,6 +206,7 @@ BoundaryData::File BoundaryData::open(const NamedBy& by, const std::string& name
     auto f = std::make_unique<BoundaryFile>(case_dir_, name, next_unit_++, layout, std::move(value_names));
     f->set_series(std::move(series));
     if (check) f->set_record_check(std::move(check));
+    f->set_start_day(start_jday_, start_what_);
     f->load(end_jday_);
     for (const std::string& w : f->warnings()) input_warnings_.push_back(w);
     return f;
@@ -306,6 +307,9 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
     const bool constituents_on = s.run.CONSTITUENT_COMPUTATION_ON;
     next_unit_ = NEXT_FREE_UNIT;
     end_jday_ = run.END_JDAY;
+    // A restarted run continues from the day of its restart file.
+    start_jday_ = run.JDAY;
+    start_what_ = run.RESTART_INPUT_ON ? "the day of the restart file the run continues from" : "the run's start day";
 
     // Activity of the concentration files.
     for (Integer t = 1; t <= d.NTRIBUTARIES; ++t)
@@ -352,6 +356,11 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
         for (Integer i = 1; i <= d.NSEGMENTS; ++i) {
             shade.next();
             const std::string seg = "(" + std::to_string(i) + ")";
+            // A line without its shade factor would read as 0, a segment in
+            // the dark.
+            if (shade.columns(9, 16).find_first_not_of(" \t") == std::string::npos)
+                shade.fail("SHADE_INPUT" + seg, "the line of segment " + std::to_string(i) +
+                                                    " holds no shade factor (columns 9-16 are blank)");
             s.seg.SHADE_INPUT(i) = shade.real(1, "SHADE_INPUT" + seg);
             s.seg.VEGETATION_TOP_LEFT(i) = shade.real(2, "VEGETATION_TOP_LEFT" + seg);
             s.seg.VEGETATION_TOP_RIGHT(i) = shade.real(3, "VEGETATION_TOP_RIGHT" + seg);
@@ -375,6 +384,13 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
             };
             check("SHADE_INPUT", s.seg.SHADE_INPUT(i), "SHADE_INPUT" + seg);
             if (s.seg.SHADE_INPUT(i) < 0.0) {
+                // Computed shade reads every field: a line that ends before
+                // the last one is missing values, not holding zeros.
+                if (shade.record().find_last_not_of(" \t") + 1 <= 232)
+                    shade.fail("SHADE_WINDOW_END_DAY" + seg,
+                               "the line of segment " + std::to_string(i) +
+                                   " ends before its last field (columns 233-240): a segment with computed "
+                                   "shade needs all 29 fields");
                 check("VEGETATION_TOP", s.seg.VEGETATION_TOP_LEFT(i), "VEGETATION_TOP_LEFT" + seg);
                 check("VEGETATION_TOP", s.seg.VEGETATION_TOP_RIGHT(i), "VEGETATION_TOP_RIGHT" + seg);
                 check("VEGETATION_DISTANCE", s.seg.VEGETATION_DISTANCE_LEFT(i), "VEGETATION_DISTANCE_LEFT" + seg);
@@ -390,6 +406,13 @@ void BoundaryData::TIME_VARYING_DATA(ModelState& s) {
                 check("SHADE_WINDOW_DAY", s.seg.SHADE_WINDOW_END_DAY(i), "SHADE_WINDOW_END_DAY" + seg);
             }
         }
+        // One line per segment: a line more, above or here, has shifted
+        // the segments' lines.  Blank lines may close the file.
+        while (shade.try_next())
+            if (shade.record().find_first_not_of(" \t") != std::string::npos)
+                shade.fail("", "the file holds more lines than the grid's " + std::to_string(d.NSEGMENTS) +
+                                   " segments (one line per segment after the three header lines): a line too "
+                                   "many here or above shifts the segments' shade");
     }
 
     // Meteorology and light extinction of each waterbody.

@@ -171,6 +171,7 @@ private:
         bool short_wave = false;      // 94 per cent of it is kept
     };
     struct Channel {
+        Channel(boundary::BoundaryFile* f, Real* next, Real* prev) : file(f), next_day(next), prev_day(prev) {}
         boundary::BoundaryFile* file = nullptr;  // null: nothing to read (no column)
         Real* next_day = nullptr;
         Real* prev_day = nullptr;                // null: the file keeps no previous-record day
@@ -211,6 +212,8 @@ private:
     bool started_ = false;
     Integer next_unit_ = 0;
     Real end_jday_ = 0.0;
+    Real start_jday_ = 0.0;   // the day the run starts or continues from
+    std::string start_what_;  // how messages name it
 
     File wind_sheltering_file_;
     std::vector<File> meteorology_files_, extinction_files_;

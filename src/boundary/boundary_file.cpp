@@ -47,7 +47,11 @@ void BoundaryFile::load(Real end_jday) {
     int records = 0;
     while (records < 2 || last_day_ < end_jday_) {
         if (parse_one()) {
-            ++records;
+            if (++records == 1 && start_jday_ && last_day_ > *start_jday_)
+                throw InputError(file_.name(), last_day_line_, "", "day",
+                                 "the first record is dated day " + day_text(last_day_) + ", after day " +
+                                     day_text(*start_jday_) + ", " + start_what_ +
+                                     ": the file must begin at or before it, so that it covers the whole run");
             continue;
         }
         const int line = file_.line() + 1;
@@ -116,6 +120,7 @@ bool BoundaryFile::parse_one() {
                          "day " + day_text(day) + " comes before day " + day_text(last_day_) +
                              " of the record before it; the days must not go back");
     last_day_ = day;
+    last_day_line_ = day_line;
     have_last_ = true;
     if (scanning_ && record_check_) {
         if (auto text = record_check_(values_)) {

@@ -44,9 +44,19 @@ public:
     BoundaryFile(const BoundaryFile&) = delete;
     BoundaryFile& operator=(const BoundaryFile&) = delete;
 
+    // The day the run starts from (its start day, or the day of its restart
+    // file) and how messages name it: the first record of the file must not
+    // come after it, or the run would take that record's values for days the
+    // file does not cover.  Set before load(); without it the first record
+    // may come at any day.
+    void set_start_day(Real jday, std::string what) {
+        start_jday_ = jday;
+        start_what_ = std::move(what);
+    }
+
     // Skips the three header lines and checks the records that a run ending
-    // on `end_jday` can reach: at least two, the last of them dated at or
-    // after `end_jday`.
+    // on `end_jday` can reach: at least two, the first of them dated at or
+    // before the start day (when set), the last at or after `end_jday`.
     void load(Real end_jday);
 
     // The next record: returns its day and points `values` at its values
@@ -87,7 +97,10 @@ private:
     Real last_day_ = 0.0;          // day of the record parsed last
     bool have_last_ = false;       // a record has been parsed since the start
     int cursor_ = 0;               // records handed out so far
+    int last_day_line_ = 0;        // line of the day of the record parsed last
     Real end_jday_ = 0.0;
+    std::optional<Real> start_jday_;
+    std::string start_what_;
     std::vector<const InputSeries*> series_;
     RecordCheck record_check_;
     bool scanning_ = false;        // load() is checking the file

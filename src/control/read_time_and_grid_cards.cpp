@@ -14,6 +14,15 @@ std::string range_text(Integer first, Integer last) {
     return std::to_string(first) + " to " + std::to_string(last);
 }
 
+// Refuses a coefficient of waterbody w outside [lo, hi] (a NaN too), naming
+// the record's line and the field.
+void check_range(const CardReader& r, Integer w, Real v, Real lo, Real hi, const char* field, const char* unit) {
+    if (bounds::within(v, lo, hi)) return;
+    const std::string u = *unit ? std::string(" ") + unit : std::string();
+    r.fail(field, "waterbody " + std::to_string(w) + ": the value " + number_text(v) + u + " lies outside " +
+                      number_text(lo) + " to " + number_text(hi) + u);
+}
+
 // The grid needs a waterbody, and layers for a boundary layer at the top and
 // at the bottom with water between them.  The counts come from the grid
 // dimension record, which is always line 16 of the file (three title headers,
@@ -290,6 +299,13 @@ void read_option_cards(CardReader& r) {
         // by ln(height / 0.003) and ln(height / 0.01).
         if (!(ws.WIND_HEIGHT(w) > 0.01))
             r.fail("WIND_HEIGHT", "the height of the wind measurement must be above 0.01 m");
+        check_range(r, w, ws.WIND_HEIGHT(w), 0.0, bounds::WIND_HEIGHT_MAX, "WIND_HEIGHT", "m");
+        check_range(r, w, ws.WIND_FUNCTION_CONSTANT(w), 0.0, bounds::WIND_FUNCTION_COEFFICIENT_MAX,
+                    "WIND_FUNCTION_CONSTANT", "");
+        check_range(r, w, ws.WIND_FUNCTION_SLOPE(w), 0.0, bounds::WIND_FUNCTION_COEFFICIENT_MAX,
+                    "WIND_FUNCTION_SLOPE", "");
+        check_range(r, w, ws.WIND_FUNCTION_EXPONENT(w), 0.0, bounds::WIND_FUNCTION_EXPONENT_MAX,
+                    "WIND_FUNCTION_EXPONENT", "");
     });
 
     r.card("ICE");
@@ -302,12 +318,23 @@ void read_option_cards(CardReader& r) {
         ws.ICE_EXTINCTION(w) = r.real(6, "ICE_EXTINCTION");
         ws.ICE_MINIMUM_THICKNESS(w) = r.real(7, "ICE_MINIMUM_THICKNESS");
         ws.ICE_TEMPERATURE_THRESHOLD(w) = r.real(8, "ICE_TEMPERATURE_THRESHOLD");
+        // Checked where ice is computed: otherwise nothing reads them.
+        if (!is_on(ws.ICE_COVER_SWITCH(w))) return;
+        check_range(r, w, ws.ICE_ALBEDO(w), 0.0, 1.0, "ICE_ALBEDO", "");
+        check_range(r, w, ws.ICE_WATER_HEAT_COEFFICIENT(w), 0.0, bounds::HEAT_TRANSFER_COEFFICIENT_MAX,
+                    "ICE_WATER_HEAT_COEFFICIENT", "W/m^2/deg C");
+        check_range(r, w, ws.ICE_SURFACE_ABSORPTION(w), 0.0, 1.0, "ICE_SURFACE_ABSORPTION", "");
+        check_range(r, w, ws.ICE_EXTINCTION(w), 0.0, bounds::EXTINCTION_MAX, "ICE_EXTINCTION", "1/m");
+        check_range(r, w, ws.ICE_MINIMUM_THICKNESS(w), 0.0, bounds::ICE_THICKNESS_MAX, "ICE_MINIMUM_THICKNESS", "m");
+        check_range(r, w, ws.ICE_TEMPERATURE_THRESHOLD(w), bounds::WATER_TEMPERATURE_MIN,
+                    bounds::WATER_TEMPERATURE_MAX, "ICE_TEMPERATURE_THRESHOLD", "deg C");
     });
 
     r.card("TRANSPORT");
     r.records(nw, [&](Integer w) {
         ws.TRANSPORT_SCHEME(w) = r.keyword_of(1, "TRANSPORT_SCHEME", KeywordChoices{{"  UPWIND", "ULTIMATE"}, {"QUICKEST"}, "QUICKEST without limiter"});
         ws.VERTICAL_IMPLICIT_WEIGHT(w) = r.real(2, "VERTICAL_IMPLICIT_WEIGHT");
+        check_range(r, w, ws.VERTICAL_IMPLICIT_WEIGHT(w), 0.0, 1.0, "VERTICAL_IMPLICIT_WEIGHT", "");
     });
 
     r.card("FRICTION AND SEDIMENT HEAT");
@@ -319,6 +346,17 @@ void read_option_cards(CardReader& r) {
         ws.LATERAL_INFLOW_FRICTION_FACTOR(w) = r.real(5, "LATERAL_INFLOW_FRICTION_FACTOR");
         ws.SEDIMENT_SHORT_WAVE_FRACTION(w) = r.real(6, "SEDIMENT_SHORT_WAVE_FRACTION");
         ws.FRICTION_TYPE(w) = r.keyword_of(7, "FRICTION_TYPE", KeywordChoices{{"    MANN"}, {"    CHEZ", "   CHEZY"}, "Chezy coefficients"});
+        check_range(r, w, ws.HORIZONTAL_EDDY_VISCOSITY(w), 0.0, bounds::HORIZONTAL_EDDY_MAX,
+                    "HORIZONTAL_EDDY_VISCOSITY", "m^2/s");
+        check_range(r, w, ws.HORIZONTAL_DIFFUSIVITY(w), 0.0, bounds::HORIZONTAL_EDDY_MAX, "HORIZONTAL_DIFFUSIVITY",
+                    "m^2/s");
+        check_range(r, w, ws.SEDIMENT_HEAT_COEFFICIENT(w), 0.0, bounds::HEAT_TRANSFER_COEFFICIENT_MAX,
+                    "SEDIMENT_HEAT_COEFFICIENT", "W/m^2/deg C");
+        check_range(r, w, ws.SEDIMENT_TEMPERATURE(w), bounds::WATER_TEMPERATURE_MIN, bounds::WATER_TEMPERATURE_MAX,
+                    "SEDIMENT_TEMPERATURE", "deg C");
+        check_range(r, w, ws.LATERAL_INFLOW_FRICTION_FACTOR(w), 0.0, bounds::FRICTION_FACTOR_MAX,
+                    "LATERAL_INFLOW_FRICTION_FACTOR", "");
+        check_range(r, w, ws.SEDIMENT_SHORT_WAVE_FRACTION(w), 0.0, 1.0, "SEDIMENT_SHORT_WAVE_FRACTION", "");
     });
 
     r.card("VERTICAL EDDY VISCOSITY");
@@ -328,6 +366,8 @@ void read_option_cards(CardReader& r) {
                       {{"    NICK", "   PARAB", "     RNG", "     HSN"}, {}, "the default formula (the mixing length of the thickest layer)"});
         ws.IMPLICIT_VISCOSITY_SWITCH(w) = r.keyword_of(2, "IMPLICIT_VISCOSITY_SWITCH", KeywordChoices{{"     IMP"}, {"     EXP"}, "explicit"});
         ws.VERTICAL_EDDY_MAXIMUM(w) = r.real(3, "VERTICAL_EDDY_MAXIMUM");
+        check_range(r, w, ws.VERTICAL_EDDY_MAXIMUM(w), bounds::VERTICAL_EDDY_MIN, bounds::VERTICAL_EDDY_MAX,
+                    "VERTICAL_EDDY_MAXIMUM", "m^2/s");
     });
 }
 

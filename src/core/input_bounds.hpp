@@ -64,6 +64,23 @@ inline constexpr Real PRECIPITATION_RATE_MAX = 1.0e-2;  // m/s
 inline constexpr Real WIND_SHELTERING_MAX = 10.0;      // factor on the wind speed
 inline constexpr Real GATE_OPENING_MAX = 1.0e5;        // m or the gate's own opening unit
 
+// Coefficients of the per-waterbody option cards (heat exchange, ice,
+// transport, friction and sediment heat, vertical eddy viscosity).  Shares
+// of a whole (albedo, absorbed and returned short wave, the implicit weight)
+// lie from 0 to 1; the sediment and the ice threshold are at a temperature
+// that water can have (WATER_TEMPERATURE_MIN to WATER_TEMPERATURE_MAX).
+inline constexpr Real WIND_FUNCTION_COEFFICIENT_MAX = 1000.0;  // a and b of a + b W^c (9.2 and 0.46 are usual)
+inline constexpr Real WIND_FUNCTION_EXPONENT_MAX = 5.0;        // c (1 or 2 are usual)
+inline constexpr Real WIND_HEIGHT_MAX = 1000.0;                // m, a measuring mast
+inline constexpr Real HEAT_TRANSFER_COEFFICIENT_MAX = 1000.0;  // W/m^2/deg C, water to ice or sediment
+inline constexpr Real ICE_THICKNESS_MAX = 10.0;                // m
+inline constexpr Real HORIZONTAL_EDDY_MAX = 1.0e4;             // m^2/s, longitudinal viscosity and diffusivity
+inline constexpr Real FRICTION_FACTOR_MAX = 10.0;              // the shear of lateral inflows
+// m^2/s: the largest vertical eddy viscosity lies between the molecular
+// viscosity of water and what no turbulence reaches.
+inline constexpr Real VERTICAL_EDDY_MIN = 1.0e-6;
+inline constexpr Real VERTICAL_EDDY_MAX = 1000.0;
+
 inline bool within(Real v, Real lo, Real hi) { return v >= lo && v <= hi; }
 
 }  // namespace hs::bounds

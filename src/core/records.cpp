@@ -119,13 +119,21 @@ RecordFile::RecordFile(std::string display_name, const std::string& path)
     if (!*in_) throw InputError(name_, 0, "", "", "cannot open the file (it is missing or unreadable)");
 }
 
+// A line ends at a line feed, a carriage return and line feed, or a lone
+// carriage return (a file saved by an old editor), so that no such file
+// reads as one long line.
 bool RecordFile::try_next() {
-    if (!std::getline(*in_, record_)) {
-        record_.clear();
-        return false;
+    record_.clear();
+    std::streambuf* in = in_->rdbuf();
+    constexpr int eof = std::char_traits<char>::eof();
+    int c = in->sbumpc();
+    if (c == eof) return false;
+    while (c != eof && c != '\n' && c != '\r') {
+        record_.push_back(static_cast<char>(c));
+        c = in->sbumpc();
     }
+    if (c == '\r' && in->sgetc() == '\n') in->sbumpc();
     ++line_;
-    if (!record_.empty() && record_.back() == '\r') record_.pop_back();
     return true;
 }
 

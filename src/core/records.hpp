@@ -3,7 +3,8 @@
 //
 // A data record is cut into 8-column fields: columns 1-8 are a label, field n
 // is columns 8n+1 .. 8n+8; a file name is columns 9-80.  Records may be longer
-// than 80 columns; a trailing carriage return is dropped.  Blanks inside a
+// than 80 columns; a line ends at a line feed, a carriage return with a line
+// feed, or a lone carriage return.  Blanks inside a
 // numeric field are ignored and an all-blank (or missing) field reads as 0.
 #pragma once
 

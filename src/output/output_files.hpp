@@ -80,6 +80,9 @@ struct OutputFiles {
     // when the file has none), put back at the end of set-up.
     std::vector<std::vector<Real>> restart_surface;
     Logical restart_ice_season;
+    // The epiphyton rates and limiting factors of the last step (empty when
+    // the file has none), put back at the end of set-up.
+    std::vector<std::vector<Real>> restart_epiphyton;
 
     // Sizes every list for the counts of the run (nothing opened).
     void size_for(Integer nwaterbodies, Integer ntime_series, Integer nwithdrawal_outputs);

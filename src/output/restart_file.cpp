@@ -22,14 +22,19 @@
 //       (an empty line in a case without pipes);
 //   17  the ice-season flag, which the step carries from day to day, and
 //       what the surface heat budget leaves for the next step's hydrodynamics
-//       (for_each_surface_value): the wind-stress factor of the ice cover.
+//       (for_each_surface_value): the wind-stress factor of the ice cover;
+//   18  the epiphyton rates and limiting factors of the last step
+//       (for_each_epiphyton_rate), which the constituent and sediment
+//       kinetics of the next step read before the epiphyton are stepped.
 // A file that ends after record 11 (written by an earlier version) is read
 // with a warning: the sediment and epiphyton then start from zero, and the
 // run continues from the geometry that set-up derives.  A file that ends
 // after record 13 or 14 makes the first step a kinetics step, which computes
 // the rates anew; one that ends before record 16 starts every pipe afresh;
 // one that ends before record 17 takes the wind-stress factor of open water
-// and judges the ice season from the day.
+// and judges the ice season from the day.  A file that ends after record 17
+// is refused in a case that computes epiphyton: its continuation would start
+// the epiphyton's uptake and release from nothing.
 
 #include <filesystem>
 #include <limits>
@@ -43,6 +48,7 @@
 #include "core/errors.hpp"
 #include "core/finite.hpp"
 #include "core/free_format.hpp"
+#include "core/keywords.hpp"
 #include "output/output.hpp"
 #include "output/output_text.hpp"
 
@@ -141,6 +147,17 @@ void for_each_surface_value(Model& model, F&& f) {
     f(model.state.seg.WIND_STRESS_FACTOR);
 }
 
+// The epiphyton rate state of the last step, in the order of record 18.
+template <class F>
+void for_each_epiphyton_rate(Model& model, F&& f) {
+    auto& q = model.state.conc;
+    f(q.EPIPHYTON_RATES);
+    f(q.EPIPHYTON_LIGHT_LIMIT);
+    f(q.EPIPHYTON_PHOSPHORUS_LIMIT);
+    f(q.EPIPHYTON_NITROGEN_LIMIT);
+    f(q.EPIPHYTON_SILICA_LIMIT);
+}
+
 template <class A>
 void put_back(A& a, const std::vector<Real>& v) {
     using T = std::decay_t<decltype(*a.data())>;
@@ -203,6 +220,12 @@ void RESTORE_CARRIED_STATE(Model& model) {
         // The step keeps the season from day to day; set-up's judgement from
         // the day alone may differ from it.
         model.state.run.ICE_SEASON = model.outputs.restart_ice_season;
+    }
+    auto& epiphyton = model.outputs.restart_epiphyton;
+    if (!epiphyton.empty()) {
+        std::size_t n = 0;
+        for_each_epiphyton_rate(model, [&](auto& a) { put_back(a, epiphyton[n++]); });
+        epiphyton.clear();
     }
 }
 
@@ -281,6 +304,9 @@ void restart_records(Model& model, Sink& k) {
     k.item(named("ICE_SEASON", r.ICE_SEASON));
     for_each_surface_value(model, [&](auto& a) { k.item(a); });
     k.end();
+    k.begin();
+    for_each_epiphyton_rate(model, [&](auto& a) { k.item(a); });
+    k.end();
 }
 
 struct RecordWriter {
@@ -335,6 +361,17 @@ void WRITE_RESTART_FILE(Model& model, Real scheduled_day) {
 }
 
 namespace {
+
+// Whether the control file has some epiphyton group of some waterbody on
+// in a run that computes constituents (read before set-up turns the
+// switches into flags).
+bool epiphyton_computed(const ModelState& s) {
+    if (!is_on(s.run.CONSTITUENT_COMPUTATION_SWITCH)) return false;
+    for (Integer w = 1; w <= s.dims.NWATERBODIES; ++w)
+        for (Integer g = 1; g <= s.dims.NEPIPHYTON; ++g)
+            if (is_on(s.wbset.EPIPHYTON_SWITCH(w, g))) return true;
+    return false;
+}
 
 bool only_blanks_left(std::istream& in) {
     std::string line;
@@ -556,6 +593,22 @@ void READ_RESTART_FILE(Model& model) {
                 rd.read("ICE_SEASON", model.outputs.restart_ice_season);
                 for_each_surface_value(model, [&](auto& a) { read_held(rd, a, surface); });
                 rd.end_record();
+                auto& epiphyton = model.outputs.restart_epiphyton;
+                epiphyton.clear();
+                const auto after_17 = in.tellg();
+                if (!only_blanks_left(in)) {
+                    in.clear();
+                    in.seekg(after_17);
+                    last = "restart record 18";
+                    rd.begin_record(last);
+                    for_each_epiphyton_rate(model, [&](auto& a) { read_held(rd, a, epiphyton); });
+                    rd.end_record();
+                } else if (epiphyton_computed(s)) {
+                    throw InputError(shown, rd.line() + 1, "restart record 18", "EPIPHYTON_RATES",
+                                     "the file ends after record 17: it was written by an earlier version, which "
+                                     "did not keep the epiphyton rates that this case's kinetics continue from "
+                                     "(write the restart file again with this version)");
+                }
             }
         }
         if (!only_blanks_left(in))

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "control/read_control_support.hpp"
 #include "core/errors.hpp"
 #include "core/number_format.hpp"
 #include "core/records.hpp"
@@ -30,14 +31,22 @@ struct ScaledLine {
     Keyword sw;
 };
 
-ScaledLine read_scaled_line(RecordFile& f) {
+// A graph switch is on only when it reads "      ON"; a slip of its
+// spelling ("ON      ", "     on") is warned about as in the control file.
+Keyword graph_switch(const RecordFile& f, const std::string& field) {
+    const Keyword k(f.columns(70, 77));
+    check_keyword_spelling(f.name(), f.line(), field, k, KeywordChoices{{ON_TEXT}, {OFF_TEXT}, "OFF"});
+    return k;
+}
+
+ScaledLine read_scaled_line(RecordFile& f, const std::string& switch_field) {
     f.next();
     ScaledLine l;
     l.label = Text<43>(f.columns(1, 43));
     l.scale = number(f, 46, 53, "scale");
     l.min = number(f, 54, 61, "minimum");
     l.max = number(f, 62, 69, "maximum");
-    l.sw = Keyword(f.columns(70, 77));
+    l.sw = graph_switch(f, switch_field);
     return l;
 }
 
@@ -91,7 +100,7 @@ void READ_GRAPH_FILE(ModelState& s, const std::filesystem::path& case_dir) {
     f.set_card("constituents");
     f.skip(3);
     for (Integer jc = 1; jc <= nc; ++jc) {
-        const ScaledLine l = read_scaled_line(f);
+        const ScaledLine l = read_scaled_line(f, "CONSTITUENT_GRAPH_SWITCH(" + std::to_string(jc) + ")");
         out.CONSTITUENT_GRAPH_LABEL(jc) = l.label;
         out.CONSTITUENT_GRAPH_SCALE(jc) = l.scale;
         out.CONSTITUENT_GRAPH_MIN(jc) = l.min;
@@ -107,7 +116,7 @@ void READ_GRAPH_FILE(ModelState& s, const std::filesystem::path& case_dir) {
         out.HYDRODYNAMIC_GRAPH_FORMAT(p) = left_adjusted(Text<9>(f.columns(45, 53)));
         out.HYDRODYNAMIC_GRAPH_MIN(p) = number(f, 54, 61, "minimum");
         out.HYDRODYNAMIC_GRAPH_MAX(p) = number(f, 62, 69, "maximum");
-        out.HYDRODYNAMIC_GRAPH_SWITCH(p) = Keyword(f.columns(70, 77));
+        out.HYDRODYNAMIC_GRAPH_SWITCH(p) = graph_switch(f, "HYDRODYNAMIC_GRAPH_SWITCH(" + std::to_string(p) + ")");
         // The snapshot's grid tables print the field in this format into a
         // cell of 10 characters; a format they cannot use is refused here
         // rather than at the first snapshot.
@@ -125,7 +134,7 @@ void READ_GRAPH_FILE(ModelState& s, const std::filesystem::path& case_dir) {
     f.set_card("derived constituents");
     f.skip(2);
     for (Integer p = 1; p <= Dimensions::NDERIVED_CONSTITUENTS; ++p) {
-        const ScaledLine l = read_scaled_line(f);
+        const ScaledLine l = read_scaled_line(f, "DERIVED_GRAPH_SWITCH(" + std::to_string(p) + ")");
         out.DERIVED_GRAPH_LABEL(p) = l.label;
         out.DERIVED_GRAPH_SCALE(p) = l.scale;
         out.DERIVED_GRAPH_MIN(p) = l.min;

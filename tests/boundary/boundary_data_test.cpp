@@ -754,9 +754,12 @@ TEST_F(BoundaryDataTest, WindDirectionTurnsThroughTheSmallerAngle) {
     EXPECT_DOUBLE_EQ(s_.wb.PHI(1), 0.5 * boundary::PI);
 }
 
+// A run that starts on the day of the first records takes their values; one
+// that starts before them is refused at the first file opened, naming its
+// first record and the start day (the file does not cover the run).
 TEST_F(BoundaryDataTest, NoValueIsCarriedBeyondItsRecords) {
     build({});
-    s_.run.JDAY = 0.5;  // before the first record
+    s_.run.JDAY = 1.0;  // the day of the first record
     s_.wb.METEOROLOGY_INTERPOLATION_ON(1) = true;
     s_.branch.INFLOW_INTERPOLATION_ON(1) = true;
     write("QIN1.npt", {rec({1.0, 10}), rec({2.0, 20}), rec({3.0, 30})});
@@ -765,6 +768,19 @@ TEST_F(BoundaryDataTest, NoValueIsCarriedBeyondItsRecords) {
     data_->INTERPOLATE_INPUT_VALUES(s_);
     EXPECT_EQ(s_.wb.TAIR(1), 10);
     EXPECT_EQ(s_.branch.QIN_FILE_VALUE(1), 10);
+
+    build({});
+    s_.run.JDAY = 0.5;  // before the first record
+    create();
+    try {
+        start();
+        ADD_FAILURE() << "a run starting before the first record was set up";
+    } catch (const InputError& e) {
+        EXPECT_EQ(fs::path(e.file()).filename(), "wsc.npt") << e.what();
+        EXPECT_EQ(e.line(), 4) << e.what();
+        EXPECT_EQ(e.field(), "day") << e.what();
+        EXPECT_NE(e.message().find("dated day 1, after day 0.5, the run's start day"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(BoundaryDataTest, TributaryWithoutConcentrationFile) {
@@ -901,8 +917,9 @@ TEST_F(BoundaryDataTest, BadFilesStopTheRunAtSetUp) {
             ADD_FAILURE();
         } catch (const InputError& e) {
             if (named) {
+                // Its one line holds a label but no shade factor.
                 EXPECT_EQ(fs::path(e.file()), dir_ / "short_shade.npt");
-                EXPECT_EQ(e.line(), 5);
+                EXPECT_EQ(e.line(), 4);
             } else {
                 EXPECT_EQ(e.file(), "case/hs_con.npt");
                 EXPECT_EQ(e.line(), 123);

@@ -1,7 +1,8 @@
 // Values of the control file that no water body can have are refused where
 // they are read, naming the file, the line, the card and the field: timesteps
-// that leave the clock standing, and kinetic coefficients that cannot be
-// negative or are shares of a whole.  Generous values that are merely unusual
+// that leave the clock standing, kinetic coefficients that cannot be
+// negative or are shares of a whole, and the coefficients of the heat
+// exchange, ice, transport, friction and eddy-viscosity cards.  Generous values that are merely unusual
 // are read.
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@ struct BoundCase {
     const char* text;
     const char* named;  // the field named in the refusal; "" when the value is read
     bool constituents = true;
+    int also_field = 0;             // a second field of the same record set, when not 0
+    const char* also_text = "";
 };
 
 void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
@@ -83,6 +86,32 @@ const BoundCase CASES[] = {
     {"surface_share_above_1", "LIGHT EXTINCTION #1", 4, "1.45", "SURFACE_ABSORBED_FRACTION"},
     {"negative_inorganic_extinction", "LIGHT EXTINCTION #1", 2, "-0.01", "INORGANIC_EXTINCTION"},
     {"stoichiometry_free_without_constituents", "ALGAL STOICHIOMETRY #1", 1, "-1.0E5", "", false},
+    // The option cards of every waterbody.
+    {"wind_function_constant_of_1e308", "HEAT EXCHANGE #1", 6, "1.0E308", "WIND_FUNCTION_CONSTANT"},
+    {"negative_wind_function_slope", "HEAT EXCHANGE #1", 7, "-0.46", "WIND_FUNCTION_SLOPE"},
+    {"wind_function_exponent_of_50", "HEAT EXCHANGE #1", 8, "50.0", "WIND_FUNCTION_EXPONENT"},
+    {"wind_measured_at_1e5_m", "HEAT EXCHANGE #1", 9, "1.0E5", "WIND_HEIGHT"},
+    {"vertical_implicit_weight_of_1e5", "TRANSPORT #1", 2, "1.0E5", "VERTICAL_IMPLICIT_WEIGHT"},
+    {"negative_vertical_implicit_weight", "TRANSPORT #1", 2, "-0.5", "VERTICAL_IMPLICIT_WEIGHT"},
+    {"fully_implicit_vertical_transport_is_read", "TRANSPORT #1", 2, "1.0", ""},
+    {"negative_horizontal_eddy_viscosity", "FRICTION AND SEDIMENT HEAT #1", 1, "-1.0", "HORIZONTAL_EDDY_VISCOSITY"},
+    {"horizontal_diffusivity_of_1e6", "FRICTION AND SEDIMENT HEAT #1", 2, "1.0E6", "HORIZONTAL_DIFFUSIVITY"},
+    {"negative_sediment_heat_coefficient", "FRICTION AND SEDIMENT HEAT #1", 3, "-0.3", "SEDIMENT_HEAT_COEFFICIENT"},
+    {"sediment_at_500_deg_c", "FRICTION AND SEDIMENT HEAT #1", 4, "500.0", "SEDIMENT_TEMPERATURE"},
+    {"sediment_at_minus_20_deg_c", "FRICTION AND SEDIMENT HEAT #1", 4, "-20.0", "SEDIMENT_TEMPERATURE"},
+    {"sediment_of_a_hot_spring_is_read", "FRICTION AND SEDIMENT HEAT #1", 4, "85.0", ""},
+    {"negative_lateral_inflow_friction", "FRICTION AND SEDIMENT HEAT #1", 5, "-0.15", "LATERAL_INFLOW_FRICTION_FACTOR"},
+    {"sediment_short_wave_share_above_1", "FRICTION AND SEDIMENT HEAT #1", 6, "1.45", "SEDIMENT_SHORT_WAVE_FRACTION"},
+    {"vertical_eddy_maximum_of_0", "VERTICAL EDDY VISCOSITY #1", 3, "0.0", "VERTICAL_EDDY_MAXIMUM"},
+    {"vertical_eddy_maximum_of_1e5", "VERTICAL EDDY VISCOSITY #1", 3, "1.0E5", "VERTICAL_EDDY_MAXIMUM"},
+    // The ice card is checked where ice is computed.
+    {"ice_albedo_above_1", "ICE #1", 3, "1.5", "ICE_ALBEDO", true, 1, "      ON"},
+    {"negative_ice_water_heat_coefficient", "ICE #1", 4, "-10.0", "ICE_WATER_HEAT_COEFFICIENT", true, 1, "      ON"},
+    {"ice_surface_absorption_above_1", "ICE #1", 5, "6.0", "ICE_SURFACE_ABSORPTION", true, 1, "      ON"},
+    {"negative_ice_extinction", "ICE #1", 6, "-0.07", "ICE_EXTINCTION", true, 1, "      ON"},
+    {"ice_minimum_thickness_of_100_m", "ICE #1", 7, "100.0", "ICE_MINIMUM_THICKNESS", true, 1, "      ON"},
+    {"ice_threshold_of_minus_30_deg_c", "ICE #1", 8, "-30.0", "ICE_TEMPERATURE_THRESHOLD", true, 1, "      ON"},
+    {"ice_card_free_without_ice", "ICE #1", 3, "1.5", ""},
 };
 
 class ControlFileBounds : public ::testing::TestWithParam<BoundCase> {};
@@ -93,6 +122,7 @@ TEST_P(ControlFileBounds, RefusedNamingFileLineCardAndField) {
     sp.constituents = b.constituents;
     CaseFiles c = make_case(sp);
     c.control.set_field(b.tag, b.field, b.text);
+    if (b.also_field != 0) c.control.set_field(b.tag, b.also_field, b.also_text);
     const ScratchDirectory scratch(std::string("bounds_") + b.name);
     c.write(scratch.path);
     ModelState s;

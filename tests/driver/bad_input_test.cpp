@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -247,6 +248,50 @@ TEST_F(DamagedInput, InputRefusedLateInSetUpLeavesNoWarningOrErrorFile) {
     EXPECT_FALSE(fs::exists(dir / "hs.wrn"));
 }
 
+// Every input file of the case saved with other line ends (a lone carriage
+// return, as an old editor writes them, or a carriage return and line feed)
+// sets the model up exactly as the original: no header swallows the records
+// after it.
+TEST_F(DamagedInput, LineEndsOfAnyKindAreLineEnds) {
+    auto set_up = [&] {
+        auto m = std::make_unique<hs::Model>(dir);
+        m->set_up_only = true;
+        hs::HYDROSTRAT(*m);
+        return m;
+    };
+    const auto original = set_up();
+    const auto& a = original->state;
+    std::vector<std::pair<fs::path, std::vector<std::string>>> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".npt") files.emplace_back(e.path(), read_lines(e.path()));
+    for (const char* end : {"\r", "\r\n"}) {
+        for (const auto& [path, lines] : files) {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            for (const auto& l : lines) out << l << end;
+        }
+        const auto again = set_up();
+        const auto& b = again->state;
+        const std::string what = end[1] ? "CR LF" : "CR";
+        EXPECT_EQ(b.run.START_JDAY, a.run.START_JDAY) << what;
+        EXPECT_EQ(b.dims.NSEGMENTS, a.dims.NSEGMENTS) << what;
+        for (hs::Integer w = 1; w <= a.dims.NWATERBODIES; ++w) {
+            EXPECT_EQ(b.wb.TAIR(w), a.wb.TAIR(w)) << what;
+            EXPECT_EQ(b.wb.WIND(w), a.wb.WIND(w)) << what;
+        }
+        for (hs::Integer i = 1; i <= a.dims.NSEGMENTS; ++i) {
+            EXPECT_EQ(b.seg.SHADE_INPUT(i), a.seg.SHADE_INPUT(i)) << what << " segment " << i;
+            EXPECT_EQ(b.seg.WIND_SHELTERING(i), a.seg.WIND_SHELTERING(i)) << what << " segment " << i;
+            EXPECT_EQ(b.seg.ELWS(i), a.seg.ELWS(i)) << what << " segment " << i;
+        }
+        EXPECT_TRUE(b.cell.CELL_WIDTH.size() == a.cell.CELL_WIDTH.size() &&
+                    std::equal(a.cell.CELL_WIDTH.begin(), a.cell.CELL_WIDTH.end(), b.cell.CELL_WIDTH.begin()))
+            << what;
+        EXPECT_TRUE(std::equal(a.cell.TEMPERATURE.begin(), a.cell.TEMPERATURE.end(), b.cell.TEMPERATURE.begin()))
+            << what;
+        EXPECT_TRUE(b.out.CONSTITUENT_GRAPH_SWITCH(1) == a.out.CONSTITUENT_GRAPH_SWITCH(1)) << what;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -375,6 +420,20 @@ const ImpossibleValue IMPOSSIBLE_VALUES[] = {
      "GATE_VALUE(1)", "the gate opening -1.5 lies outside 0 to 100000"},
     {"gate_sill_beyond_any_elevation", {{"gate.npt", 5, 1, "   1.0E6"}}, "gate.npt", 5, "GATE_VALUE(1)",
      "the gate sill elevation 1e+06 m lies outside -100000 to 100000 m"},
+    // A series that begins after the run's start day (day 120) would lend its
+    // first record to the days before it.
+    {"meteorology_beginning_after_the_start", {{"met_wb1.npt", 4, 0, " 121.000"}}, "met_wb1.npt", 4, "day",
+     "the first record is dated day 121, after day 120, the run's start day"},
+    {"inflow_beginning_after_the_start", {{"qtr_tr1.npt", 4, 0, " 122.500"}}, "qtr_tr1.npt", 4, "day",
+     "after day 120, the run's start day"},
+    // The shade file: a line without its values, a line of computed shade
+    // cut short, and a line too many (which shifts every segment below it).
+    {"shade_line_without_values", {{"shd.npt", 6, -1, "SEG3"}}, "shd.npt", 6, "SHADE_INPUT(3)",
+     "the line of segment 3 holds no shade factor"},
+    {"computed_shade_cut_short", {{"shd.npt", 6, -1, "SEG3      -1.000   0.000   0.000"}}, "shd.npt", 6,
+     "SHADE_WINDOW_END_DAY(3)", "ends before its last field"},
+    {"shade_line_too_many", {{"shd.npt", 6, -1, "SEG3       1.000\nSEG3       1.000"}}, "shd.npt", 28, "",
+     "the file holds more lines than the grid's 24 segments"},
     // A width deleted from a column: layer 5 of segment 14 closes it, and the
     // wet cells below would be lost.
     {"zero_width_between_wet_cells", {{"bth_wb2.npt", 30, 4, "     0.0"}}, "bth_wb2.npt", 30, "CELL_WIDTH",

@@ -225,6 +225,13 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
     // The boundary segments between the branches hold no water.
     auto boundary = [&](int i) { return i < 2 || i > NSEG - 1 || (two_branches && (i == c.second_branch - 2 || i == c.second_branch - 1)); };
     write_lines(dir / "hs_con.npt", con);
+    // The shade file holds one line per segment of the grid.
+    if (NSEG != 26) {
+        auto shade = read_lines(dir / "shd.npt");
+        while (shade.size() < static_cast<std::size_t>(3 + NSEG)) shade.push_back(shade.back());
+        shade.resize(static_cast<std::size_t>(3 + NSEG));
+        write_lines(dir / "shd.npt", shade);
+    }
 
     // Bathymetry.
     std::vector<std::string> b{"Bathymetry of a test basin"};

@@ -1,8 +1,9 @@
 // Whole runs split by a restart equal the run in one piece, bit for bit, in
 // the state and in every file the restarted run continues: after a surface
 // layer has been added or removed (the vertical transport rows next to the
-// surface were written under another surface layer), under ice, and with a
-// pipe whose unsteady solution goes on from where it stood.
+// surface were written under another surface layer), under ice, with a
+// pipe whose unsteady solution goes on from where it stood, and with
+// epiphyton, whose rates of the last step the kinetics of the next read.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 
 #include "basin_case.hpp"
 #include "case_text.hpp"
+#include "core/errors.hpp"
 #include "driver/hydrostrat.hpp"
 
 namespace fs = std::filesystem;
@@ -94,6 +96,11 @@ void expect_same_state(const ModelState& a, const ModelState& b) {
     expect_same_bits(a.conc.CONCENTRATION, b.conc.CONCENTRATION);
     expect_same_bits(a.conc.KINETIC_FLUX_SUM, b.conc.KINETIC_FLUX_SUM);
     expect_same_bits(a.cell.SEDIMENT, b.cell.SEDIMENT);
+    expect_same_bits(a.conc.EPIPHYTON_CONCENTRATION, b.conc.EPIPHYTON_CONCENTRATION);
+    expect_same_bits(a.conc.EPIPHYTON_AREAL_DENSITY, b.conc.EPIPHYTON_AREAL_DENSITY);
+    expect_same_bits(a.conc.EPIPHYTON_RATES, b.conc.EPIPHYTON_RATES);
+    expect_same_bits(a.conc.CONSTITUENT_KINETIC_SOURCE_SINK, b.conc.CONSTITUENT_KINETIC_SOURCE_SINK);
+    expect_same_bits(a.conc.KINETIC_FLUX_RATE, b.conc.KINETIC_FLUX_RATE);
     expect_same_bits(a.struc.PIPE_DISCHARGE, b.struc.PIPE_DISCHARGE);
 }
 
@@ -187,6 +194,21 @@ void write_rising_and_falling_basin(const fs::path& dir) {
     for (const char* f : {"PROFFREQ", "TABLFREQ", "VECTFREQ", "CONTFREQ", "FLUXFREQ"}) set_card(dir, f, 1, "0.2");
 }
 
+// The same basin with one epiphyton group growing on the wetted surfaces.
+void write_basin_with_epiphyton(const fs::path& dir) {
+    write_rising_and_falling_basin(dir);
+    set_card(dir, "CONSTIT", 4, "1");
+    set_card(dir, "EPIPHYTN", 1, "ON");
+    set_card(dir, "EPI INIT", 1, "5.000");
+    auto fields = [&](const char* label, const std::vector<const char*>& v) {
+        for (std::size_t n = 0; n < v.size(); ++n) set_card(dir, label, static_cast<int>(n) + 1, v[n]);
+    };
+    fields("EPI RATE", {"2.000", "0.040", "0.040", "0.100", "0.010", "0.003", "0.014", "0.000"});
+    fields("EPI HALF", {"75.000", "25.000", "1", "0.001"});
+    fields("EPI TEMP", {"5.000", "15.000", "20.000", "30.000", "0.100", "0.990", "0.990", "0.100"});
+    fields("EPI STOI", {"0.005", "0.080", "0.450", "0.000", "65.000", "0.800"});
+}
+
 // A basin under a cold spell with ice on: air at -40 deg C, dew point at -45,
 // and a steady flow through.
 void write_frozen_basin(const fs::path& dir) {
@@ -225,6 +247,11 @@ bool layer_added_and_removed(const ModelState& s, const std::string& snapshot) {
 bool ice_covered(const ModelState& s, const std::string&) {
     for (const Logical v : s.seg.ICE_COVERED)
         if (v) return true;
+    return false;
+}
+bool epiphyton_growing(const ModelState& s, const std::string&) {
+    for (const Real v : s.conc.EPIPHYTON_GROWTH_RATE)
+        if (v > 0.0) return true;
     return false;
 }
 bool pipe_flowing(const ModelState& s, const std::string&) {
@@ -286,6 +313,10 @@ INSTANTIATE_TEST_SUITE_P(
                                "3.500", layer_added_and_removed, "a surface layer added and removed"},
                       SplitRun{"under_ice", write_frozen_basin, "2.500", "rso2.opt", "4.000", ice_covered,
                                "ice at the restart"},
+                      SplitRun{"with_epiphyton", write_basin_with_epiphyton, "1.500", "rso1.opt", "2.600",
+                               epiphyton_growing, "epiphyton growing"},
+                      SplitRun{"with_epiphyton_after_a_layer_was_removed", write_basin_with_epiphyton, "2.900",
+                               "rso2.opt", "3.500", epiphyton_growing, "epiphyton growing"},
                       SplitRun{"with_a_pipe", write_river_with_a_pipe, "122.000", "rso122.opt", "123.500",
                                pipe_flowing, "water flowing through the pipe"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -325,6 +356,49 @@ TEST(RestartRefused, ADamagedRestartFileIsRefusedWithStatusTwoAndTouchesNoFile) 
     EXPECT_NE(err.find("within the run"), std::string::npos) << err;
     for (const auto& [p, text] : before) EXPECT_EQ(text_of(p), text) << p.filename();
     EXPECT_FALSE(fs::exists(dir.path / "hs.err"));
+}
+
+// A boundary file must cover the run from the day it starts from: on a
+// restart that is the day of the restart file, not the control file's start
+// day.  A weather file that begins on the restart day serves the continued
+// run; one that begins later is refused, naming the file, its first record
+// and the restart day.
+TEST(RestartRefused, ABoundaryFileNeedOnlyBeginOnTheRestartDay) {
+    ScratchDirectory dir("restart_late_series");
+    write_rising_and_falling_basin(dir.path);
+    set_card(dir.path, "RESTART", 1, "ON");
+    set_card(dir.path, "RSO DATE", 1, "1.500");
+    set_card(dir.path, "TIME", 2, "1.500");
+    run_case(dir.path);
+    ASSERT_TRUE(fs::exists(dir.path / "rso1.opt"));
+    set_card(dir.path, "TIME", 2, "2.000");
+    set_card(dir.path, "RESTART", 1, "OFF");
+    set_card(dir.path, "RESTART", 3, "ON");
+    set_card(dir.path, "RSI FILE", 0, "rso1.opt");
+    const auto met = read_lines(dir.path / "met.npt");
+    // The hourly weather from hour `first` of day 1 on.
+    auto weather_from_hour = [&](int first) {
+        std::vector<std::string> l(met.begin(), met.begin() + 3);
+        l.insert(l.end(), met.begin() + 3 + first, met.end());
+        write_lines(dir.path / "met.npt", l);
+    };
+    auto set_up = [&] {
+        Model m(dir.path);
+        m.set_up_only = true;
+        HYDROSTRAT(m);
+    };
+    weather_from_hour(12);  // day 1.5, the restart day
+    EXPECT_NO_THROW(set_up());
+    weather_from_hour(13);  // day 1.5417
+    try {
+        set_up();
+        ADD_FAILURE() << "a weather file beginning after the restart day was read";
+    } catch (const InputError& e) {
+        EXPECT_EQ(fs::path(e.file()).filename(), "met.npt") << e.what();
+        EXPECT_EQ(e.line(), 4) << e.what();
+        EXPECT_NE(e.message().find("dated day 1.5417, after day 1.5"), std::string::npos) << e.what();
+        EXPECT_NE(e.message().find("the day of the restart file"), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace

@@ -250,6 +250,49 @@ TEST(RestartFile, TheRatesOfTheLastKineticsStepComeBackWithTheKineticsStepFlag) 
     expect_refused(p, cut, "restart record 15");
 }
 
+// The epiphyton rates and limiting factors of the last step, which the
+// next step's constituent and sediment kinetics read, come back; a file of
+// the layout before they were carried is refused in a case whose epiphyton
+// grow (its continuation would start their uptake from nothing) and read
+// in one without.
+TEST(RestartFile, TheEpiphytonRatesComeBackAndAFileWithoutThemIsRefusedWhereEpiphytonGrow) {
+    Pair p;
+    ModelState& a = p.writer.s();
+    a.conc.EPIPHYTON_RATES.data()[0] = 0.123456789;  // the first value of the last record
+    a.conc.EPIPHYTON_GROWTH_RATE(3, 4, 1) = 1.5e-5;
+    a.conc.EPIPHYTON_BURIAL_RATE(3, 4, 1) = 2.5e-9;
+    a.conc.EPIPHYTON_LIGHT_LIMIT(3, 4, 1) = 0.25;
+    a.conc.EPIPHYTON_SILICA_LIMIT(2, 5, 1) = 0.75;
+    WRITE_RESTART_FILE(*p.writer.model);
+    const std::string full = p.text();
+    ModelState& b = p.reader.s();
+    p.give(full);
+    READ_RESTART_FILE(*p.reader.model);
+    b.conc.EPIPHYTON_RATES.fill(0.0);  // as a fresh set-up might leave them
+    RESTORE_CARRIED_STATE(*p.reader.model);
+    EXPECT_TRUE(same_bits(a.conc.EPIPHYTON_RATES, b.conc.EPIPHYTON_RATES));
+    EXPECT_TRUE(same_bits(a.conc.EPIPHYTON_LIGHT_LIMIT, b.conc.EPIPHYTON_LIGHT_LIMIT));
+    EXPECT_TRUE(same_bits(a.conc.EPIPHYTON_SILICA_LIMIT, b.conc.EPIPHYTON_SILICA_LIMIT));
+
+    const auto at = full.find("\n0.123456789 ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string older = full.substr(0, at + 1);
+    b.run.CONSTITUENT_COMPUTATION_SWITCH = Keyword("      ON");
+    b.wbset.EPIPHYTON_SWITCH(1, 1) = Text<8>("      ON");
+    expect_refused(p, older, "restart record 18");
+    try {
+        READ_RESTART_FILE(*p.reader.model);
+    } catch (const InputError& e) {
+        EXPECT_EQ(e.field(), "EPIPHYTON_RATES");
+        EXPECT_NE(std::string(e.message()).find("earlier version"), std::string::npos) << e.what();
+    }
+    b.wbset.EPIPHYTON_SWITCH(1, 1) = Text<8>("     OFF");
+    p.give(older);
+    EXPECT_NO_THROW(READ_RESTART_FILE(*p.reader.model));
+    // Cut inside the record: refused whatever the case.
+    expect_refused(p, full.substr(0, full.size() - 40) + "\n", "restart record 18");
+}
+
 void one_pipe(Dimensions& d) {
     d.NEPIPHYTON = 1;
     d.NPIPES = 1;

@@ -101,6 +101,33 @@ TEST(GraphFile, ReadsTheThreeSections) {
     EXPECT_DOUBLE_EQ(o.DERIVED_GRAPH_MAX(23), 50.0);  // written without a decimal point
 }
 
+// A switch written at the left of its field is not on; as in the control
+// file, the slip is warned about, naming the file, the line and the field.
+TEST(GraphFile, WarnsOfASwitchWrittenAtTheLeftOfItsField) {
+    SetupCase c(CaseSpec{});
+    const int nc = c.s().dims.NCONSTITUENTS;
+    ASSERT_GE(nc, 2);
+    TempDir dir;
+    dir.write("graph.npt", graph_file(nc));
+    ::testing::internal::CaptureStderr();
+    READ_GRAPH_FILE(c.s(), dir.path);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    // Slots 2 onwards read "ON      "; slot 1, the hydrodynamic and the
+    // derived switches are written right.
+    EXPECT_NE(err.find("graph.npt:5: field CONSTITUENT_GRAPH_SWITCH(2): \"ON      \" is not the keyword"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("CONSTITUENT_GRAPH_SWITCH(1)"), std::string::npos) << err;
+    EXPECT_EQ(err.find("HYDRODYNAMIC_GRAPH_SWITCH"), std::string::npos) << err;
+    EXPECT_EQ(err.find("DERIVED_GRAPH_SWITCH"), std::string::npos) << err;
+    std::size_t warnings = 0;
+    for (std::size_t p = err.find("hydrostrat: warning:"); p != std::string::npos;
+         p = err.find("hydrostrat: warning:", p + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, static_cast<std::size_t>(nc - 1)) << err;
+    EXPECT_FALSE(c.s().out.CONSTITUENT_GRAPH_SWITCH(2) == "      ON");
+}
+
 TEST(GraphFile, RefusesBadFiles) {
     SetupCase c(CaseSpec{});
     const int nc = c.s().dims.NCONSTITUENTS;
