@@ -36,6 +36,10 @@ inline constexpr Real SEGMENT_LENGTH_MIN = 1.0e-2;      // m, a computational se
 inline constexpr Real SEGMENT_LENGTH_MAX = 1.0e6;       // m
 inline constexpr Real LAYER_THICKNESS_MIN = 1.0e-3;     // m, every layer above the grid bottom
 inline constexpr Real LAYER_THICKNESS_MAX = 1.0e4;      // m
+// m: a cell narrower than a centimetre holds no water that a laterally
+// averaged model can represent, and its stable timestep shrinks with it
+// (the surface wave crosses it in microseconds); 0 stays, meaning no cell.
+inline constexpr Real CELL_WIDTH_MIN = 1.0e-2;
 inline constexpr Real CELL_WIDTH_MAX = 1.0e5;           // m
 inline constexpr Real ELEVATION_MAX = 1.0e5;            // m, either sign: surfaces and grid bottoms
 

@@ -379,6 +379,9 @@ const ImpossibleValue IMPOSSIBLE_VALUES[] = {
     // wet cells below would be lost.
     {"zero_width_between_wet_cells", {{"bth_wb2.npt", 30, 4, "     0.0"}}, "bth_wb2.npt", 30, "CELL_WIDTH",
      "segment 14, layer 5: a width of 0 lies between the width of layer 4 and that of layer 6"},
+    // A hairline cell (its stable timestep would hold the run at the floor).
+    {"hairline_cell_width", {{"bth_wb2.npt", 30, 7, " 1.5E-07"}}, "bth_wb2.npt", 30, "CELL_WIDTH",
+     "segment 14, layer 8: the width 1.5e-07 m is below 0.01 m"},
 };
 // clang-format on
 
