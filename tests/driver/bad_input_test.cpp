@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -411,6 +412,56 @@ TEST_F(DamagedInput, UnusualButRealValuesAreReadAndTheDewPointAboveTheAirIsWarne
     EXPECT_EQ(warnings[0], (dir / "met_wb2.npt").string() +
                                ":4: the dew-point temperature (TDEW 16 deg C) is above the air temperature (TAIR 15 "
                                "deg C); it is taken as written (later records of this file are not reported)");
+}
+
+// Card titles that begin with the card's name in capitals ("SPILLWAY
+// upstream ends" after the SPILLWAYS card, whose records are labelled
+// SPILLWAY) give header records the labels of the records before them.  The
+// labels are never read for values, and a correct file draws no word about
+// record counts.
+TEST_F(DamagedInput, LabelsThatRepeatAnotherCardsDrawNoHintOnACorrectFile) {
+    auto lines = read_lines(dir / "hs_con.npt");
+    int changed = 0;
+    for (std::string& l : lines) {
+        const std::size_t n = std::min<std::size_t>(8, l.size());
+        const std::string label = l.substr(0, n);
+        if (label.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos) continue;
+        for (std::size_t c = 0; c < n; ++c) l[c] = static_cast<char>(std::toupper(static_cast<unsigned char>(l[c])));
+        ++changed;
+    }
+    ASSERT_GT(changed, 100);
+    write_lines(dir / "hs_con.npt", lines, lines.size());
+    ::testing::internal::CaptureStderr();
+    auto model = std::make_unique<hs::Model>(dir);
+    model->set_up_only = true;
+    EXPECT_NO_THROW(hs::HYDROSTRAT(*model));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("record count"), std::string::npos) << err;
+}
+
+// A record repeated whose fields hold a word ("    TERM"): standing where
+// the next card's header should, only its label tells that it belongs to
+// the card before.  A label is no proof by itself and draws no warning, but
+// the error the shift causes (a caption line read as data) names it.
+TEST_F(DamagedInput, ALabelOutOfPlaceIsNamedByTheErrorItLeadsTo) {
+    auto lines = read_lines(dir / "hs_con.npt");
+    lines.insert(lines.begin() + 72, lines[71]);  // line 72, the second waterbody's heat exchange
+    write_lines(dir / "hs_con.npt", lines, lines.size());
+    ::testing::internal::CaptureStderr();
+    auto model = std::make_unique<hs::Model>(dir);
+    model->set_up_only = true;
+    std::string error;
+    try {
+        hs::HYDROSTRAT(*model);
+    } catch (const hs::InputError& e) {
+        error = e.what();
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("record count"), std::string::npos) << err;
+    EXPECT_NE(error.find("(line 73's label \"HEATEXCH\" reads like card HEAT EXCHANGE, yet the line stands where "
+                         "card ICE has a header record"),
+              std::string::npos)
+        << error;
 }
 
 // One record too many in a card (a constituent name repeated) shifts every
