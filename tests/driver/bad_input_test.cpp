@@ -368,6 +368,9 @@ const ImpossibleValue IMPOSSIBLE_VALUES[] = {
      "PRECIPITATION_CONCENTRATION(1)", "the precipitation concentration -5 g/m^3"},
     {"head_elevation_beyond_any", {{"euh_br1.npt", 4, 1, "   1.0E6"}}, "euh_br1.npt", 4, "ELUH",
      "the water-surface elevation of the upstream head 1e+06 m"},
+    {"head_below_the_grid_bottom", {{"euh_br1.npt", 5, 1, "  50.000"}}, "euh_br1.npt", 5, "ELUH",
+     "the water-surface elevation of the upstream head 50.000 m does not lie above the bottom of the grid in "
+     "segment 2, 135.000 m: the boundary column would hold no water"},
     {"head_temperature_beyond_boiling", {{"tuh_br1.npt", 5, 3, " 120.000"}}, "tuh_br1.npt", 5,
      "UPSTREAM_HEAD_TEMPERATURE(layer 4)", "the upstream-head temperature 120 deg C"},
     {"negative_head_concentration", {{"cuh_br1.npt", 5, 2, " -10.500"}}, "cuh_br1.npt", 5,

@@ -104,6 +104,8 @@ TEST_P(WaterAboveTheGrid, StopsBeforeTheSurfaceLeavesTheGrid) {
     EXPECT_NE(elevation, top) << message;
     EXPECT_EQ(std::stod(top), 146.5) << message;
     EXPECT_GT(std::stod(elevation), 146.5) << message;
+    // The flood drains nothing: no withdrawal is named as a cause.
+    EXPECT_EQ(message.find("Cause:"), std::string::npos) << message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WaterAboveTheGrid,
