@@ -201,12 +201,14 @@ RecordFile BoundaryData::open_records(const NamedBy& by, const std::string& name
 BoundaryData::File BoundaryData::open(const NamedBy& by, const std::string& name, const std::string& what,
                                       RecordLayout layout, std::vector<std::string> value_names,
                                       std::vector<const boundary::InputSeries*> series,
-                                      BoundaryFile::RecordCheck check) {
+                                      BoundaryFile::RecordCheck check,
+                                      std::optional<BoundaryFile::ValueMinimum> minimum) {
     check_openable(by, name, what);
     auto f = std::make_unique<BoundaryFile>(case_dir_, name, next_unit_++, layout, std::move(value_names));
     f->set_series(std::move(series));
     if (check) f->set_record_check(std::move(check));
     f->set_start_day(start_jday_, start_what_);
+    if (minimum) f->set_minimum(std::move(*minimum));
     f->load(end_jday_);
     for (const std::string& w : f->warnings()) input_warnings_.push_back(w);
     return f;
@@ -710,9 +712,17 @@ void BoundaryData::read_head_start(ModelState& s, const Head& h, Integer b) {
     auto store_temperature = [&](const Real* r) { store_head_temperature(h, b, r); };
     auto store_concentration = [&](const Real* r) { store_head_concentration(h, b, r); };
 
+    // A head at or below the bottom of the grid under the head segment would
+    // leave the boundary column without water.
+    const Integer hs_i = h.head_segment(b);
+    const BoundaryFile::ValueMinimum bottom{
+        0, s.cell.LAYER_TOP_ELEVATION(s.seg.BOTTOM_LAYER(hs_i) + 1, hs_i), "m",
+        std::string("the water-surface elevation of the ") + (h.what[0] == 'u' ? "upstream" : "downstream") + " head",
+        "the bottom of the grid in segment " + std::to_string(hs_i),
+        "the boundary column would hold no water"};
     File& el = h.elevation_files[bi];
     el = open({h.what[0] == 'u' ? "ELUH_FILE" : "ELDH_FILE", b}, h.elevation_name(b).trimmed(), std::string(h.what) + " elevation file" + of, {1, false, 1},
-              {h.what[0] == 'u' ? "ELUH" : "ELDH"}, series_of(h.what[0] == 'u' ? "ELUH" : "ELDH", 1));
+              {h.what[0] == 'u' ? "ELUH" : "ELDH"}, series_of(h.what[0] == 'u' ? "ELUH" : "ELDH", 1), nullptr, bottom);
     h.elevation_unit(b) = el->unit();
     h.elevation_prev_jday(b) = el->read(v);
     h.elevation_next(b) = v[0];

@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "boundary/boundary_file.hpp"
@@ -203,7 +204,8 @@ private:
     // records that warns once.
     File open(const NamedBy& by, const std::string& name, const std::string& what, boundary::RecordLayout layout,
               std::vector<std::string> value_names, std::vector<const boundary::InputSeries*> series = {},
-              boundary::BoundaryFile::RecordCheck check = nullptr);
+              boundary::BoundaryFile::RecordCheck check = nullptr,
+              std::optional<boundary::BoundaryFile::ValueMinimum> minimum = std::nullopt);
 
     const InputLines* input_lines_ = nullptr;
     std::vector<std::string> input_warnings_;  // where the control file names each file

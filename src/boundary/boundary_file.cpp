@@ -5,6 +5,7 @@
 #include "boundary/input_series.hpp"
 #include "core/case_files.hpp"
 #include "core/errors.hpp"
+#include "core/number_format.hpp"
 
 namespace hs::boundary {
 
@@ -110,6 +111,13 @@ bool BoundaryFile::parse_one() {
             if (k < series_.size() && series_[k]) {
                 if (auto message = out_of_range(*series_[k], values_.back()))
                     file_.fail(value_name(static_cast<int>(k)), *message);
+            }
+            if (minimum_ && k == minimum_->value && !(values_.back() > minimum_->minimum)) {
+                const ValueMinimum& m = *minimum_;
+                const int d = decimals_to_tell_apart(values_.back(), m.minimum, 3);
+                file_.fail(value_name(static_cast<int>(k)),
+                           m.what + " " + format_fixed_min(values_.back(), d) + " " + m.unit + " does not lie above " +
+                               m.below + ", " + format_fixed_min(m.minimum, d) + " " + m.unit + ": " + m.consequence);
             }
             ++field;
         }

@@ -75,6 +75,20 @@ public:
     // are not tested again.  Set before load().
     using RecordCheck = std::function<std::optional<std::string>(const std::vector<Real>& values)>;
     void set_record_check(RecordCheck check) { record_check_ = std::move(check); }
+    // A lower bound on a value that the case sets (a head elevation, and the
+    // bottom of the grid under it): a value not above `minimum` is refused
+    // naming its line and field, as "WHAT V UNIT does not lie above BELOW,
+    // MINIMUM UNIT: CONSEQUENCE", with the digits that tell V and MINIMUM
+    // apart.  Set before load().
+    struct ValueMinimum {
+        std::size_t value = 0;    // which value of the record
+        Real minimum = 0.0;
+        std::string unit;         // "m"
+        std::string what;         // "the water-surface elevation of the upstream head"
+        std::string below;        // "the bottom of the grid in segment 2"
+        std::string consequence;  // "the column there would hold no water"
+    };
+    void set_minimum(ValueMinimum m) { minimum_ = std::move(m); }
     // "FILE:LINE: text" of the warnings found by the scan.
     const std::vector<std::string>& warnings() const { return warnings_; }
 
@@ -103,6 +117,7 @@ private:
     std::string start_what_;
     std::vector<const InputSeries*> series_;
     RecordCheck record_check_;
+    std::optional<ValueMinimum> minimum_;
     bool scanning_ = false;        // load() is checking the file
     std::vector<std::string> warnings_;
 };

@@ -136,6 +136,11 @@ void read_waterbody_bathymetry(ModelState& s, Integer w, const std::filesystem::
             if (b(k, i) < 0.0)
                 f.fail("CELL_WIDTH", "segment " + std::to_string(i) + ", layer " + std::to_string(k) +
                                          ": a width cannot be negative");
+            if (b(k, i) > 0.0 && b(k, i) < bounds::CELL_WIDTH_MIN)
+                f.fail("CELL_WIDTH", "segment " + std::to_string(i) + ", layer " + std::to_string(k) +
+                                         ": the width " + number_text(b(k, i)) + " m is below " +
+                                         number_text(bounds::CELL_WIDTH_MIN) +
+                                         " m, narrower than any channel can hold water (0 means no cell)");
             if (b(k, i) > bounds::CELL_WIDTH_MAX)
                 f.fail("CELL_WIDTH", "segment " + std::to_string(i) + ", layer " + std::to_string(k) +
                                          ": the width " + number_text(b(k, i)) + " m is above " +

@@ -140,10 +140,10 @@ void CardReader::record() {
         // or its fields are of the kinds of that card's records (numbers and
         // switches only).  A card left a record over.
         for (auto& h : w.headers) {
-            if (!h.label.empty() && h.label != label && w.previous_labels.count(h.label))
-                notice_label(h.line, h.label, true, "reads like card " + w.previous_card, true);
-            else if (data_like(h.shape) && w.previous_shapes.count(h.shape))
+            if (data_like(h.shape) && w.previous_shapes.count(h.shape))
                 notice_label(h.line, h.label, false, "reads like a data record", true);
+            else if (!h.label.empty() && h.label != label && w.previous_labels.count(h.label))
+                notice_label(h.line, h.label, true, "reads like card " + w.previous_card, true);
             else
                 h.pending = data_like(h.shape);
         }
@@ -183,23 +183,32 @@ std::string CardReader::card_labelled(const std::string& label) const {
 
 void CardReader::notice_label(int line, const std::string& label, bool by_label, const std::string& like,
                               bool header) {
-    if (!watch_.noticed.empty()) return;  // the first one tells where the records went off
+    // A label alone proves nothing: a correct file may label its records
+    // and title its cards as it likes ("SPILLWAY upstream ends" after the
+    // spillway records).  It is kept, unsaid, for an error that shows the
+    // records did go off; a line of data where a header should be is said
+    // at once.
+    std::string& kept = by_label ? watch_.label_noticed : watch_.noticed;
+    if (!kept.empty()) return;  // the first one tells where the records went off
     const std::string subject = by_label ? "'s label \"" + label + "\"" : " (label \"" + label + "\")";
     const std::string where = header ? "yet the line stands where card " + watch_.card + " has a header record"
                                      : "yet the line stands among the records of card " + watch_.card;
     const std::string rest = " " + like + ", " + where + ": the record count of an earlier card may be off";
-    watch_.noticed = "line " + std::to_string(line) + subject + rest;
-    warn_input(file_.name(), line, "", "this line" + subject + rest + " (labels are not read for values)");
+    kept = "line " + std::to_string(line) + subject + rest;
+    if (!by_label) warn_input(file_.name(), line, "", "this line" + subject + rest + " (labels are not read for values)");
 }
 
 std::string CardReader::label_hint(bool unreadable) const {
     if (!watch_.noticed.empty()) return watch_.noticed;
     if (!unreadable) return "";
     // No number and no switch word on the line, but text: a title or
-    // column captions read where a data record should stand.
+    // column captions read where a data record should stand.  A label seen
+    // earlier where it did not belong may tell where the records went off.
     const std::string shape = field_shape(file_.record());
     if (shape.find('t') != std::string::npos && shape.find_first_of("nk") == std::string::npos)
-        return "if this line is a title or column captions, the record count of this or an earlier card is off";
+        return watch_.label_noticed.empty()
+                   ? "if this line is a title or column captions, the record count of this or an earlier card is off"
+                   : watch_.label_noticed;
     return "";
 }
 

@@ -91,11 +91,12 @@ public:
     // The labels (columns 1-8) are never read for values, but they tell when
     // a card took one record too many or too few and every later card is
     // read one record off: a header record that carries the label of the
-    // card before it, or a record whose label is that of another card.  The
-    // first such line draws a warning; label_hint() says it again for the
-    // message of an error at the current record, and, for a record that
-    // cannot be read (`unreadable`) and holds nothing but text, that it may
-    // be a header record read as data.
+    // card before it, or a record whose label is that of another card.  A
+    // header record that reads like data draws a warning at once, and
+    // label_hint() says it again for the message of an error at the current
+    // record; a label alone, which a correct file may carry, is said only
+    // for a record that cannot be read (`unreadable`) and holds nothing but
+    // text, which is otherwise said to be perhaps a header read as data.
     std::string label_hint(bool unreadable) const;
     int line() const { return file_.line(); }
 
@@ -210,7 +211,8 @@ private:
             bool pending = false;  // reads like data, not yet placed
         };
         std::vector<Header> headers;                        // this card's header records
-        std::string noticed;                                // the first label that reads like another card
+        std::string noticed;                                // the first line of data where a header should be
+        std::string label_noticed;                          // the first label that reads like another card's
     };
     LabelWatch watch_;
     // Warns of the first line that shows the records going off: `like` says

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/errors.hpp"
+#include "core/input_bounds.hpp"
 #include "state/model_state.hpp"
 
 namespace hs {
@@ -106,11 +107,22 @@ void READ_TITLE_AND_DIMENSIONS(RecordFile& f, Dimensions& d, double memory_bytes
         counts.push_back({member, card, name, f.line()});
     };
 
+    // A count larger than what the grid can use, refused at its record.
+    auto at_most = [&](Integer Dimensions::*member, const char* name, long long most, const std::string& why) {
+        if (d.*member > most)
+            f.fail(name, "the count " + std::to_string(d.*member) + " is more than the grid can use: " + why +
+                             " allow at most " + std::to_string(most));
+    };
+
     begin("GRID DIMENSIONS");
     count(&Dimensions::NWATERBODIES, 1, "NWATERBODIES");
     count(&Dimensions::NBRANCHES, 2, "NBRANCHES");
     count(&Dimensions::NSEGMENTS, 3, "NSEGMENTS");
     count(&Dimensions::NLAYERS, 4, "NLAYERS");
+    at_most(&Dimensions::NBRANCHES, "NBRANCHES", d.NSEGMENTS,
+            "a branch holds at least one segment, and the " + std::to_string(d.NSEGMENTS) + " segments (NSEGMENTS)");
+    at_most(&Dimensions::NWATERBODIES, "NWATERBODIES", d.NBRANCHES,
+            "a waterbody holds at least one branch, and the " + std::to_string(d.NBRANCHES) + " branches (NBRANCHES)");
 
     begin("STRUCTURE DIMENSIONS");
     count(&Dimensions::NTRIBUTARIES, 1, "NTRIBUTARIES");
@@ -121,6 +133,22 @@ void READ_TITLE_AND_DIMENSIONS(RecordFile& f, Dimensions& d, double memory_bytes
     count(&Dimensions::NSPILLWAYS, 6, "NSPILLWAYS");
     count(&Dimensions::NPIPES, 7, "NPIPES");
     count(&Dimensions::NPUMPS, 8, "NPUMPS");
+    {
+        const long long per_segment = static_cast<long long>(bounds::PER_SEGMENT_MAX) * d.NSEGMENTS;
+        const std::string segments = std::to_string(bounds::PER_SEGMENT_MAX) + " to each of the " +
+                                     std::to_string(d.NSEGMENTS) + " segments (NSEGMENTS)";
+        at_most(&Dimensions::NTRIBUTARIES, "NTRIBUTARIES", per_segment, segments);
+        at_most(&Dimensions::NOUTLETS_MAX, "NOUTLETS_MAX",
+                static_cast<long long>(bounds::OUTLETS_PER_LAYER_MAX) * d.NLAYERS,
+                std::to_string(bounds::OUTLETS_PER_LAYER_MAX) + " outlets to each of the " +
+                    std::to_string(d.NLAYERS) + " layers (NLAYERS) at the end of a branch");
+        at_most(&Dimensions::NINTERNAL_WEIRS, "NINTERNAL_WEIRS", per_segment, segments);
+        at_most(&Dimensions::NWITHDRAWALS, "NWITHDRAWALS", per_segment, segments);
+        at_most(&Dimensions::NGATES, "NGATES", per_segment, segments);
+        at_most(&Dimensions::NSPILLWAYS, "NSPILLWAYS", per_segment, segments);
+        at_most(&Dimensions::NPIPES, "NPIPES", per_segment, segments);
+        at_most(&Dimensions::NPUMPS, "NPUMPS", per_segment, segments);
+    }
     const long long limit = std::numeric_limits<Integer>::max();
     const long long structures = 0LL + d.NGATES + d.NSPILLWAYS + d.NPIPES + d.NPUMPS;
     if (structures + d.NTRIBUTARIES > limit || structures + d.NWITHDRAWALS > limit ||
@@ -138,6 +166,11 @@ void READ_TITLE_AND_DIMENSIONS(RecordFile& f, Dimensions& d, double memory_bytes
 
     begin("LIST DIMENSIONS");
     count(&Dimensions::NLIST_ENTRIES_MAX, 1, "NLIST_ENTRIES_MAX");
+    if (d.NLIST_ENTRIES_MAX > bounds::LIST_ENTRIES_MAX)
+        f.fail("NLIST_ENTRIES_MAX", "the capacity " + std::to_string(d.NLIST_ENTRIES_MAX) +
+                                        " of the date and frequency lists is more than a run can use: at most " +
+                                        std::to_string(bounds::LIST_ENTRIES_MAX) +
+                                        " entries (a date every hour for eleven years)");
 
     LAYOUT_CONSTITUENT_SLOTS(d);
 

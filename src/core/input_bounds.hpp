@@ -36,8 +36,23 @@ inline constexpr Real SEGMENT_LENGTH_MIN = 1.0e-2;      // m, a computational se
 inline constexpr Real SEGMENT_LENGTH_MAX = 1.0e6;       // m
 inline constexpr Real LAYER_THICKNESS_MIN = 1.0e-3;     // m, every layer above the grid bottom
 inline constexpr Real LAYER_THICKNESS_MAX = 1.0e4;      // m
+// m: a cell narrower than a centimetre holds no water that a laterally
+// averaged model can represent, and its stable timestep shrinks with it
+// (the surface wave crosses it in microseconds); 0 stays, meaning no cell.
+inline constexpr Real CELL_WIDTH_MIN = 1.0e-2;
 inline constexpr Real CELL_WIDTH_MAX = 1.0e5;           // m
 inline constexpr Real ELEVATION_MAX = 1.0e5;            // m, either sign: surfaces and grid bottoms
+
+// Counts of the dimension cards.  Set-up allocates what they ask for before
+// anything else is read, so each is held to what the grid can use, not to
+// the machine's memory: a waterbody holds at least one branch and a branch
+// at least one segment; tributaries, withdrawals, internal weirs and
+// structures of each kind enter or leave the grid at segments, outlets at
+// the layers of a branch's end; the date lists switch output schedules and
+// timesteps during a run.
+inline constexpr Integer PER_SEGMENT_MAX = 10;          // tributaries, withdrawals, weirs, structures of a kind
+inline constexpr Integer OUTLETS_PER_LAYER_MAX = 10;    // outlets at the end of one branch
+inline constexpr Integer LIST_ENTRIES_MAX = 100000;     // a date list entry every hour for eleven years
 
 // Initial values, uniform or from a profile file.
 inline constexpr Real TEMPERATURE_MAX = 1000.0;         // deg C

@@ -492,6 +492,13 @@ std::string format_fixed(double x, int w, int d) {
 
 std::string format_fixed_min(double x, int d) { return format_fixed(x, 0, d); }
 
+int decimals_to_tell_apart(double a, double b, int d) {
+    if (a == b || !std::isfinite(a) || !std::isfinite(b)) return d;
+    for (int n = d; n < 17; ++n)
+        if (format_fixed_min(a, n) != format_fixed_min(b, n)) return n;
+    return std::max(d, 17);
+}
+
 std::string format_fixed(double x, int w, int d, FixedOverflow overflow) {
     std::string s = format_fixed(x, w, d);
     if (overflow == FixedOverflow::asterisks || w <= 0 || d < 0 || !std::isfinite(x) || !all_asterisks(s)) return s;
@@ -663,7 +670,7 @@ std::optional<FormatSpec> parse_format_spec(std::string_view text, std::string* 
     return spec;
 }
 
-std::string format_value(double x, const FormatSpec& spec) {
+std::string format_value(double x, const FormatSpec& spec, FixedOverflow overflow) {
     std::string out(static_cast<std::size_t>(spec.blanks_before), ' ');
     switch (spec.kind) {
         case FormatKind::I:
@@ -675,7 +682,7 @@ std::string format_value(double x, const FormatSpec& spec) {
                                              : asterisks(spec.w > 0 ? spec.w : 1);
             }
             break;
-        case FormatKind::F: out += format_fixed(x, spec.w, spec.d); break;
+        case FormatKind::F: out += format_fixed(x, spec.w, spec.d, overflow); break;
         case FormatKind::E: out += format_exponent(x, spec.w, spec.d); break;
         case FormatKind::ES: out += format_scientific(x, spec.w, spec.d); break;
         case FormatKind::G: out += format_general(x, spec.w, spec.d); break;

@@ -56,6 +56,10 @@ std::string format_integer_min(F) = delete;
 
 std::string format_fixed(double x, int w, int d);
 std::string format_fixed_min(double x, int d);
+// The fewest decimals, d or more, with which F0.d writes two different values
+// differently (at most 17, enough for any two doubles of a model's range;
+// equal values take d), so that a message comparing them shows why.
+int decimals_to_tell_apart(double a, double b, int d);
 // Fw.d for a field whose value may outgrow it: a finite value too wide for
 // the fixed form is written in the exponent form Ew.d' of the same w columns
 // instead of asterisks, with the most digits d' that fit (1.0e10 in F8.2 is
@@ -122,9 +126,10 @@ struct FormatSpec {
 std::optional<FormatSpec> parse_format_spec(std::string_view text, std::string* why = nullptr);
 
 // One real value in the given format.  I writes the value rounded half away
-// from zero to a whole number.  A cannot write a number: its field (w
-// columns, or 1 when w is 0) is asterisks.
-std::string format_value(double x, const FormatSpec& spec);
+// from zero to a whole number; F treats a value too wide for it as
+// `overflow` says.  A cannot write a number: its field (w columns, or 1 when
+// w is 0) is asterisks.
+std::string format_value(double x, const FormatSpec& spec, FixedOverflow overflow = FixedOverflow::asterisks);
 // One text in the given format: A as format_text; a numeric format cannot
 // write a text: asterisks across its width (1 when the width is 0).
 std::string format_value(std::string_view s, const FormatSpec& spec);

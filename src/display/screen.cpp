@@ -34,6 +34,10 @@ std::string days_and_hours(double day) {
            "  hrs";
 }
 
+// A fixed field of the run window: a value too wide for it shows in the
+// exponent form of the same width, as in the output files.
+std::string fixed(double x, int w, int d) { return format_fixed(x, w, d, FixedOverflow::exponent); }
+
 // A timestep and its cell: I6, " sec at (", I0, ",", I0, ")".
 std::string timestep_at(double dlt, int k, int i) {
     return truncated_integer(dlt, 6) + " sec at (" + format_integer_min(k) + "," + format_integer_min(i) + ")";
@@ -160,7 +164,7 @@ void Screen::write_list(const std::vector<Real>& values) {
     const int n = static_cast<int>(values.size());
     for (int r = 1; r <= list_rows(n); ++r) {
         std::string row;
-        for (int j = 12 * (r - 1) + 1; j <= std::min(12 * r, n); ++j) row += format_fixed(values[j - 1], 8, 2);
+        for (int j = 12 * (r - 1) + 1; j <= std::min(12 * r, n); ++j) row += fixed(values[j - 1], 8, 2);
         write_at(11, SCREEN_LIST_ROW, fitted(row, 96));
         ++SCREEN_LIST_ROW;
     }
@@ -194,18 +198,18 @@ void Screen::UPDATE_SCREEN(ModelState& s) {
     if (p.size() > 6) p = asterisks(6);
     write_at(21, 11, p + " %    ");
     write_at(70, 8, format_integer(v.kt, 7));
-    write_at(70, 9, format_fixed(v.elkt, 7, 2));
-    write_at(70, 10, format_fixed(v.zmin, 7, 2));
+    write_at(70, 9, fixed(v.elkt, 7, 2));
+    write_at(70, 10, fixed(v.zmin, 7, 2));
     write_at(70, 11, format_integer(v.izmin, 7));
     write_at(71, 4, fitted(now, 8));
-    write_at(46, 3, format_fixed(v.tair, 7, 2));
-    write_at(46, 4, format_fixed(v.tdew, 7, 2));
-    write_at(46, 5, format_fixed(v.wind, 7, 2));
-    write_at(46, 6, format_fixed(v.phi, 7, 2));
-    write_at(46, 7, format_fixed(v.cloud, 7, 2));
-    write_at(46, 8, format_fixed(v.et, 7, 2));
+    write_at(46, 3, fixed(v.tair, 7, 2));
+    write_at(46, 4, fixed(v.tdew, 7, 2));
+    write_at(46, 5, fixed(v.wind, 7, 2));
+    write_at(46, 6, fixed(v.phi, 7, 2));
+    write_at(46, 7, fixed(v.cloud, 7, 2));
+    write_at(46, 8, fixed(v.et, 7, 2));
     write_at(46, 9, format_exponent(v.cshe, 7, 1));
-    write_at(46, 10, format_fixed(v.sron, 7, 2));
+    write_at(46, 10, fixed(v.sron, 7, 2));
 
     // The lists follow one another from row 15, each at its count of the step.
     SCREEN_LIST_ROW = 15;

@@ -15,6 +15,7 @@
 #include "core/number_format.hpp"
 #include "core/records.hpp"
 #include "hydrodynamics/hydrodynamics.hpp"
+#include "hydrodynamics/stop_causes.hpp"
 #include "hydrodynamics/structure_releases.hpp"
 #include "output/output.hpp"
 #include "setup/setup.hpp"
@@ -186,7 +187,13 @@ int REPORT_FATAL_STOP(Model& model, const std::exception& e) {
     // outside an array in a checked build, say): its message goes to hs.err,
     // which stays on disk with hs.wrn.
     const bool internal = dynamic_cast<const ModelStop*>(&e) == nullptr;
-    const std::string message = std::string(internal ? "Internal error: " : "") + e.what();
+    std::string message = std::string(internal ? "Internal error: " : "") + e.what();
+    // A cause the state shows (a segment drained by a withdrawal, a head
+    // below the grid) is told after where the numbers broke down.
+    if (!internal) {
+        const std::string causes = KNOWN_CAUSES_OF_STOP(model.state);
+        if (!causes.empty()) message += "\n" + causes;
+    }
     RunFiles& f = model.run_files;
     if (!f.error.is_open()) f.error.open(model.case_file("hs.err"), std::ios::trunc);
     if (f.error.is_open()) {
@@ -196,7 +203,8 @@ int REPORT_FATAL_STOP(Model& model, const std::exception& e) {
     if (f.warning.is_open()) f.warning.flush();
     FINISH_SCREENS_ABNORMALLY(model.state, model.display);
     model.display.leave_terminal();
-    std::cerr << "hydrostrat: error: " << (internal ? "internal error: " : "") << e.what() << "\n";
+    std::cerr << "hydrostrat: error: " << (internal ? "internal error: " : "") << (internal ? e.what() : message.c_str())
+              << "\n";
     return 1;
 }
 

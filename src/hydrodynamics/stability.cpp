@@ -63,8 +63,10 @@ void restore_start_of_step(Model& model) {
     for (Integer i = s.branch.CUS(jb) - 1; i <= s.branch.BRANCH_DOWNSTREAM_SEGMENT(jb) + 1; ++i) {
         const Real elws = s.cell.LAYER_TOP_ELEVATION(s.wb.KTWB(jw), i) - s.seg.Z(i) * cosa;
         const Real bottom = s.cell.LAYER_TOP_ELEVATION(s.seg.BOTTOM_LAYER(i), i);
-        m += "     " + format_integer(i, 3) + std::string(12, ' ') + format_fixed(elws, 8, 3) + std::string(18, ' ') +
-             format_fixed(bottom, 8, 3) + std::string(14, ' ') + format_fixed(elws - bottom, 8, 3) + "\n";
+        // An elevation too wide for its 8 columns keeps them in the exponent form.
+        const auto f83 = [](Real x) { return format_fixed(x, 8, 3, FixedOverflow::exponent); };
+        m += "     " + format_integer(i, 3) + std::string(12, ' ') + f83(elws) + std::string(18, ' ') + f83(bottom) +
+             std::string(14, ' ') + f83(elws - bottom) + "\n";
     }
     model.run_files.warning.flush();
     m.pop_back();

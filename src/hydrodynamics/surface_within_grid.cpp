@@ -33,10 +33,11 @@ void CHECK_SURFACE_WITHIN_GRID(Model& model) {
         if (!(elws > EL(1, i))) continue;
         if (r.DLT <= r.DLT_FLOOR) {
             model.run_files.warning.flush();
+            const int d = decimals_to_tell_apart(elws, EL(1, i), 3);
             throw ModelStop("Water surface above the top of the grid in segment " + format_integer_min(i) +
                             " of branch " + format_integer_min(jb) + " on day " + format_fixed_min(r.JDAY, 3) +
-                            ": elevation " + format_fixed_min(elws, 3) + " m, top of layer 1 " +
-                            format_fixed_min(EL(1, i), 3) + " m, with the minimum timestep at iteration " +
+                            ": elevation " + format_fixed_min(elws, d) + " m, top of layer 1 " +
+                            format_fixed_min(EL(1, i), d) + " m, with the minimum timestep at iteration " +
                             format_integer_min(r.NIT));
         }
         Hydrodynamics& h = model.hydro;

@@ -185,7 +185,7 @@ void OUTPUT(ModelState& s, OutputFile& f, Real jday, Integer& first_index, Integ
         const Real scale = j >= 7 ? r.DLT : 1.0;
         g.table(jday, "    Julian day = ", " hours   " + o.HYDRODYNAMIC_GRAPH_LABEL(j).str(), [&](Integer k, Integer i) {
             const Real v = s.cell.HYDRODYNAMIC_FIELDS(k, i, j);
-            std::string t = format_value(j >= 7 ? v * scale : v, *spec);
+            std::string t = format_value(j >= 7 ? v * scale : v, *spec, FixedOverflow::exponent);
             if (t.size() > 10)
                 throw InputError("graph.npt", 0, "", "print format",
                                  "\"" + fmt + "\" of field " + std::to_string(j) + " writes more than 10 characters");

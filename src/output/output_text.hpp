@@ -16,10 +16,10 @@ namespace hs::out_text {
 inline std::string sp(int n) { return std::string(static_cast<std::size_t>(n > 0 ? n : 0), ' '); }
 inline std::string I(long long v, int w) { return format_integer(v, w); }
 inline std::string I0(long long v) { return format_integer_min(v); }
-inline std::string F(double x, int w, int d) { return format_fixed(x, w, d); }
-// A fixed field of the snapshot's header, where a value too wide for it is
-// written in the exponent form of the same width rather than as asterisks.
-inline std::string FX(double x, int w, int d) { return format_fixed(x, w, d, FixedOverflow::exponent); }
+// A fixed field of an output file: a value too wide for it is written in the
+// exponent form of the same width rather than as asterisks, so that the
+// number is kept and the columns after it stay where they are.
+inline std::string F(double x, int w, int d) { return format_fixed(x, w, d, FixedOverflow::exponent); }
 inline std::string F0(double x, int d) { return format_fixed_min(x, d); }
 inline std::string E(double x, int w, int d) { return format_exponent(x, w, d); }
 inline std::string G(double x, int w, int d) { return format_general(x, w, d); }

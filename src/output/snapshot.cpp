@@ -45,7 +45,7 @@ PrinterLines printer_lines(const ModelState& s) {
 }
 
 // Days and hours of a Julian day or elapsed time: I10 " days" F6.2 " hours".
-std::string days_hours(double x) { return I(whole(x), 10) + " days" + FX(fraction(x) * 24.0, 6, 2) + " hours"; }
+std::string days_hours(double x) { return I(whole(x), 10) + " days" + F(fraction(x) * 24.0, 6, 2) + " hours"; }
 
 void time_block(ModelState& s, OutputFile& f, Integer jw) {
     const auto& r = s.run;
@@ -76,12 +76,12 @@ void meteorology_block(ModelState& s, OutputFile& f, Integer jw) {
     const Integer seg = s.branch.BRANCH_DOWNSTREAM_SEGMENT(s.wbset.WATERBODY_FIRST_BRANCH(jw));
     f.line(" Meteorological Parameters");
     f.line(sp(3) + "Input");
-    f.line(sp(3) + "  Air temperature          [TAIR] =" + FX(w.TAIR(jw), 9, 2) + " " + deg(s));
-    f.line(sp(3) + "  Dewpoint temperature     [TDEW] =" + FX(w.TDEW(jw), 9, 2) + " " + deg(s));
-    f.line(sp(3) + "  Wind direction            [PHI] =" + FX(w.PHI(jw), 9, 2) + " rad");
-    f.line(sp(3) + "  Cloud cover             [CLOUD] =" + FX(w.CLOUD(jw), 9, 2));
+    f.line(sp(3) + "  Air temperature          [TAIR] =" + F(w.TAIR(jw), 9, 2) + " " + deg(s));
+    f.line(sp(3) + "  Dewpoint temperature     [TDEW] =" + F(w.TDEW(jw), 9, 2) + " " + deg(s));
+    f.line(sp(3) + "  Wind direction            [PHI] =" + F(w.PHI(jw), 9, 2) + " rad");
+    f.line(sp(3) + "  Cloud cover             [CLOUD] =" + F(w.CLOUD(jw), 9, 2));
     f.line(sp(3) + "  Calculated");
-    f.line(sp(5) + "  Equilibrium temperature    [ET] =" + FX(s.seg.ET(seg), 9, 2) + " " + deg(s));
+    f.line(sp(5) + "  Equilibrium temperature    [ET] =" + F(s.seg.ET(seg), 9, 2) + " " + deg(s));
     f.line(sp(5) + "  Surface heat exchange    [CSHE] =" + E(s.seg.CSHE(seg), 9, 2) + " m/sec");
     f.line(sp(5) + "  Net short wave radiation [SRON] =" + E(w.SRON(jw), 9, 2) + " W/m^2");
     f.line();
@@ -98,16 +98,16 @@ void flow_blocks(ModelState& s, OutputFile& f, Integer jw) {
         if (!b.UPSTREAM_FLOW_BOUNDARY(jb)) continue;
         f.line(sp(5) + "Branch " + I0(jb));
         f.line(sp(5) + "  Layer       [KQIN] = " + I0(b.KQIN_TOP(jb)) + "-" + I0(b.KQIN_BOTTOM(jb)));
-        f.line(sp(5) + "  Inflow       [QIN] =" + FX(b.QIN(jb), 8, 2) + " m^3/sec");
-        f.line(sp(5) + "  Temperature  [TIN] =" + FX(b.TIN(jb), 8, 2) + " " + deg(s));
+        f.line(sp(5) + "  Inflow       [QIN] =" + F(b.QIN(jb), 8, 2) + " m^3/sec");
+        f.line(sp(5) + "  Temperature  [TIN] =" + F(b.TIN(jb), 8, 2) + " " + deg(s));
     }
     for (Integer jb = b1; jb <= bn; ++jb) {
         if (!b.DISTRIBUTED_TRIBUTARY_ON(jb)) continue;
         f.line();
         f.line(sp(3) + "Distributed Tributaries");
         f.line(sp(5) + "Branch " + I0(jb));
-        f.line(sp(5) + "  Inflow      [QDTR] =" + FX(b.QDTR(jb), 8, 2) + " m^3/sec");
-        f.line(sp(5) + "  Temperature [TDTR] =" + FX(b.TDTR(jb), 8, 2) + " " + deg(s));
+        f.line(sp(5) + "  Inflow      [QDTR] =" + F(b.QDTR(jb), 8, 2) + " m^3/sec");
+        f.line(sp(5) + "  Temperature [TDTR] =" + F(b.TDTR(jb), 8, 2) + " " + deg(s));
     }
 
     if (s.run.TRIBUTARIES_PRESENT) {
@@ -133,7 +133,7 @@ void flow_blocks(ModelState& s, OutputFile& f, Integer jw) {
                         f.line(line);
                         line = sp(24);
                     }
-                    line += j <= 11 ? FX(v, 8, 2) : FX(v, 8, 1);
+                    line += j <= 11 ? F(v, 8, 2) : F(v, 8, 1);
                 }
                 f.line(line);
             }
@@ -148,15 +148,15 @@ void flow_blocks(ModelState& s, OutputFile& f, Integer jw) {
         const Integer ds = b.BRANCH_DOWNSTREAM_SEGMENT(jb);
         f.line(sp(3) + "Structure outflows [QSTR]");
         std::vector<std::string> q;
-        for (Integer js = 1; js <= rel.OUTLET_COUNT_THIS_STEP(jb); ++js) q.push_back(FX(rel.QSTR(js, jb), 8, 2));
+        for (Integer js = 1; js <= rel.OUTLET_COUNT_THIS_STEP(jb); ++js) q.push_back(F(rel.QSTR(js, jb), 8, 2));
         list_lines(f, sp(3) + "  Branch " + I0(jb) + " = ", sp(15), q, 11);
         f.line();
-        f.line(sp(3) + "Total outflow [QOUT] =" + FX(b.TOTAL_OUTFLOW(jb), 8, 2) + " m^3/s");
+        f.line(sp(3) + "Total outflow [QOUT] =" + F(b.TOTAL_OUTFLOW(jb), 8, 2) + " m^3/s");
         f.line(sp(5) + "Outlets");
         std::vector<std::string> ks, qs;
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(ds); ++k) {
             ks.push_back(I(k, 7));
-            qs.push_back(FX(b.QOUT(k, jb), 7, 2));
+            qs.push_back(F(b.QOUT(k, jb), 7, 2));
         }
         list_lines(f, sp(5) + "  Layer             [KOUT] =", sp(33), ks, 12);
         list_lines(f, sp(7) + "Outflow (m^3/sec) [QOUT] =", sp(33), qs, 12);
@@ -166,25 +166,25 @@ void flow_blocks(ModelState& s, OutputFile& f, Integer jw) {
         for (Integer j = 1; j <= s.run.NWITHDRAWALS_THIS_STEP; ++j) {
             f.line(sp(5) + "Withdrawals");
             f.line(sp(5) + "  Segment            [IWD] =" + I(std::max(rel.IWD(j), b.CUS(rel.WITHDRAWAL_BRANCH(j))), 7));
-            f.line(sp(5) + "  Outflow (m^3/sec)  [QWD] =" + FX(rel.QWD(j), 7, 2));
+            f.line(sp(5) + "  Outflow (m^3/sec)  [QWD] =" + F(rel.QWD(j), 7, 2));
             if (rel.QWD(j) != 0.0) {
                 std::vector<std::string> ks, qs;
                 for (Integer k = rel.WITHDRAWAL_ZONE_TOP_LAYER(j); k <= rel.WITHDRAWAL_ZONE_BOTTOM_LAYER(j); ++k) {
                     ks.push_back(I(k, 7));
-                    qs.push_back(FX(rel.QSW(k, j), 7, 2));
+                    qs.push_back(F(rel.QSW(k, j), 7, 2));
                 }
                 list_lines(f, sp(5) + "  Layer              [KWD] =", sp(33), ks, 12);
                 list_lines(f, sp(5) + "  Outflow (m^3/sec)  [QSW] =", sp(33), qs, 12);
             } else {
                 f.line(sp(5) + "  Layer              [KWD] =");
-                f.line(sp(5) + "  Outflow (m^3/sec)  [QSW] =" + FX(rel.QWD(j), 7, 2));
+                f.line(sp(5) + "  Outflow (m^3/sec)  [QSW] =" + F(rel.QWD(j), 7, 2));
             }
         }
     }
 }
 
 void concentration_line(ModelState& s, OutputFile& f, Integer c, Real value) {
-    f.line(sp(5) + left(s.param.CONSTITUENT_LABEL_NAME(c).view(), 18) + " =" + FX(value, 9, 3) + " " +
+    f.line(sp(5) + left(s.param.CONSTITUENT_LABEL_NAME(c).view(), 18) + " =" + F(value, 9, 3) + " " +
            s.param.CONSTITUENT_UNIT(c).str());
 }
 
@@ -240,7 +240,7 @@ void surface_block(ModelState& s, OutputFile& f, Integer jw) {
     if (w.PRECIPITATION_ON(jw)) {
         f.line(sp(3) + "Precipitation [PR]");
         for (Integer jb = b1; jb <= bn; ++jb) {
-            f.line(sp(3) + "  Branch " + I0(jb) + " =" + FX(b.BRANCH_PRECIPITATION(jb), 8, 2));
+            f.line(sp(3) + "  Branch " + I0(jb) + " =" + F(b.BRANCH_PRECIPITATION(jb), 8, 2));
             f.line();
         }
     }
@@ -255,11 +255,11 @@ void head_block(ModelState& s, OutputFile& f, Integer jw) {
     for (Integer jb = s.wbset.WATERBODY_FIRST_BRANCH(jw); jb <= s.wbset.WATERBODY_LAST_BRANCH(jw); ++jb) {
         if (b.UPSTREAM_EXTERNAL_HEAD(jb)) {
             f.line(sp(3) + "Branch " + I0(jb));
-            f.line(sp(5) + "Upstream elevation   [ELUH] =" + FX(b.ELUH(jb), 8, 3) + " m");
+            f.line(sp(5) + "Upstream elevation   [ELUH] =" + F(b.ELUH(jb), 8, 3) + " m");
         }
         if (b.DOWNSTREAM_EXTERNAL_HEAD(jb)) {
             f.line(sp(3) + "Branch " + I0(jb));
-            f.line(sp(5) + "Downstream elevation [ELDH] =" + FX(b.ELDH(jb), 8, 3) + " m");
+            f.line(sp(5) + "Downstream elevation [ELDH] =" + F(b.ELDH(jb), 8, 3) + " m");
         }
     }
 }
@@ -337,7 +337,7 @@ void geometry_block(ModelState& s, OutputFile& f, Integer jw) {
     f.line();
     f.line(" Geometry");
     f.line(sp(3) + "Surface layer [KT] = " + I0(s.wb.KTWB(jw)));
-    f.line(sp(3) + "Elevation   [ELKT] =" + FX(s.wb.ELKT(jw), 10, 3) + " m");
+    f.line(sp(3) + "Elevation   [ELKT] =" + F(s.wb.ELKT(jw), 10, 3) + " m");
     f.line();
     f.line(sp(3) + "Current upstream segment [CUS]");
     for (Integer jb = s.wbset.WATERBODY_FIRST_BRANCH(jw); jb <= s.wbset.WATERBODY_LAST_BRANCH(jw); ++jb)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/errors.hpp"
+#include "core/number_format.hpp"
 #include "setup/setup_common.hpp"
 
 namespace hs {
@@ -716,12 +717,14 @@ void INITIAL_SURFACES_WITHIN_GRID(ModelState& s) {
     for (Integer jw = 1; jw <= s.dims.NWATERBODIES; ++jw)
         for (Integer jb = g.first_branch(jw); jb <= g.last_branch(jw); ++jb)
             for (Integer i = g.US(jb) - 1; i <= g.DS(jb) + 1; ++i)
-                if (s.seg.ELWS(i) > EL(1, i))
+                if (s.seg.ELWS(i) > EL(1, i)) {
+                    const int d = decimals_to_tell_apart(s.seg.ELWS(i), EL(1, i), 3);
                     throw InputError(g.bathymetry_file(jw), g.lines().line("ELWS", i), "WATER SURFACE ELEVATIONS",
                                      "ELWS",
-                                     "segment " + to_string(i) + ": the water surface " + std::to_string(s.seg.ELWS(i)) +
-                                         " m lies above the top of the grid, " + std::to_string(EL(1, i)) +
-                                         " m (the top of layer 1)");
+                                     "segment " + to_string(i) + ": the water surface " +
+                                         format_fixed_min(s.seg.ELWS(i), d) + " m lies above the top of the grid, " +
+                                         format_fixed_min(EL(1, i), d) + " m (the top of layer 1)");
+                }
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ void CulvertSolver::warn(Integer jp, Real jday) {
         if (!warning_) throw ModelStop("cannot create the culvert warning file " + warning_path_.string());
     }
     warning_ << "water levels for culvert " << format_integer(jp, 3) << " on Julian Day "
-             << format_fixed(jday, 10, 4) << " are <= 0 - predictions have been smoothed\n";
+             << format_fixed(jday, 10, 4, FixedOverflow::exponent) << " are <= 0 - predictions have been smoothed\n";
     warning_.flush();
     ++warnings_written_;
 }
@@ -213,7 +213,7 @@ void CulvertSolver::OPEN_CHANNEL(ModelState& s, PipeFlags& flags, const CurrentP
     q = qsum / 4.0;
     if (!std::isfinite(q) || !std::isfinite(vmax))
         throw NonFiniteValue("the flow through pipe " + std::to_string(jp) + " is not finite on Julian day " +
-                             format_fixed(jday, 10, 4));
+                             format_fixed(jday, 10, 4, FixedOverflow::exponent));
 
     // 16. Keep the solution for the next sub-step.
     for (int i = 2; i <= 6; i += 2) st.PIPE_SOLUTION(i, jp) = Y(i);

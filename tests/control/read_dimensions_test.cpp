@@ -137,9 +137,10 @@ TEST(DimensionCards, TooLargeUnderAnAddressSpaceLimitNamesTheLimit) {
     std::filesystem::remove(p);
 }
 
-// Every count that sizes arrays is held to the memory the state needs; the
-// count that is to blame is named with its card and line, before anything is
-// allocated.
+// Every count that sizes arrays is refused before anything is allocated,
+// named with its card and line: a list count beyond what the grid can use
+// (or the date lists beyond what a run can use), and a count of constituent
+// groups by the memory the state needs.
 TEST(DimensionCards, CountThatMakesTheStateTooLargeIsNamed) {
     struct Case {
         const char* grid;
@@ -149,36 +150,48 @@ TEST(DimensionCards, CountThatMakesTheStateTooLargeIsNamed) {
         int line;
         const char* card;
         const char* field;
+        const char* says;
     };
     const char* grid = "GRID           2       3      40      22";
     const char* structs = "STRUCTS        2       3       1       4       1       2       3       4";
     const char* constit = "CONSTIT        2       1       3       0       2";
+    const char* by_grid = "is more than the grid can use: 10 to each of the 40 segments (NSEGMENTS) allow at most 400";
     const Case cases[] = {
         {grid, "STRUCTS        2       3       1       410000000       2       3       4", constit, "12", 19,
-         "STRUCTURE DIMENSIONS", "NGATES"},
+         "STRUCTURE DIMENSIONS", "NGATES", by_grid},
         {grid, "STRUCTS 99999999       3       1       4       1       2       3       4", constit, "12", 19,
-         "STRUCTURE DIMENSIONS", "NTRIBUTARIES"},
+         "STRUCTURE DIMENSIONS", "NTRIBUTARIES", by_grid},
         {grid, "STRUCTS        2       3       1       4       1       2       399999999", constit, "12", 19,
-         "STRUCTURE DIMENSIONS", "NPUMPS"},
+         "STRUCTURE DIMENSIONS", "NPUMPS", by_grid},
         {grid, "STRUCTS        2       3       1999999999       1       2       3       4", constit, "12", 19,
-         "STRUCTURE DIMENSIONS", "NWITHDRAWALS"},
+         "STRUCTURE DIMENSIONS", "NWITHDRAWALS", by_grid},
         {grid, "STRUCTS        2       399999999       4       1       2       3       4", constit, "12", 19,
-         "STRUCTURE DIMENSIONS", "NINTERNAL_WEIRS"},
+         "STRUCTURE DIMENSIONS", "NINTERNAL_WEIRS", by_grid},
         {grid, "STRUCTS        2 9999999       1       4       1       2       3       4", constit, "12", 19,
-         "STRUCTURE DIMENSIONS", "NOUTLETS_MAX"},
+         "STRUCTURE DIMENSIONS", "NOUTLETS_MAX", "10 outlets to each of the 22 layers (NLAYERS) at the end of a "
+                                                 "branch allow at most 220"},
         {"GRID    10000000       3      40      22", structs, constit, "12", 16, "GRID DIMENSIONS",
-         "NWATERBODIES"},
+         "NWATERBODIES", "a waterbody holds at least one branch, and the 3 branches (NBRANCHES) allow at most 3"},
         {"GRID           2 9999999      40      22", structs, constit, "12", 16, "GRID DIMENSIONS",
-         "NBRANCHES"},
+         "NBRANCHES", "a branch holds at least one segment, and the 40 segments (NSEGMENTS) allow at most 40"},
         {grid, structs, "CONSTIT  1000000       1       3       0       2", "12", 22, "CONSTITUENT DIMENSIONS",
-         "NGENERIC_CONSTITUENTS"},
+         "NGENERIC_CONSTITUENTS", "GiB of memory"},
         {grid, structs, "CONSTIT        2       1  999999       0       2", "12", 22, "CONSTITUENT DIMENSIONS",
-         "NALGAE"},
-        {grid, structs, constit, "21474836", 25, "LIST DIMENSIONS", "NLIST_ENTRIES_MAX"},
+         "NALGAE", "GiB of memory"},
+        {grid, structs, constit, "21474836", 25, "LIST DIMENSIONS", "NLIST_ENTRIES_MAX",
+         "is more than a run can use: at most 100000 entries"},
+        {grid, structs, constit, "50000000", 25, "LIST DIMENSIONS", "NLIST_ENTRIES_MAX",
+         "is more than a run can use: at most 100000 entries"},
+        // At the bounds, and one past them.
+        {grid, "STRUCTS      400     220     400     400     400     400     400     400", constit, "100000", 0,
+         "", "", ""},
+        {grid, "STRUCTS        2       3       1     401       1       2       3       4", constit, "12", 19,
+         "STRUCTURE DIMENSIONS", "NWITHDRAWALS", "the count 401 is more than the grid can use"},
+        {grid, structs, constit, "100001", 25, "LIST DIMENSIONS", "NLIST_ENTRIES_MAX", "the capacity 100001"},
     };
     const double one_gib = 1024.0 * 1024.0 * 1024.0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.field);
+        SCOPED_TRACE(std::string(c.field) + " " + c.structures + " " + c.lists);
         std::string lists = std::string("LISTS   ") + std::string(8 - std::string(c.lists).size(), ' ') + c.lists;
         const auto p = write_cards("hs_dims_fault.npt", c.structures, c.constituents, c.grid);
         {
@@ -194,13 +207,14 @@ TEST(DimensionCards, CountThatMakesTheStateTooLargeIsNamed) {
         Dimensions d;
         try {
             READ_TITLE_AND_DIMENSIONS(f, d, one_gib);
-            ADD_FAILURE() << "not refused";
+            if (c.line != 0) ADD_FAILURE() << "not refused";
         } catch (const InputError& e) {
+            EXPECT_NE(c.line, 0) << e.what();
             EXPECT_EQ(e.file(), "case/hs_con.npt");
             EXPECT_EQ(e.line(), c.line);
             EXPECT_EQ(e.card(), c.card);
             EXPECT_EQ(e.field(), c.field);
-            EXPECT_NE(e.message().find("GiB of memory"), std::string::npos) << e.what();
+            EXPECT_NE(e.message().find(c.says), std::string::npos) << e.what();
         }
         std::filesystem::remove(p);
     }

@@ -152,6 +152,30 @@ TEST(NumberFormat, FixedFieldOverflowsIntoTheExponentForm) {
     EXPECT_EQ(format_fixed(1.0e10, 8, 2), "********");
 }
 
+// A message that compares two values writes them with the digits that tell
+// them apart: a surface a hair above the top of the grid is not shown as
+// equal to it.
+TEST(NumberFormat, DecimalsThatTellTwoValuesApart) {
+    const struct {
+        double a, b;
+        int d, want;
+    } cases[] = {
+        {130.6, 130.0, 3, 3},
+        {130.0004, 130.0, 3, 4},
+        {130.0000001, 130.0, 3, 7},
+        {130.0, 130.0, 3, 3},  // equal values: the decimals asked for
+        {std::nextafter(130.0, 200.0), 130.0, 3, 14},
+        {-2.0004, -2.0, 2, 4},
+    };
+    for (const auto& c : cases) {
+        const int got = decimals_to_tell_apart(c.a, c.b, c.d);
+        EXPECT_EQ(got, c.want) << c.a << " " << c.b;
+        if (c.a != c.b) {
+            EXPECT_NE(format_fixed_min(c.a, got), format_fixed_min(c.b, got));
+        }
+    }
+}
+
 TEST(NumberFormat, IntegerAndText) {
     EXPECT_EQ(format_integer(42, 6), "    42");
     EXPECT_EQ(format_integer(-42, 3), "-42");

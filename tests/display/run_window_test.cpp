@@ -186,7 +186,7 @@ TEST(RunWindowRefresh, ValuesStandInTheirFieldsOverTheLabels) {
     EXPECT_EQ(d.at(1, 60, 11, 17), "[IZMIN]=        7");
 }
 
-TEST(RunWindowRefresh, OverflowShowsAsterisksAndLongTextsKeepTheirLength) {
+TEST(RunWindowRefresh, OverflowKeepsTheNumberInItsWidthAndLongTextsKeepTheirLength) {
     DisplayCase d(branches_case(1));
     ModelState& s = d.s();
     d.open();
@@ -200,8 +200,10 @@ TEST(RunWindowRefresh, OverflowShowsAsterisksAndLongTextsKeepTheirLength) {
     s.seg.CSHE(3) = -1.0e-6;      // the sign takes the place of the leading zero
     d.screen.UPDATE_SCREEN(s);
     EXPECT_EQ(d.at(1, 21, 11, 12), "****** %    ");
-    EXPECT_EQ(d.at(1, 70, 9, 7), "*******");
-    EXPECT_EQ(d.at(1, 46, 3, 7), "*******");
+    // A fixed field too narrow for its value shows the exponent form of its
+    // width; the integer fields keep their asterisks.
+    EXPECT_EQ(d.at(1, 70, 9, 7), "0.1E+06");
+    EXPECT_EQ(d.at(1, 46, 3, 7), "-.1E+04");
     EXPECT_EQ(d.at(1, 46, 9, 7), "-.1E-05");
     EXPECT_EQ(d.at(1, 12, 6, 24), "****** sec at (12345,678");
     EXPECT_EQ(d.at(1, 36, 6, 8), "[PHI]  =");  // the next label is untouched

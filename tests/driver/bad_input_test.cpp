@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -412,6 +413,9 @@ const ImpossibleValue IMPOSSIBLE_VALUES[] = {
      "PRECIPITATION_CONCENTRATION(1)", "the precipitation concentration -5 g/m^3"},
     {"head_elevation_beyond_any", {{"euh_br1.npt", 4, 1, "   1.0E6"}}, "euh_br1.npt", 4, "ELUH",
      "the water-surface elevation of the upstream head 1e+06 m"},
+    {"head_below_the_grid_bottom", {{"euh_br1.npt", 5, 1, "  50.000"}}, "euh_br1.npt", 5, "ELUH",
+     "the water-surface elevation of the upstream head 50.000 m does not lie above the bottom of the grid in "
+     "segment 2, 135.000 m: the boundary column would hold no water"},
     {"head_temperature_beyond_boiling", {{"tuh_br1.npt", 5, 3, " 120.000"}}, "tuh_br1.npt", 5,
      "UPSTREAM_HEAD_TEMPERATURE(layer 4)", "the upstream-head temperature 120 deg C"},
     {"negative_head_concentration", {{"cuh_br1.npt", 5, 2, " -10.500"}}, "cuh_br1.npt", 5,
@@ -438,6 +442,9 @@ const ImpossibleValue IMPOSSIBLE_VALUES[] = {
     // wet cells below would be lost.
     {"zero_width_between_wet_cells", {{"bth_wb2.npt", 30, 4, "     0.0"}}, "bth_wb2.npt", 30, "CELL_WIDTH",
      "segment 14, layer 5: a width of 0 lies between the width of layer 4 and that of layer 6"},
+    // A hairline cell (its stable timestep would hold the run at the floor).
+    {"hairline_cell_width", {{"bth_wb2.npt", 30, 7, " 1.5E-07"}}, "bth_wb2.npt", 30, "CELL_WIDTH",
+     "segment 14, layer 8: the width 1.5e-07 m is below 0.01 m"},
 };
 // clang-format on
 
@@ -467,6 +474,56 @@ TEST_F(DamagedInput, UnusualButRealValuesAreReadAndTheDewPointAboveTheAirIsWarne
     EXPECT_EQ(warnings[0], (dir / "met_wb2.npt").string() +
                                ":4: the dew-point temperature (TDEW 16 deg C) is above the air temperature (TAIR 15 "
                                "deg C); it is taken as written (later records of this file are not reported)");
+}
+
+// Card titles that begin with the card's name in capitals ("SPILLWAY
+// upstream ends" after the SPILLWAYS card, whose records are labelled
+// SPILLWAY) give header records the labels of the records before them.  The
+// labels are never read for values, and a correct file draws no word about
+// record counts.
+TEST_F(DamagedInput, LabelsThatRepeatAnotherCardsDrawNoHintOnACorrectFile) {
+    auto lines = read_lines(dir / "hs_con.npt");
+    int changed = 0;
+    for (std::string& l : lines) {
+        const std::size_t n = std::min<std::size_t>(8, l.size());
+        const std::string label = l.substr(0, n);
+        if (label.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos) continue;
+        for (std::size_t c = 0; c < n; ++c) l[c] = static_cast<char>(std::toupper(static_cast<unsigned char>(l[c])));
+        ++changed;
+    }
+    ASSERT_GT(changed, 100);
+    write_lines(dir / "hs_con.npt", lines, lines.size());
+    ::testing::internal::CaptureStderr();
+    auto model = std::make_unique<hs::Model>(dir);
+    model->set_up_only = true;
+    EXPECT_NO_THROW(hs::HYDROSTRAT(*model));
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("record count"), std::string::npos) << err;
+}
+
+// A record repeated whose fields hold a word ("    TERM"): standing where
+// the next card's header should, only its label tells that it belongs to
+// the card before.  A label is no proof by itself and draws no warning, but
+// the error the shift causes (a caption line read as data) names it.
+TEST_F(DamagedInput, ALabelOutOfPlaceIsNamedByTheErrorItLeadsTo) {
+    auto lines = read_lines(dir / "hs_con.npt");
+    lines.insert(lines.begin() + 72, lines[71]);  // line 72, the second waterbody's heat exchange
+    write_lines(dir / "hs_con.npt", lines, lines.size());
+    ::testing::internal::CaptureStderr();
+    auto model = std::make_unique<hs::Model>(dir);
+    model->set_up_only = true;
+    std::string error;
+    try {
+        hs::HYDROSTRAT(*model);
+    } catch (const hs::InputError& e) {
+        error = e.what();
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("record count"), std::string::npos) << err;
+    EXPECT_NE(error.find("(line 73's label \"HEATEXCH\" reads like card HEAT EXCHANGE, yet the line stands where "
+                         "card ICE has a header record"),
+              std::string::npos)
+        << error;
 }
 
 // One record too many in a card (a constituent name repeated) shifts every

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+#include <cstdio>
 
 #include "basin_case.hpp"
 #include "core/errors.hpp"
@@ -89,7 +91,21 @@ TEST_P(WaterAboveTheGrid, StopsBeforeTheSurfaceLeavesTheGrid) {
     EXPECT_EQ(message.rfind("Water surface above the top of the grid in ", 0), 0u) << message;
     EXPECT_NE(message.find(c.where), std::string::npos) << message;
     EXPECT_NE(message.find(" on day "), std::string::npos) << message;
-    EXPECT_NE(message.find("top of layer 1 146.500 m"), std::string::npos) << message;
+    // The two elevations are written with the digits that tell them apart.
+    const auto number_after = [&](const std::string& key) {
+        const auto at = message.find(key);
+        if (at == std::string::npos) return std::string();
+        const auto from = at + key.size();
+        return message.substr(from, message.find(' ', from) - from);
+    };
+    const std::string elevation = number_after(": elevation "), top = number_after("top of layer 1 ");
+    ASSERT_FALSE(elevation.empty()) << message;
+    ASSERT_FALSE(top.empty()) << message;
+    EXPECT_NE(elevation, top) << message;
+    EXPECT_EQ(std::stod(top), 146.5) << message;
+    EXPECT_GT(std::stod(elevation), 146.5) << message;
+    // The flood drains nothing: no withdrawal is named as a cause.
+    EXPECT_EQ(message.find("Cause:"), std::string::npos) << message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WaterAboveTheGrid,
@@ -127,22 +143,45 @@ TEST(WaterAboveTheGridByStep, TheLastCompletedStepLiesInsideTheGrid) {
 namespace hs::testing {
 namespace {
 
-// A starting surface above the top of the grid is refused where it is read.
+// A starting surface above the top of the grid is refused where it is read,
+// with the digits that show how far above it lies.
 TEST(WaterAboveTheGridAtTheStart, IsRefusedNamingTheBathymetryLine) {
-    BasinCase b = flood(0.0, 2.0);
-    b.surface = 146.6;  // the grid ends at 146.5 m
-    ScratchDirectory dir("above_grid_at_start");
-    write_basin_case(b, dir.path);
-    std::string arg0 = "hydrostrat", arg1 = dir.path.string();
-    char* argv[] = {arg0.data(), arg1.data(), nullptr};
-    ::testing::internal::CaptureStderr();
-    const int status = run_main(2, argv);
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, 2) << err;
-    EXPECT_NE(err.find("bth_wb1.npt:9: card WATER SURFACE ELEVATIONS: field ELWS: segment 1: the water surface"),
-              std::string::npos)
-        << err;
-    EXPECT_NE(err.find("above the top of the grid"), std::string::npos) << err;
+    const struct {
+        double surface;
+        const char* says;
+    } cases[] = {
+        {146.6, "the water surface 146.600 m lies above the top of the grid, 146.500 m"},
+        {146.5001, "the water surface 146.5001 m lies above the top of the grid, 146.5000 m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.surface);
+        BasinCase b = flood(0.0, 2.0);
+        ScratchDirectory dir("above_grid_at_start");
+        write_basin_case(b, dir.path);
+        // The first surface of the bathymetry file (segment 1, line 9),
+        // written with the digits it needs; the grid ends at 146.5 m.
+        {
+            std::vector<std::string> lines;
+            std::ifstream in(dir.path / "bth_wb1.npt");
+            for (std::string l; std::getline(in, l);) lines.push_back(l);
+            in.close();
+            char text[16];
+            std::snprintf(text, sizeof text, "%8.4f", c.surface);
+            lines.at(8).replace(0, 8, text);
+            std::ofstream out(dir.path / "bth_wb1.npt");
+            for (const auto& l : lines) out << l << "\n";
+        }
+        std::string arg0 = "hydrostrat", arg1 = dir.path.string();
+        char* argv[] = {arg0.data(), arg1.data(), nullptr};
+        ::testing::internal::CaptureStderr();
+        const int status = run_main(2, argv);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 2) << err;
+        EXPECT_NE(err.find("bth_wb1.npt:9: card WATER SURFACE ELEVATIONS: field ELWS: segment 1: the water surface"),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    }
 }
 
 }  // namespace

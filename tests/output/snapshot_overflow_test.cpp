@@ -61,3 +61,47 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace hs
+
+namespace hs {
+namespace {
+
+using namespace output_testing;
+
+// The cells of the layer-by-segment tables take the same way: a value too
+// wide for its fixed cell is written in the exponent form of the cell's ten
+// columns, and one that fits is written as before.
+TEST(GridTableOverflow, CellsKeepTheNumberInTenColumns) {
+    OutputCase c;
+    auto& s = c.s();
+    s.wb.KTWB(1) = 2;
+    s.out.SNAPSHOT_SEGMENT_COUNT(1) = 3;
+    for (Integer p = 1; p <= 3; ++p) s.out.SNAPSHOT_SEGMENT(p, 1) = 3 + p;
+    s.out.SNAPSHOT_DEEPEST_LAYER(1) = 2;
+    for (Integer i = 4; i <= 6; ++i) s.seg.BOTTOM_LAYER(i) = 2;
+    s.cell.DEPTH_TO_LAYER_MIDDLE(2, 7) = 0.25;
+    s.out.HYDRODYNAMIC_OUTPUT(4, 1) = true;
+    s.out.HYDRODYNAMIC_GRAPH_FORMAT(4) = Text<9>("(F10.2)");
+    s.out.HYDRODYNAMIC_GRAPH_LABEL(4) = Text<43>("Temperature, C");
+    s.cell.TEMPERATURE(2, 4) = 1.0e9;
+    s.cell.TEMPERATURE(2, 5) = 1234567.0;
+    s.cell.TEMPERATURE(2, 6) = 20.0;
+    s.run.CONSTITUENT_COMPUTATION_ON = true;
+    s.param.NACTIVE_CONSTITUENTS = 1;
+    s.param.ACTIVE_CONSTITUENT_LIST(1) = 1;
+    s.out.CONSTITUENT_OUTPUT(1, 1) = true;
+    s.out.CONSTITUENT_GRAPH_SCALE(1) = 1.0;
+    s.conc.CONCENTRATION(2, 4, 1) = 1.0e7;    // 10000000.000 needs 12 columns
+    s.conc.CONCENTRATION(2, 5, 1) = 10000.0;  // 10000.000 fits
+    s.conc.CONCENTRATION(2, 6, 1) = -2.5e8;
+    s.run.IWATERBODY = 1;
+    Integer first = 0, skipped = 0;
+    const std::string t = c.text_of([&](OutputFile& f) { OUTPUT(s, f, s.run.JDAY, first, 3, 2, skipped); });
+    const auto l = lines_of(t);
+    auto has = [&](const std::string& line) { return std::find(l.begin(), l.end(), line) != l.end(); };
+    EXPECT_TRUE(has("    2    0.250.1000E+101234567.00     20.00")) << t;
+    EXPECT_TRUE(has("    2    0.250.1000E+08 10000.000-.2500E+09")) << t;
+    EXPECT_EQ(t.find('*'), std::string::npos) << t;
+}
+
+}  // namespace
+}  // namespace hs

@@ -112,6 +112,18 @@ TEST(CulvertSolver, NonPositiveDepthsAreSmoothedAndWarnedInThisRunsFile) {
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, "water levels for culvert   1 on Julian Day   123.2500 are <= 0 - predictions have been smoothed");
+
+    // A day too wide for its ten columns keeps them in the exponent form.
+    calls = 0;
+    while (pipes.culvert.warnings_written() == 1 && calls < 200) {
+        pipes.culvert.OPEN_CHANNEL(s, pipes.flags, pipes.current, 6.9, 5.801, q, 1, 120.0, 123456.25);
+        ++calls;
+    }
+    ASSERT_EQ(pipes.culvert.warnings_written(), 2);
+    std::ifstream again(dir / "culvert.wrn");
+    std::getline(again, line);
+    std::getline(again, line);
+    EXPECT_EQ(line, "water levels for culvert   1 on Julian Day 0.1235E+06 are <= 0 - predictions have been smoothed");
 }
 
 TEST(PipeSubStep, VelocityLimitedSequence) {
