@@ -48,6 +48,9 @@ public:
     // inflows, outflows, wind and file short wave that the waterbody switches
     // turn off.
     void ADVANCE_INPUT_RECORDS(ModelState& state, Real& next_input_jday);
+    // The same with every record up to `due_day` (not before JDAY) due: the
+    // next-record day returned is later than `due_day`.
+    void ADVANCE_INPUT_RECORDS(ModelState& state, Real& next_input_jday, Real due_day);
 
     // Sets every boundary quantity whose interpolation switch is on to its
     // value at JDAY, on the straight line between its two records and never
@@ -171,6 +174,7 @@ private:
         bool short_wave = false;      // 94 per cent of it is kept
     };
     struct Channel {
+        Channel(boundary::BoundaryFile* f, Real* next, Real* prev) : file(f), next_day(next), prev_day(prev) {}
         boundary::BoundaryFile* file = nullptr;  // null: nothing to read (no column)
         Real* next_day = nullptr;
         Real* prev_day = nullptr;                // null: the file keeps no previous-record day
