@@ -28,13 +28,13 @@ using LaneBits = long long __attribute__((vector_size(kLanes * sizeof(double))))
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-[[gnu::always_inline]] inline void store_lanes(Real* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
-[[gnu::always_inline]] inline Lanes absolute_lanes(Lanes a) {
+[[gnu::always_inline]] inline void store_lanes(Real* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline Lanes absolute_lanes(const Lanes& a) {
     return reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(a) & (LaneBits{} + 0x7fffffffffffffffLL));
 }
 
 // Every lane +0 (not -0).
-[[gnu::always_inline]] inline bool all_positive_zero(Lanes a) {
+[[gnu::always_inline]] inline bool all_positive_zero(const Lanes& a) {
     const LaneBits b = reinterpret_cast<LaneBits>(a);
     return (b[0] | b[1] | b[2] | b[3]) == 0;
 }

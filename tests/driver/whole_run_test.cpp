@@ -264,7 +264,7 @@ TEST_P(ThroughFlow, EveryFaceCarriesTheInflow) {
     BasinRun run(b, "through");
     run.set_up();
     ModelState& s = run.state();
-    if (b.thickness_of_layer) ASSERT_EQ(s.wb.LAYER_THICKNESS(3, 1), 2.0);
+    if (b.thickness_of_layer) { ASSERT_EQ(s.wb.LAYER_THICKNESS(3, 1), 2.0); }
     while (!s.run.RUN_FINISHED) take_step(*run.model);
     const int kt = s.wb.KTWB(1);
     for (int i = IU - 1; i <= ID; ++i) {
