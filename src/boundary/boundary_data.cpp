@@ -826,8 +826,12 @@ void BoundaryData::apply_gate_values(ModelState& s) {
 // Reading forward.
 
 void BoundaryData::ADVANCE_INPUT_RECORDS(ModelState& s, Real& next_input_jday) {
+    ADVANCE_INPUT_RECORDS(s, next_input_jday, s.run.JDAY);
+}
+
+void BoundaryData::ADVANCE_INPUT_RECORDS(ModelState& s, Real& next_input_jday, Real due_day) {
     if (!started_) throw std::logic_error("ADVANCE_INPUT_RECORDS is called before TIME_VARYING_DATA");
-    const Real jday = s.run.JDAY;
+    const Real jday = std::max(due_day, s.run.JDAY);
     Real next_day = NO_INPUT_DAY;
     for (Channel& c : channels_) {
         if (!c.file) continue;

@@ -49,6 +49,9 @@ public:
     // inflows, outflows, wind and file short wave that the waterbody switches
     // turn off.
     void ADVANCE_INPUT_RECORDS(ModelState& state, Real& next_input_jday);
+    // The same with every record up to `due_day` (not before JDAY) due: the
+    // next-record day returned is later than `due_day`.
+    void ADVANCE_INPUT_RECORDS(ModelState& state, Real& next_input_jday, Real due_day);
 
     // Sets every boundary quantity whose interpolation switch is on to its
     // value at JDAY, on the straight line between its two records and never

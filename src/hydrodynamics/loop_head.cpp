@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "core/clock_tolerance.hpp"
 #include "core/errors.hpp"
 #include "driver/model.hpp"
 #include "hydrodynamics/hydrodynamics.hpp"
@@ -34,15 +35,22 @@ void LOOP_HEAD(Model& model) {
     RunScalars& r = s.run;
     if (model.hydro.UPSTREAM_HEAD_LAYER_FLOW_START.empty()) model.hydro.HYDRODYNAMICS(s);
 
-    if (r.JDAY >= r.NEXT_INPUT_JDAY) model.boundary.ADVANCE_INPUT_RECORDS(s, r.NEXT_INPUT_JDAY);
+    // A record whose day lies within the rounding of its written value (or
+    // within the smallest timestep) of the clock is read now, rather than
+    // met by a step of a few seconds.
+    const Real tolerance = time_reached_tolerance(r.DLT_FLOOR);  // s
+    const Real reach = r.JDAY + tolerance / 86400.0;
+    if (reach >= r.NEXT_INPUT_JDAY) model.boundary.ADVANCE_INPUT_RECORDS(s, r.NEXT_INPUT_JDAY, reach);
     model.boundary.INTERPOLATE_INPUT_VALUES(s);
 
-    // The step ends at most one second past the next input record, so that
-    // the next loop head reads it.
+    // The step ends one second past the next input record, so that the next
+    // loop head reads it; a step that ends past the record by no more than
+    // the tolerance already does, and is not cut for it.
     r.DLT_TO_NEXT_INPUT = (r.NEXT_INPUT_JDAY - r.JDAY) * 86400.0;
-    r.DLT = std::min(r.DLT, r.DLT_TO_NEXT_INPUT + 1.0);
+    const Real to_record = r.DLT_TO_NEXT_INPUT + 1.0;  // s
+    if (r.DLT > to_record + tolerance) r.DLT = to_record;
     r.DLT_DISPLAYED = r.DLT;
-    if (r.DLT != r.DLT_TO_NEXT_INPUT + 1.0) r.DLT_LAST_UNCUT = r.DLT;
+    if (r.DLT != to_record) r.DLT_LAST_UNCUT = r.DLT;
 
     // Every attempt of this step uses the timestep-control entry of its start.
     r.STEP_DLT_DATE_INDEX = r.DLT_DATE_INDEX;

@@ -11,9 +11,11 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 
+#include "core/clock_tolerance.hpp"
 #include "driver/model.hpp"
 
 namespace hs {
@@ -21,8 +23,11 @@ namespace hs {
 // The one schedule rule of every output kind: due when `jday` has reached the
 // next output day or the next date of the list; on a new date the index
 // advances and the schedule restarts from that date; then the next day
-// advances by the frequency in force.  `date` and `frequency` are the kind's
-// lists (entry n at date(n)); `nmax` their capacity.
+// advances by the frequency in force, to the first output day after `jday`:
+// the output written now stands for every output day the step has passed,
+// so that no later step writes an output of an earlier day under its own.
+// `date` and `frequency` are the kind's lists (entry n at date(n)); `nmax`
+// their capacity.
 template <class D, class Fq>
 bool output_due(Real jday, const D& date, const Fq& frequency, Integer nmax, Integer& index, Real& next) {
     const bool next_date = index < nmax && jday >= date(index + 1);
@@ -31,7 +36,9 @@ bool output_due(Real jday, const D& date, const Fq& frequency, Integer nmax, Int
         ++index;
         next = date(index);
     }
-    next += frequency(index);
+    const Real interval = schedule_frequency(frequency(index));  // days
+    next += interval;
+    if (interval > 0.0 && next <= jday) next += std::floor((jday - next) / interval + 1.0) * interval;
     return true;
 }
 

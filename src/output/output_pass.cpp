@@ -155,7 +155,9 @@ void OUTPUT_PASS(Model& model, const std::function<void()>& update_screen) {
     auto& f = s.files;
     OutputFiles& out = model.outputs;
     const Integer nmax = s.dims.NLIST_ENTRIES_MAX;
-    const Real jday = r.JDAY;
+    // An output is due once the clock has come within the rounding of its
+    // day (the steps need not end on it to the second).
+    const Real jday = r.JDAY + time_reached_tolerance(r.DLT_FLOOR) / 86400.0;
 
     for (r.IWATERBODY = 1; r.IWATERBODY <= s.dims.NWATERBODIES; ++r.IWATERBODY) {
         const Integer jw = r.IWATERBODY;

@@ -1,6 +1,9 @@
 #include "setup/boundary_classes.hpp"
 
+#include <cmath>
 #include <cstdlib>
+
+#include "boundary/surface_physics.hpp"
 
 #include "setup/setup_common.hpp"
 
@@ -23,7 +26,15 @@ void SET_INTERNAL_WEIR_CELLS(ModelState& s) {
 void SET_ICE_SEASON(ModelState& s) {
     // JDAY is set by the clock start, after this; a restart has restored it.
     const Real day = s.run.RESTART_INPUT_ON ? s.run.JDAY : s.run.START_JDAY;
-    s.run.ICE_SEASON = day > 300.0 || day < 40.0;
+    // The day of the calendar year, as the step judges the season: a run
+    // that starts on day 450 of a 365-day year starts on day 85 of the next.
+    const Real whole = std::floor(day);
+    Integer day_of_year = static_cast<Integer>(whole);
+    Integer year = s.run.CALENDAR_YEAR;
+    bool leap = s.run.LEAP_YEAR_FLAG;
+    boundary::fold_into_year(day_of_year, year, leap);
+    const Real folded = day_of_year + (day - whole);
+    s.run.ICE_SEASON = folded > 300.0 || folded < 40.0;
 }
 
 void SET_BRANCH_BOUNDARY_CLASSES(ModelState& s) {

@@ -19,8 +19,8 @@ namespace hs {
 // 2 .. NSEGMENTS - 2 and layers 2 .. NLAYERS - 1 are never closed).
 void SET_INTERNAL_WEIR_CELLS(ModelState& s);
 
-// ICE_SEASON from the start day (fresh start) or the restored JDAY (restart):
-// after day 300 or before day 40, both strict.
+// ICE_SEASON from the start day (fresh start) or the restored JDAY (restart),
+// folded into the calendar year: after day 300 or before day 40, both strict.
 void SET_ICE_SEASON(ModelState& s);
 
 // The boundary classes of both ends of every branch, OUTFLOW_RECEIVING_BRANCH,

@@ -188,6 +188,13 @@ void LayerChanges::add_layer() {
                                  ? 0.0
                                  : std::max(q.DERIVED_INORGANIC_SUSPENDED_SOLIDS(kt, i), 0.0);
             c.WATER_DENSITY(kt, i) = DENSITY(s_, c.T2(kt, i), tds, iss);
+            // The quantities derived from the constituents are those of the
+            // water the new cell holds, pH and the carbonate species among
+            // them, which only the next kinetics step recomputes (and the
+            // carbon dioxide exchange of the surface reads).
+            if (!q.DERIVED_CONCENTRATION.empty())
+                for (Integer jd = 1; jd <= Dimensions::NDERIVED_CONSTITUENTS; ++jd)
+                    q.DERIVED_CONCENTRATION(kt, i, jd) = q.DERIVED_CONCENTRATION(kt + 1, i, jd);
 
             // Epiphyton of the old surface cell shared by wetted perimeter.
             const Integer kti = g.SURFACE_LAYER_OF_SEGMENT(i);

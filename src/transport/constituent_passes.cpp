@@ -234,7 +234,7 @@ struct SlotUpdate {
     Real* const* N;                      // per lane, the slot's new level (the lanes past the last: a scratch column)
 };
 
-[[gnu::always_inline]] inline void store_new_level(const SlotUpdate& u, int v, int k, Lanes value) {
+[[gnu::always_inline]] inline void store_new_level(const SlotUpdate& u, int v, int k, const Lanes& value) {
     Real* const* N = u.N + v * kLanes;
     for (int l = 0; l < kLanes; ++l) N[l][k - 1] = value[l];
 }

@@ -28,13 +28,13 @@ using LaneBits = long long __attribute__((vector_size(kLanes * sizeof(double))))
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-[[gnu::always_inline]] inline void store_lanes(Real* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
-[[gnu::always_inline]] inline Lanes absolute_lanes(Lanes a) {
+[[gnu::always_inline]] inline void store_lanes(Real* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
+[[gnu::always_inline]] inline Lanes absolute_lanes(const Lanes& a) {
     return reinterpret_cast<Lanes>(reinterpret_cast<LaneBits>(a) & (LaneBits{} + 0x7fffffffffffffffLL));
 }
 
 // Every lane +0 (not -0).
-[[gnu::always_inline]] inline bool all_positive_zero(Lanes a) {
+[[gnu::always_inline]] inline bool all_positive_zero(const Lanes& a) {
     const LaneBits b = reinterpret_cast<LaneBits>(a);
     return (b[0] | b[1] | b[2] | b[3]) == 0;
 }
@@ -44,7 +44,8 @@ using LaneBits = long long __attribute__((vector_size(kLanes * sizeof(double))))
 // branches, std::min and std::max included; the cases a lane does not take
 // may divide by anything and are dropped; halving is the same rounding as
 // dividing by 2).  abs_c is the face's.
-[[gnu::always_inline]] inline Lanes ultimate_face_lanes(Lanes g, Lanes q, Lanes cq, Lanes cu, Lanes cuu, Lanes cd,
+[[gnu::always_inline]] inline Lanes ultimate_face_lanes(const Lanes& g, const Lanes& q, const Lanes& cq,
+                                                        const Lanes& cu, const Lanes& cuu, const Lanes& cd,
                                                         Real abs_c) {
     const Lanes abs_g = absolute_lanes(g);
     const LaneBits smooth = q <= splat(0.6) * abs_g;  // smooth: QUICKEST stands
@@ -65,8 +66,8 @@ using LaneBits = long long __attribute__((vector_size(kLanes * sizeof(double))))
 // (ultimate_limited_value lane by lane): the direction and the limiter
 // coefficients are the face's, shared by every lane.
 [[gnu::always_inline]] inline Lanes ultimate_limited_lanes(bool direction_1, Real r, Real inverse_r, Real k1,
-                                                           Real k2, Real k3, Lanes c1, Lanes c2, Lanes c3, Lanes cq,
-                                                           Real abs_c) {
+                                                           Real k2, Real k3, const Lanes& c1, const Lanes& c2,
+                                                           const Lanes& c3, const Lanes& cq, Real abs_c) {
     const Lanes vr = splat(r);
     const Lanes g = splat(direction_1 ? 1.0 : -1.0) * (vr * c3 + splat(inverse_r - r) * c2 - c1 / vr);
     const Lanes q = absolute_lanes(splat(k3) * c1 + splat(k2) * c2 + splat(k1) * c3);

@@ -754,6 +754,38 @@ TEST_F(BoundaryDataTest, WindDirectionTurnsThroughTheSmallerAngle) {
     EXPECT_DOUBLE_EQ(s_.wb.PHI(1), 0.5 * boundary::PI);
 }
 
+// Across north the direction moves from each record toward the other through
+// the smaller angle all the way between them, not only at the midpoint
+// (where a turn the long way round gives the same sum): a quarter of the
+// way from 6.0 rad toward 0.2 rad it stands a quarter of 0.483 rad on from
+// 6.0, three quarters of the way a quarter short of 0.2 + 2 pi.
+TEST_F(BoundaryDataTest, WindDirectionAcrossNorthStaysOnTheShortArcThroughoutTheInterval) {
+    const double two_pi = 2 * boundary::PI;
+    struct Case {
+        double prev, next;
+    };
+    for (const Case& c : {Case{6.0, 0.2}, Case{0.2, 6.0}, Case{5.9, 0.1}}) {
+        SCOPED_TRACE(c.prev);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        build({});
+        s_.wb.METEOROLOGY_INTERPOLATION_ON(1) = true;
+        write("met1.npt", {rec({1.0, 10, 5, 2, c.prev, 3}), rec({2.0, 12, 6, 4, c.next, 5}), rec({3.0, 1, 1, 1, 1, 1})});
+        create();
+        start();
+        // The short arc from prev to next, signed.
+        double arc = c.next - c.prev;
+        if (arc > boundary::PI) arc -= two_pi;
+        if (arc < -boundary::PI) arc += two_pi;
+        for (double f : {0.25, 0.5, 0.75}) {
+            step_to(1.0 + f);
+            // The same direction, whichever turn of the circle it is written in.
+            const double turned = std::remainder(s_.wb.PHI(1) - (c.prev + f * arc), two_pi);
+            EXPECT_NEAR(turned, 0.0, 1e-12) << "at " << f << " of the interval: " << s_.wb.PHI(1);
+        }
+    }
+}
+
 // A run that starts on the day of the first records takes their values; one
 // that starts before them is refused at the first file opened, naming its
 // first record and the start day (the file does not cover the run).

@@ -59,7 +59,7 @@ TEST(InputSeries, EveryRowIsComplete) {
     for (const InputSeries& row : input_series_table()) {
         EXPECT_TRUE(quantities.insert(row.quantity).second) << "twice: " << row.quantity;
         EXPECT_TRUE(*row.kind && *row.file_field && *row.column && *row.meaning && *row.interpolation) << row.quantity;
-        if (row.bounded) EXPECT_LE(row.minimum, row.maximum) << row.quantity;
+        if (row.bounded) { EXPECT_LE(row.minimum, row.maximum) << row.quantity; }
     }
     EXPECT_THROW(input_series("NO_SUCH_QUANTITY"), std::logic_error);
 }

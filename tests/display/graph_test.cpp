@@ -344,7 +344,7 @@ TEST(GraphLegend, TicksAreEvenStepsWrittenWithTheDigitsTheyNeed) {
                 EXPECT_GE(ticks[j].value, low - 1e-9 * span);
                 EXPECT_LE(ticks[j].value, low + span * (1 + 1e-9));
                 EXPECT_NEAR(ticks[j].fraction, (ticks[j].value - low) / span, 1e-6);
-                if (j > 0) EXPECT_NEAR(ticks[j].value - ticks[j - 1].value, step, 1e-6 * step);
+                if (j > 0) { EXPECT_NEAR(ticks[j].value - ticks[j - 1].value, step, 1e-6 * step); }
                 distinct.insert(ticks[j].text);
             }
             EXPECT_EQ(distinct.size(), ticks.size()) << low << " + " << span;

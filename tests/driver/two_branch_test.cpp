@@ -161,7 +161,7 @@ TEST_P(TwoBranchWaterbody, TheHeadPassesTheArmsWaterToTheJoinedSegment) {
     // the waterbody, less that in passage, fills.
     const double level = BED + (volume(s, ARM_US, ARM_DS) + volume(s, MAIN_US, MAIN_DS)) / (22.0 * plan);
     for (int i = ARM_US; i <= MAIN_DS; ++i)
-        if (i <= ARM_DS || i >= MAIN_US) EXPECT_NEAR(s.seg.ELWS(i), level, jc.level_spread) << "segment " << i;
+        if (i <= ARM_DS || i >= MAIN_US) { EXPECT_NEAR(s.seg.ELWS(i), level, jc.level_spread) << "segment " << i; }
 }
 
 // The other way round: the river (branch 1, segments 2-10, closed at its
@@ -260,14 +260,14 @@ TEST_P(UpstreamHeadOnTheSide, TheArmTakesItsWaterFromTheJoinedSegment) {
     EXPECT_NEAR(above / last_day, sc.inflow - rise * (JOINED - RIVER_US) * plan, 0.1);
     EXPECT_NEAR(below / last_day, rise * (RIVER_DS - JOINED) * plan, 0.1);
     EXPECT_NEAR(head_face / last_day, sc.outflow + rise * (ARM_DS - ARM_US + 1) * plan, 0.1);
-    if (sc.arm_surface > sc.river_surface) EXPECT_TRUE(backflow);  // the arm drained back through its head
+    if (sc.arm_surface > sc.river_surface) { EXPECT_TRUE(backflow); }  // the arm drained back through its head
     EXPECT_GT(coldest, 4.0 - 0.01);
     EXPECT_LT(warmest, 8.0 + 0.01);
     for (int jb = 1; jb <= 2; ++jb)
         EXPECT_NEAR(br.ESBR(jb), br.ETBR(jb), 1e-9 * std::abs(br.ETBR(jb))) << "branch " << jb;
     const double level = BED + (volume(s, RIVER_US, RIVER_DS) + volume(s, ARM_US, ARM_DS)) / (22.0 * plan);
     for (int i = RIVER_US; i <= ARM_DS; ++i)
-        if (i <= RIVER_DS || i >= ARM_US) EXPECT_NEAR(s.seg.ELWS(i), level, sc.level_spread) << "segment " << i;
+        if (i <= RIVER_DS || i >= ARM_US) { EXPECT_NEAR(s.seg.ELWS(i), level, sc.level_spread) << "segment " << i; }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UpstreamHeadOnTheSide,

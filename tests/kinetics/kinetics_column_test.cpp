@@ -536,8 +536,8 @@ TEST(NitrogenUptake, AmmoniumAndNitrateSharesAddUpUnderBothForms) {
         EXPECT_GT(uptake, 0.0);
         EXPECT_NEAR(c.FLUX_NH4_ALGAL_GROWTH(2, 2) + c.FLUX_NO3_ALGAL_GROWTH(2, 2), uptake, 1e-15 + 1e-12 * uptake)
             << cs.form << " " << cs.nh4 << " " << cs.no3;
-        if (cs.nh4 == 0.0) EXPECT_EQ(c.FLUX_NH4_ALGAL_GROWTH(2, 2), 0.0);
-        if (cs.no3 == 0.0) EXPECT_NEAR(c.FLUX_NO3_ALGAL_GROWTH(2, 2), 0.0, 1e-15 * uptake + 1e-20);
+        if (cs.nh4 == 0.0) { EXPECT_EQ(c.FLUX_NH4_ALGAL_GROWTH(2, 2), 0.0); }
+        if (cs.no3 == 0.0) { EXPECT_NEAR(c.FLUX_NO3_ALGAL_GROWTH(2, 2), 0.0, 1e-15 * uptake + 1e-20); }
     }
 }
 

@@ -133,8 +133,6 @@ struct YearRange {
                     coldest_open_water_day = day;
                     supercooling_limit = -0.005 * 305492412.0 / (1000.0 * 4186.0 * s.seg.SURFACE_LAYER_THICKNESS(i));
                 }
-                // A surface layer just added has no pH until the next kinetics step.
-                if (c.DERIVED_PH(k, i) == 0.0) continue;
                 ph_low = std::min(ph_low, c.DERIVED_PH(k, i));
                 ph_high = std::max(ph_high, c.DERIVED_PH(k, i));
             }
@@ -150,7 +148,7 @@ struct YearRange {
     }
 };
 
-TEST(ReservoirWaterQuality, DISABLED_YearStratifiesLosesHypolimneticOxygenAndBlooms) {
+TEST(ReservoirWaterQuality, YearStratifiesLosesHypolimneticOxygenAndBlooms) {
     ReservoirCopy copy("year", 366.0);
     Model model(copy.dir);
     model.set_up_only = true;

@@ -39,12 +39,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ScheduleCase{"not_yet", {100, 200}, {1, 5}, 1, 101.0, 100.9, false, 1, 101.0},
         ScheduleCase{"next_day_reached", {100, 200}, {1, 5}, 1, 101.0, 101.0, true, 1, 102.0},
-        // Behind by several frequencies: one output per pass, one frequency each.
-        ScheduleCase{"catching_up", {100, 200}, {1, 5}, 1, 101.0, 104.2, true, 1, 102.0},
+        // Behind by several frequencies: one output, standing for every output
+        // day the clock has passed; the next is the first one after the clock.
+        ScheduleCase{"catching_up", {100, 200}, {1, 5}, 1, 101.0, 104.2, true, 1, 105.0},
+        ScheduleCase{"just_reached_the_following_one", {100, 200}, {1, 5}, 1, 101.0, 102.0, true, 1, 103.0},
         // A new date entry restarts the schedule from that date.
         ScheduleCase{"new_date_entry", {100, 110, 200}, {1, 5, 2}, 1, 110.5, 110.0, true, 2, 115.0},
-        // Only one index step per pass.
-        ScheduleCase{"two_dates_passed", {100, 110, 120}, {1, 5, 2}, 1, 130.0, 125.0, true, 2, 115.0},
+        // Only one index step per pass (the next pass takes the next entry).
+        ScheduleCase{"two_dates_passed", {100, 110, 120}, {1, 5, 2}, 1, 130.0, 125.0, true, 2, 130.0},
+        ScheduleCase{"second_date_on_the_next_pass", {100, 110, 120}, {1, 5, 2}, 2, 130.0, 125.5, true, 3, 126.0},
+        // A frequency written to six decimals that is within their rounding
+        // of a whole number of seconds is that number: 0.041667 is the hour.
+        ScheduleCase{"hourly_frequency", {100, 200}, {0.041667, 5}, 1, 100.0, 100.0, true, 1, 100.0 + 1.0 / 24.0},
+        ScheduleCase{"short_frequency_as_written", {100, 200}, {0.0001, 5}, 1, 100.0, 100.0, true, 1, 100.0001},
         // At the last entry of a full list only the next day counts.
         ScheduleCase{"last_entry", {100, 110}, {1, 5}, 2, 120.0, 119.0, false, 2, 120.0}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WholeRunSplit,
                                            SplitCase{"over_the_year_end", "365.000", "365.500", "366.500",
                                                      "rso365.opt", 2022},
                                            SplitCase{"between_kinetics_steps", "1.000", "2.000", "3.000", "rso2.opt",
-                                                     2021, "3", false}),
+                                                     2021, "5", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WholeRun, SwitchingOutputsOffChangesNoOtherOutput) {

@@ -92,20 +92,30 @@ TEST(WaterbodySummaries, HorizontalOnlyWhenEveryBranchIsLevel) {
     EXPECT_FALSE(c.s().wb.EXTERNAL_HEAD_IN_WATERBODY(1));
 }
 
-TEST(IceSeason, StrictLimitsOnTheStartDayAndTheRestoredDay) {
+// The day is judged within its calendar year, as the step judges it: day
+// 450 of a run whose day 1 is 1 January of a 365-day year is 26 March.
+TEST(IceSeason, StrictLimitsOnTheStartDayAndTheRestoredDayOfTheYear) {
     const struct {
         bool restart;
         Real start, jday;
         bool season;
+        Integer year = 2021;
     } cases[] = {
         {false, 20.0, 0.0, true}, {false, 300.5, 0.0, true}, {false, 40.0, 0.0, false},
         {false, 300.0, 0.0, false}, {true, 100.0, 400.0, true}, {true, 20.0, 100.0, false},
+        {false, 450.0, 0.0, false}, {false, 85.0, 0.0, false}, {false, 665.5, 0.0, true},
+        {false, 365.0 + 40.0, 0.0, false}, {false, 365.0 + 39.5, 0.0, true},
+        // After a leap year the next year starts one day later.
+        {false, 366.0 + 39.5, 0.0, true, 2024}, {false, 365.0 + 40.0, 0.0, true, 2024},
+        {true, 100.0, 450.0, false},
     };
     for (const auto& t : cases) {
         SetupCase c(CaseSpec{});
         c.s().run.RESTART_INPUT_ON = t.restart;
         c.s().run.START_JDAY = t.start;
         c.s().run.JDAY = t.jday;
+        c.s().run.CALENDAR_YEAR = t.year;
+        c.s().run.LEAP_YEAR_FLAG = t.year % 4 == 0;
         SET_ICE_SEASON(c.s());
         EXPECT_EQ(bool(c.s().run.ICE_SEASON), t.season) << t.start << " " << t.jday;
     }

@@ -295,7 +295,7 @@ TEST(BoundaryHeat, EveryFlowCarriesTheTemperatureOfWhereItComesFrom) {
         row.set(s);
         step::set_branch(s, 1, 1);
         step::branch_boundary_heat(*c.model);
-        if (row.k > 0) EXPECT_NEAR(s.cell.TEMPERATURE_SOURCE_SINK(row.k, row.i), row.source, 1e-12) << row.what;
+        if (row.k > 0) { EXPECT_NEAR(s.cell.TEMPERATURE_SOURCE_SINK(row.k, row.i), row.source, 1e-12) << row.what; }
         EXPECT_NEAR(row.energy(s), source_heat(s), 1e-9) << row.what;
         EXPECT_NEAR(row.volume(s), row.volume_rate * s.run.DLT, 1e-9) << row.what;
     }

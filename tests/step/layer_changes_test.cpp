@@ -57,6 +57,37 @@ TEST(LayerChanges, RisingSurfaceOpensALayerOnTop) {
     EXPECT_EQ(c.read("snp1.opt"), "\n *************   Add layer 2 at Julian day = 100.000    NIT = 0*************\n");
 }
 
+// The new surface cell holds the water of the cell below, and with it what
+// is derived from that water: its pH and carbonate species (which only a
+// kinetics step recomputes, and the surface's carbon dioxide exchange reads
+// before it), and every other derived quantity the outputs print.
+TEST(LayerChanges, ANewSurfaceCellHoldsTheDerivedValuesOfTheWaterBelow) {
+    StepCase c;
+    ModelState& s = c.s();
+    layered_temperature(s);
+    auto& q = s.conc;
+    ASSERT_FALSE(q.DERIVED_CONCENTRATION.empty());
+    for (Integer i = 1; i <= s.dims.NSEGMENTS; ++i)
+        for (Integer jd = 1; jd <= Dimensions::NDERIVED_CONSTITUENTS; ++jd) {
+            q.DERIVED_CONCENTRATION(2, i, jd) = 0.0;  // never active yet
+            q.DERIVED_CONCENTRATION(3, i, jd) = 0.5 * jd + 0.01 * i;
+        }
+    for (Integer i = 1; i <= s.dims.NSEGMENTS; ++i) {
+        q.DERIVED_PH(3, i) = 7.9;
+        q.DERIVED_CARBON_DIOXIDE(3, i) = 0.42;
+    }
+    set_surface(s, -0.9);
+    step::waterbody_layer_changes(*c.model, 1);
+    ASSERT_EQ(s.wb.KTWB(1), 2);
+    for (Integer i = 2; i <= 7; ++i) {
+        EXPECT_EQ(q.DERIVED_PH(2, i), 7.9) << "segment " << i;
+        EXPECT_EQ(q.DERIVED_CARBON_DIOXIDE(2, i), 0.42) << "segment " << i;
+        for (Integer jd = 1; jd <= Dimensions::NDERIVED_CONSTITUENTS; ++jd)
+            EXPECT_EQ(q.DERIVED_CONCENTRATION(2, i, jd), q.DERIVED_CONCENTRATION(3, i, jd))
+                << "segment " << i << ", derived quantity " << jd;
+    }
+}
+
 TEST(LayerChanges, SurfaceExactlyAtTheAdditionThresholdAddsNothing) {
     StepCase c;
     ModelState& s = c.s();

@@ -267,7 +267,7 @@ TEST_P(TransportValues, FacesAndUpdateMatchAnIndependentCalculation) {
     // and, with the limiter, each of its decisions.
     if (scheme != Scheme::upwind) { EXPECT_GT(courant_between, 20); }
     if (scheme == Scheme::ultimate)
-        for (const char* name : {"smooth", "extremum", "within", "bounded"}) EXPECT_GT(cases[name], 0) << name;
+        for (const char* name : {"smooth", "extremum", "within", "bounded"}) { EXPECT_GT(cases[name], 0) << name; }
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, TransportValues,
