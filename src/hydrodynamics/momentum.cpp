@@ -206,18 +206,36 @@ void VERTICAL_EDDY_VISCOSITY_OF_BRANCH(Model& model) {
         const Real d1 = last_face == i - 1 ? next_depth : depth(i), d2 = depth(i + 1);
         const Real dm = 0.5 * (d1 + d2);
 
-        // Friction velocity of the parabolic and RNG forms, from the values
-        // before this pass.
+        // Friction velocity of the parabolic and RNG forms.  Along a sloping
+        // bed it balances the weight of the water along the slope, g D S (a
+        // bed falling either way).  On a level bed it is taken from the
+        // stresses that drive the column: the bed friction of the face's mean
+        // velocity at the start of the step and the wind on its surface.
+        // (Taken from the viscosity and shear of the start of the step
+        // instead, it is zero at a fresh start and stays near zero: the
+        // viscosity feeds on itself.)
         Real ustar = 0.0;
         if (method == PARAB || method == RNG) {
-            if (s.branch.BRANCH_SLOPE(jb) != 0.0) {
-                ustar = std::sqrt(dm * GRAVITY * s.branch.BRANCH_SLOPE(jb));
+            const Real slope = s.branch.BRANCH_SLOPE(jb);
+            if (slope != 0.0) {
+                ustar = std::sqrt(dm * GRAVITY * std::fabs(slope));
             } else {
-                Real sum = 0.0;
-                Integer n = 0;
-                for (Integer k = KT; k <= kbr; ++k, ++n)
-                    sum += std::sqrt(std::sqrt(SHEAR2(k, i)) * AZ(k, i) / rho(k + 1, i));
-                ustar = n > 0 ? sum / n : 0.0;
+                Real area = sg.BHRKT1_OLD(i), flow = c.U(KT, i) * sg.BHRKT1_OLD(i);
+                for (Integer k = KT + 1; k <= kbr; ++k) {
+                    area += c.BHR(k, i);
+                    flow += c.U(k, i) * c.BHR(k, i);
+                }
+                const Real ubar = area > 0.0 ? flow / area : 0.0;
+                const Real n = sg.BOTTOM_FRICTION(i);
+                Real f = 0.0;
+                if (s.wb.MANNING_FRICTION(jw)) {
+                    const Real perimeter = c.CELL_WIDTH_RIGHT_FACE(sg.SURFACE_LAYER_OF_SEGMENT(i), i) + 2.0 * dm;
+                    if (area > 0.0 && perimeter > 0.0) f = GRAVITY * n * n / std::cbrt(area / perimeter);
+                } else if (n != 0.0) {
+                    f = GRAVITY / (n * n);
+                }
+                const Real tl = sg.WIND_STRESS_LONGITUDINAL(i), tt = sg.WIND_STRESS_LATERAL(i);
+                ustar = std::sqrt(f * ubar * ubar + std::sqrt(tl * tl + tt * tt));
             }
         }
 
