@@ -284,6 +284,7 @@ TEST_P(RiverToHead, RunsAtItsUniformFlowAndNormalDepth) {
     for (int i = IU - 1; i <= ID; ++i)
         EXPECT_NEAR(face_flow(s, i) / before[static_cast<std::size_t>(i - IU + 1)], 1.0, 0.002) << "face " << i;
     ::testing::Test::RecordProperty("face_flow_range", std::to_string(lowest) + " .. " + std::to_string(highest));
+    ::testing::Test::RecordProperty("steps_and_rejected", std::to_string(steps) + " / " + std::to_string(rejected));
 }
 
 // Deep and shallow channels, gentle and steep, on layers of 0.5 and 1.5 m,
