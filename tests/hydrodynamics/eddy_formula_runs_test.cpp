@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../driver/basin_case.hpp"
@@ -29,7 +30,8 @@ struct Formula {
 const Formula FORMULAS[] = {{"nick", "    NICK"}, {"parab", "   PARAB"}, {"rng", "     RNG"},
                             {"hsn", "     HSN"}, {"mixing_length", "      W2"}};
 
-class EddyFormula : public ::testing::TestWithParam<Formula> {};
+// A formula, with the vertical viscosity solved implicitly or explicitly.
+class EddyFormula : public ::testing::TestWithParam<std::tuple<Formula, bool>> {};
 
 constexpr Real AZ_MIN = 1.4e-6;
 
@@ -67,7 +69,7 @@ std::pair<Real, Real> temperature_range(ModelState& s) {
 Real mismatch(Real a, Real b) { return std::fabs(a - b) / std::fabs(a); }
 
 // The example lake with the formula's keyword in place of its own.
-void copy_lake(const fs::path& dir, const std::string& keyword) {
+void copy_lake(const fs::path& dir, const std::string& keyword, bool implicit) {
     for (const auto& e : fs::directory_iterator(fs::path(HS_SOURCE_DIR) / "examples" / "lake_temperature"))
         if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
     std::ifstream in(dir / "hs_con.npt");
@@ -78,6 +80,7 @@ void copy_lake(const fs::path& dir, const std::string& keyword) {
     for (std::size_t j = 0; j + 1 < lines.size() && !done; ++j)
         if (lines[j].rfind("EDDYVISC", 0) == 0 && lines[j + 1].rfind("EDDYVISC", 0) == 0) {
             lines[j + 1].replace(8, 8, keyword);
+            lines[j + 1].replace(16, 8, implicit ? "     IMP" : "     EXP");
             done = true;
         }
     ASSERT_TRUE(done);
@@ -86,13 +89,14 @@ void copy_lake(const fs::path& dir, const std::string& keyword) {
 }
 
 TEST_P(EddyFormula, RunsTheExampleLakeFromRestOverItsWholePeriod) {
-    const Formula& f = GetParam();
-    ScratchDirectory dir(std::string("eddy_lake_") + f.name);
-    copy_lake(dir.path, f.keyword);
+    const auto& [f, implicit] = GetParam();
+    ScratchDirectory dir(std::string("eddy_lake_") + f.name + (implicit ? "_imp" : "_exp"));
+    copy_lake(dir.path, f.keyword, implicit);
     Model model(dir.path);
     HYDROSTRAT(model);
     ModelState& s = model.state;
     ASSERT_EQ(s.wbset.VERTICAL_EDDY_FORMULA(1), f.keyword);
+    ASSERT_EQ(s.wb.IMPLICIT_VISCOSITY(1), implicit);
     EXPECT_TRUE(s.run.RUN_FINISHED);
     EXPECT_GE(s.run.JDAY, s.run.END_JDAY - 1e-6);
     expect_viscosity_in_bounds(s, f.name);
@@ -107,8 +111,9 @@ TEST_P(EddyFormula, RunsTheExampleLakeFromRestOverItsWholePeriod) {
 }
 
 TEST_P(EddyFormula, RunsASlopedRiverInSteadyThroughFlow) {
-    const Formula& f = GetParam();
+    const auto& [f, implicit] = GetParam();
     BasinCase b;
+    b.implicit_viscosity = implicit;
     b.end_day = 3.0;
     b.dlt_max = 300.0;
     b.eddy_formula = f.keyword;
@@ -120,10 +125,11 @@ TEST_P(EddyFormula, RunsASlopedRiverInSteadyThroughFlow) {
     // The surface parallel to the bed, 10 m above it at the outlet.
     const double drop = std::sin(std::atan(0.0002)) * 1200.0;
     b.surface_of_segment = [=](int i) { return 140.0 + drop * (25 - std::min(i, 25)) - (i > 25 ? drop : 0.0); };
-    BasinRun run(b, std::string("eddy_river_") + f.name);
+    BasinRun run(b, std::string("eddy_river_") + f.name + (implicit ? "_imp" : "_exp"));
     run.set_up();
     ModelState& s = run.state();
     ASSERT_EQ(s.wbset.VERTICAL_EDDY_FORMULA(1), f.keyword);
+    ASSERT_EQ(s.wb.IMPLICIT_VISCOSITY(1), implicit);
     while (!s.run.RUN_FINISHED) take_step(*run.model);
     EXPECT_NEAR(s.run.JDAY, b.end_day, 1e-4);
     expect_viscosity_in_bounds(s, f.name);
@@ -143,8 +149,11 @@ TEST_P(EddyFormula, RunsASlopedRiverInSteadyThroughFlow) {
     EXPECT_NEAR(hi, 12.0, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formulas, EddyFormula, ::testing::ValuesIn(FORMULAS),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formulas, EddyFormula, ::testing::Combine(::testing::ValuesIn(FORMULAS), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_implicit" : "_explicit");
+                         });
 
 }  // namespace
 }  // namespace hs::testing
