@@ -206,18 +206,36 @@ void VERTICAL_EDDY_VISCOSITY_OF_BRANCH(Model& model) {
         const Real d1 = last_face == i - 1 ? next_depth : depth(i), d2 = depth(i + 1);
         const Real dm = 0.5 * (d1 + d2);
 
-        // Friction velocity of the parabolic and RNG forms, from the values
-        // before this pass.
+        // Friction velocity of the parabolic and RNG forms.  Along a sloping
+        // bed it balances the weight of the water along the slope, g D S (a
+        // bed falling either way).  On a level bed it is taken from the
+        // stresses that drive the column: the bed friction of the face's mean
+        // velocity at the start of the step and the wind on its surface.
+        // (Taken from the viscosity and shear of the start of the step
+        // instead, it is zero at a fresh start and stays near zero: the
+        // viscosity feeds on itself.)
         Real ustar = 0.0;
         if (method == PARAB || method == RNG) {
-            if (s.branch.BRANCH_SLOPE(jb) != 0.0) {
-                ustar = std::sqrt(dm * GRAVITY * s.branch.BRANCH_SLOPE(jb));
+            const Real slope = s.branch.BRANCH_SLOPE(jb);
+            if (slope != 0.0) {
+                ustar = std::sqrt(dm * GRAVITY * std::fabs(slope));
             } else {
-                Real sum = 0.0;
-                Integer n = 0;
-                for (Integer k = KT; k <= kbr; ++k, ++n)
-                    sum += std::sqrt(std::sqrt(SHEAR2(k, i)) * AZ(k, i) / rho(k + 1, i));
-                ustar = n > 0 ? sum / n : 0.0;
+                Real area = sg.BHRKT1_OLD(i), flow = c.U(KT, i) * sg.BHRKT1_OLD(i);
+                for (Integer k = KT + 1; k <= kbr; ++k) {
+                    area += c.BHR(k, i);
+                    flow += c.U(k, i) * c.BHR(k, i);
+                }
+                const Real ubar = area > 0.0 ? flow / area : 0.0;
+                const Real n = sg.BOTTOM_FRICTION(i);
+                Real f = 0.0;
+                if (s.wb.MANNING_FRICTION(jw)) {
+                    const Real perimeter = c.CELL_WIDTH_RIGHT_FACE(sg.SURFACE_LAYER_OF_SEGMENT(i), i) + 2.0 * dm;
+                    if (area > 0.0 && perimeter > 0.0) f = GRAVITY * n * n / std::cbrt(area / perimeter);
+                } else if (n != 0.0) {
+                    f = GRAVITY / (n * n);
+                }
+                const Real tl = sg.WIND_STRESS_LONGITUDINAL(i), tt = sg.WIND_STRESS_LATERAL(i);
+                ustar = std::sqrt(f * ubar * ubar + std::sqrt(tl * tl + tt * tt));
             }
         }
 
@@ -278,8 +296,16 @@ void VERTICAL_EDDY_VISCOSITY_OF_BRANCH(Model& model) {
                 ri = std::min(ri, 10.0);
             }
             const Real e = damping(-1.5 * ri);
-            AZ(k, i) = std::max(e * a0 + (1.0 - e) * AZ_MIN, AZ_MIN);
-            const Real a = (k == KT && (method == NICK || method == PARAB || method == RNG)) ? AZ(k, i) : a0;
+            const Real az = std::max(e * a0 + (1.0 - e) * AZ_MIN, AZ_MIN);
+            // The viscosity is built from the shear of the start of the step
+            // and then damps that shear over the step: at long timesteps the
+            // two swing against each other from step to step (a large
+            // viscosity flattens the profile, the flat profile gives a small
+            // viscosity, and so on, successive shears tending to S(n+1) S(n) =
+            // S*^2).  Half the new value and half that of the start of the
+            // step damps the swing; a steady viscosity is the same either way.
+            AZ(k, i) = std::max(0.5 * (az + c.VERTICAL_EDDY_VISCOSITY_OLD(k, i)), AZ_MIN);
+            const Real a = (k == KT && (method == NICK || method == PARAB || method == RNG)) ? az : a0;
             DZ(k, i) = std::max(0.14 * ((1.0 - e) * DZ_MIN + e * a), DZ_MIN);
         }
         last_face = i;
@@ -502,10 +528,30 @@ void SURFACE_EQUATION_SUMS(ModelState& s) {
         return f;
     };
 
+    // The bed friction of the face's depth-summed flow is taken implicitly,
+    // as the velocity update takes it layer by layer: linearised about the
+    // start-of-step flow by Newton's rule, the change of the face flow over
+    // the step carries 1 / (1 + 2 DLT sum(F P |U|) / sum(A)).  The face flows
+    // follow the surface solution through the continuity correction, so an
+    // explicit friction here would step the depth-mean flow forward
+    // explicitly whatever the layers do, and swing from one step to the
+    // next beyond DLT ~ sum(A) / sum(F P |U|), a limit the stability scan
+    // does not see.  A steady flow has a zero momentum sum and is left as it
+    // is; a basin at rest has no friction.
+    const auto& CF = c.BED_FRICTION_COEFFICIENT;
+    auto friction_factor = [&](Integer i) {
+        Real friction = 0.0, area = 0.0;
+        for (Integer k = KT; k <= sg.BOTTOM_LAYER_RIGHT_FACE(i); ++k) {
+            friction += CF(k, i);
+            area += face_area(k, i);
+        }
+        return friction > 0.0 && area > 0.0 ? 1.0 / (1.0 + 2.0 * dlt * friction / area) : 1.0;
+    };
     for (Integer i = iu; i <= id - 1; ++i) {
-        sg.SURFACE_EQUATION_AREA_SUM(i) = area_sum(i, sg.BOTTOM_LAYER_RIGHT_FACE(i));
+        const Real f = friction_factor(i);
+        sg.SURFACE_EQUATION_AREA_SUM(i) = area_sum(i, sg.BOTTOM_LAYER_RIGHT_FACE(i)) * f;
         sg.SURFACE_EQUATION_FLOW_SUM(i) = flow_sum(i);
-        sg.SURFACE_EQUATION_MOMENTUM_SUM(i) = momentum_sum(i, sg.BOTTOM_LAYER_RIGHT_FACE(i), true);
+        sg.SURFACE_EQUATION_MOMENTUM_SUM(i) = momentum_sum(i, sg.BOTTOM_LAYER_RIGHT_FACE(i), true) * f;
     }
 
     // Upstream column: no flow through the face before it enters here.

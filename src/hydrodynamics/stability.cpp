@@ -10,10 +10,14 @@
 #include "core/number_format.hpp"
 #include "driver/model.hpp"
 #include "hydrodynamics/hydrodynamics.hpp"
+#include "state/grid_lookup.hpp"
 
 namespace hs {
 
 namespace {
+
+// Largest gain of the lagged exchange of a side join over one step.
+constexpr Real SIDE_JOIN_GAIN = 0.5;
 
 // The start-of-step state that a rejected attempt puts back.
 void restore_start_of_step(Model& model) {
@@ -71,6 +75,101 @@ void restore_start_of_step(Model& model) {
     model.run_files.warning.flush();
     m.pop_back();
     throw ModelStop(m);
+}
+
+// The longest timestep at which the lagged exchange of a side join stays
+// damped.  A branch whose upstream end is an internal head on the side of
+// another branch's segment takes in the water of a step through its head face
+// at once, with the joined segment's surface as its boundary; the joined
+// branch gives that water up at the joined segment in the next step.  Across
+// the face the arm draws c = g A DLT / dx per metre of head (A the face's
+// area, dx the distance to the arm's first centre), and at most what brings
+// the reach of the arm that a long wave covers in the step to the joined
+// surface; the joined branch gives it up over the reach a long wave covers
+// from the joined segment both ways.  A fall of the joined surface by d thus
+// returns, a step later, as G d with
+//   G = (c DLT / P_joined) / (1 + c DLT / P_arm),
+// P the plan areas of the two reaches; G near 1 or above swings the exchange
+// from one step to the next.  Returns the longest step up to `longest` that
+// keeps G below SIDE_JOIN_GAIN (`longest` itself when it does, or when the
+// branch has no side join): kept below that limit in the step that follows,
+// the timestep is not cut again at the next step.
+Real side_join_limit(const ModelState& s, Integer jb, Real longest) {
+    const Real dlt = longest;
+    const BranchArrays& br = s.branch;
+    const SegmentArrays& sg = s.seg;
+    const CellFields& c = s.cell;
+    if (!br.UPSTREAM_INTERNAL_HEAD(jb)) return longest;
+    const Integer jr = br.UPSTREAM_HEAD_BRANCH(jb), ij = br.UPSTREAM_HEAD_SEGMENT(jb);
+    if (jr < 1) return longest;
+    if (ij == br.BRANCH_DOWNSTREAM_SEGMENT(jr) && br.DOWNSTREAM_HEAD_SEGMENT(jr) == br.BRANCH_UPSTREAM_SEGMENT(jb))
+        return longest;  // linked end to end: the exchange is the branch inflow of the step
+    const Integer jwa = waterbody_holding_branch(s, jb), jwr = waterbody_holding_branch(s, jr);
+    if (jwa < 1 || jwr < 1) return longest;
+    const Integer kta = s.wb.KTWB(jwa), ktr = s.wb.KTWB(jwr);
+    const Integer iu = br.CUS(jb), face = iu - 1;
+    Real area = sg.BHRKT1(face);
+    for (Integer k = kta + 1; k <= sg.BOTTOM_LAYER(face); ++k) area += c.BHR(k, face);
+    const Real dx = sg.SEGMENT_CENTRE_DISTANCE(face);
+    if (!(area > 0.0) || !(dx > 0.0)) return longest;
+    // Long-wave speed over a segment's mean depth (its section over its
+    // surface width), and its plan area.
+    auto column = [&](Integer i, Integer kt, Real& plan) {
+        Real a = sg.SURFACE_CELL_AREA(i);
+        for (Integer k = kt + 1; k <= sg.BOTTOM_LAYER(i); ++k) a += c.CELL_AREA(k, i);
+        const Real b = c.CELL_WIDTH(sg.SURFACE_LAYER_OF_SEGMENT(i), i);
+        plan = b * sg.SEGMENT_LENGTH(i);
+        return b > 0.0 ? std::sqrt(GRAVITY * a / b) : 0.0;
+    };
+    auto gain = [&](Real dt) {
+        // The joined reach: the joined segment, and its neighbours up and
+        // down the joined branch while a long wave reaches them.
+        Real plan = 0.0;
+        const Real speed = column(ij, ktr, plan);
+        Real joined = plan;
+        const Integer first = br.CUS(jr), last = br.BRANCH_DOWNSTREAM_SEGMENT(jr);
+        Real reach = speed * dt;
+        for (Integer i = ij - 1; i >= first; --i) {
+            const Real d = 0.5 * (sg.SEGMENT_LENGTH(i) + sg.SEGMENT_LENGTH(i + 1));
+            if (reach < d) break;
+            reach -= d;
+            Real p = 0.0;
+            column(i, ktr, p);
+            joined += p;
+        }
+        reach = speed * dt;
+        for (Integer i = ij + 1; i <= last; ++i) {
+            const Real d = 0.5 * (sg.SEGMENT_LENGTH(i) + sg.SEGMENT_LENGTH(i - 1));
+            if (reach < d) break;
+            reach -= d;
+            Real p = 0.0;
+            column(i, ktr, p);
+            joined += p;
+        }
+        // The arm's reach from its first segment down.
+        Real arm = 0.0;
+        const Real arm_speed = column(iu, kta, arm);
+        reach = arm_speed * dt;
+        for (Integer i = iu + 1; i <= br.BRANCH_DOWNSTREAM_SEGMENT(jb); ++i) {
+            const Real d = 0.5 * (sg.SEGMENT_LENGTH(i) + sg.SEGMENT_LENGTH(i - 1));
+            if (reach < d) break;
+            reach -= d;
+            Real p = 0.0;
+            column(i, kta, p);
+            arm += p;
+        }
+        if (!(joined > 0.0) || !(arm > 0.0)) return 0.0;
+        const Real drawn = GRAVITY * area * dt * dt / dx;
+        return (drawn / joined) / (1.0 + drawn / arm);
+    };
+    if (gain(dlt) <= SIDE_JOIN_GAIN) return longest;
+    // The longest step below the gain, by bisection to the second.
+    Real lo = 0.0, hi = dlt;
+    while (hi - lo > 0.5) {
+        const Real mid = 0.5 * (lo + hi);
+        (gain(mid) <= SIDE_JOIN_GAIN ? lo : hi) = mid;
+    }
+    return std::max(lo, 1.0);
 }
 
 }  // namespace
@@ -193,6 +292,18 @@ AttemptOutcome STABILITY_SCAN(Model& model) {
                         r.TIMESTEP_LIMIT_COUNT_MAX = static_cast<Integer>(count);
                     }
                 }
+            }
+        }
+    }
+
+    // Side joins, whose exchange lags a step behind.
+    if (!negative) {
+        for (Integer jb = 1; jb <= s.dims.NBRANCHES; ++jb) {
+            const Real limit = std::trunc(side_join_limit(s, jb, r.DLT_STABLE));
+            if (limit < r.DLT_STABLE) {
+                r.DLT_STABLE = limit;
+                r.KLOC = s.wb.KTWB(std::max<Integer>(waterbody_holding_branch(s, jb), 1));
+                r.ILOC = s.branch.UPSTREAM_HEAD_SEGMENT(jb);
             }
         }
     }

@@ -180,6 +180,7 @@ void write_basin_case(const BasinCase& c, const fs::path& dir) {
         con.insert(con.begin() + static_cast<long>(k), sod.begin(), sod.end());
     }
     set_field(con, "EDDYVISC", 2, c.implicit_viscosity ? "IMP" : "EXPL");
+    if (!c.eddy_formula.empty()) set_field(con, "EDDYVISC", 1, c.eddy_formula);
     set_field(con, "GRID    ", 4, std::to_string(c.nlayers));
     set_field(con, "WATERBOD", 3, real(c.bottom_elevation, 2));
     set_field(con, "KBSTR   ", 1, std::to_string(c.nlayers - 1));

@@ -62,6 +62,9 @@ struct BasinCase {
     bool heat_exchange = false;
     bool constituents = true;
     bool implicit_viscosity = true;   // vertical viscosity solved implicitly
+    // Keyword of the vertical eddy-viscosity formula (8 characters); the
+    // bundled reservoir's when empty.
+    std::string eddy_formula;
     // Segments of the grid, the two boundary segments included: the branch
     // runs from segment 2 to segment `segments` - 1.  With fewer than the
     // bundled 26, every output names segment 2 (the withdrawal output the

@@ -187,6 +187,117 @@ INSTANTIATE_TEST_SUITE_P(
                       UniformCase{SMOOTH, THIN, 300.0}),
     case_name);
 
+// A river whose downstream end is an external head at the normal depth,
+// from rest at that depth: the inflow runs through every face at the timestep
+// the stability scan picks, and the water stands at the normal depth of the
+// model's friction law.  The head end leaves the face flows free, so that a
+// swing of the depth-mean flow from one step to the next (an explicit bed
+// friction in the surface solution, or a viscosity that feeds on the last
+// step's shear) would show at every face.
+struct HeadCase {
+    const char* name;
+    double slope;            // bed slope
+    double depth;            // m, Manning normal depth of the inflow (sets the inflow)
+    double manning;          // n
+    double layer_thickness;  // m
+    double width;            // m
+    double dlt_max;          // s
+    friend void PrintTo(const HeadCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RiverToHead : public ::testing::TestWithParam<HeadCase> {};
+
+std::unique_ptr<BasinRun> run_to_head(const HeadCase& c, double q, double depth, double end_day, int& steps,
+                                      int& rejected) {
+    const double length = 1200.0, h = c.layer_thickness;
+    BasinCase b;
+    b.end_day = end_day;
+    b.dlt_max = c.dlt_max;
+    b.manning = c.manning;
+    b.width = c.width;
+    b.inflow = q;
+    b.constituents = false;
+    b.inflow_density_placement = false;
+    const int kb = 1 + static_cast<int>(std::lround(14.0 / h));
+    b.nlayers = kb + 1 + static_cast<int>(std::lround(1.0 / h));
+    b.layer_thickness = h;
+    b.bottom_elevation = 130.0 - h * (b.nlayers - 1 - kb);
+    b.bottom_layer = [=](int) { return kb; };
+    char text[16];
+    std::snprintf(text, sizeof text, "%.4f", c.slope);
+    b.slope = text;
+    const double drop = std::sin(std::atan(c.slope)) * length;
+    b.surface_of_segment = [=](int i) { return 130.0 + depth + drop * (ID - std::min(i, ID)) - (i > ID ? drop : 0.0); };
+    // The surface at the downstream face of the last segment.
+    b.downstream_head = 130.0 + depth - 0.5 * drop;
+    auto run = std::make_unique<BasinRun>(b, std::string("head_") + c.name);
+    run->set_up();
+    ModelState& s = run->state();
+    EXPECT_TRUE(s.branch.DOWNSTREAM_EXTERNAL_HEAD(1));
+    steps = rejected = 0;
+    while (!s.run.RUN_FINISHED) {
+        const int nv = take_step(*run->model);
+        if (s.run.JDAY > 1.5) {
+            rejected += nv;
+            ++steps;
+        }
+    }
+    EXPECT_NEAR(s.run.JDAY, end_day, 1e-4);
+    return run;
+}
+
+TEST_P(RiverToHead, RunsAtItsUniformFlowAndNormalDepth) {
+    const HeadCase& c = GetParam();
+    const double area = c.width * c.depth, radius = area / (c.width + 2.0 * c.depth);
+    const double q = area * std::pow(radius, 2.0 / 3.0) * std::sqrt(c.slope) / c.manning;
+    const double rho = 1000.2;
+    int steps = 0, rejected = 0;
+    // A first run at Manning's depth gives the settled profile's shape, and
+    // with it the normal depth of the model's own law.
+    const double dn = [&] {
+        auto spin_up = run_to_head(c, q, c.depth, 2.0, steps, rejected);
+        ModelState& s = spin_up->state();
+        const int mid = 13, kt = s.wb.KTWB(1);
+        const double v = face_flow(s, mid) / (c.width * 0.5 * (water_depth(s, mid) + water_depth(s, mid + 1)));
+        std::vector<double> shape;
+        for (int k = kt; k <= s.seg.BOTTOM_LAYER_RIGHT_FACE(mid); ++k) shape.push_back(s.cell.U(k, mid) / v);
+        return model_normal_depth(q, c.width, c.layer_thickness, c.manning, c.slope, rho, shape);
+    }();
+    auto run = run_to_head(c, q, dn, 3.0, steps, rejected);
+    ModelState& s = run->state();
+    // Over the last day and a half: a handful of rejected steps at most.
+    EXPECT_LE(rejected, 5) << steps << " steps";
+    double lowest = 1e30, highest = -1e30;
+    for (int i = IU - 1; i <= ID; ++i) {
+        const double f = face_flow(s, i) / q;
+        lowest = std::min(lowest, f);
+        highest = std::max(highest, f);
+        EXPECT_NEAR(f, 1.0, 0.01) << "face " << i;
+    }
+    // Away from the two ends (the head face has no bed friction of its own,
+    // and the last few segments draw down towards it).
+    for (int i = 6; i <= 20; ++i) EXPECT_NEAR(water_depth(s, i) / dn, 1.0, 0.03) << "segment " << i;
+    // The step before the last carries the same flows: no two-step swing.
+    std::vector<double> before;
+    for (int i = IU - 1; i <= ID; ++i) before.push_back(face_flow(s, i));
+    take_step(*run->model);
+    for (int i = IU - 1; i <= ID; ++i)
+        EXPECT_NEAR(face_flow(s, i) / before[static_cast<std::size_t>(i - IU + 1)], 1.0, 0.002) << "face " << i;
+    ::testing::Test::RecordProperty("face_flow_range", std::to_string(lowest) + " .. " + std::to_string(highest));
+    ::testing::Test::RecordProperty("steps_and_rejected", std::to_string(steps) + " / " + std::to_string(rejected));
+}
+
+// Deep and shallow channels, gentle and steep, on layers of 0.5 and 1.5 m,
+// with the stability scan free to go up to 300 or 600 s.
+INSTANTIATE_TEST_SUITE_P(
+    Channels, RiverToHead,
+    ::testing::Values(HeadCase{"river_3m", 0.0005, 3.3, 0.03, 0.5, 100.0, 300.0},
+                      HeadCase{"shallow_2_5m", 0.0005, 2.5, 0.03, 0.5, 100.0, 300.0},
+                      HeadCase{"shallow_steep_5_5m", 0.001, 5.5, 0.03, 0.5, 100.0, 300.0},
+                      HeadCase{"gentle_4m", 0.0002, 4.0, 0.03, 0.5, 100.0, 600.0},
+                      HeadCase{"deep_10m", 0.0002, 10.0, 0.035, 1.5, 200.0, 600.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A level channel in steady through-flow: the surface falls along it at the
 // friction slope of the model's law, g (rho/1000) A dEta/dx = sum over the
 // layers of F P U^2, F = g n^2 / R^(1/3) on each layer's radius and
