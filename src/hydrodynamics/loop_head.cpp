@@ -1,5 +1,6 @@
 // The head of the time loop, the repeat point and the outlets of every branch.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -37,9 +38,12 @@ void LOOP_HEAD(Model& model) {
 
     // A record whose day lies within the rounding of its written value (or
     // within the smallest timestep) of the clock is read now, rather than
-    // met by a step of a few seconds.
+    // met by a step of a few seconds.  A record on or after the end day is
+    // met by the clock itself, so that the last step ends on the end day.
     const Real tolerance = time_reached_tolerance(r.DLT_FLOOR);  // s
-    const Real reach = r.JDAY + tolerance / 86400.0;
+    const auto tolerance_before_end = [&](Real day) { return day < r.END_JDAY ? tolerance : 0.0; };
+    const Real reach = std::min(r.JDAY + tolerance_before_end(r.NEXT_INPUT_JDAY) / 86400.0,
+                                std::max(r.JDAY, std::nextafter(r.END_JDAY, -HUGE_VAL)));
     if (reach >= r.NEXT_INPUT_JDAY) model.boundary.ADVANCE_INPUT_RECORDS(s, r.NEXT_INPUT_JDAY, reach);
     model.boundary.INTERPOLATE_INPUT_VALUES(s);
 
@@ -48,7 +52,7 @@ void LOOP_HEAD(Model& model) {
     // the tolerance already does, and is not cut for it.
     r.DLT_TO_NEXT_INPUT = (r.NEXT_INPUT_JDAY - r.JDAY) * 86400.0;
     const Real to_record = r.DLT_TO_NEXT_INPUT + 1.0;  // s
-    if (r.DLT > to_record + tolerance) r.DLT = to_record;
+    if (r.DLT > to_record + tolerance_before_end(r.NEXT_INPUT_JDAY)) r.DLT = to_record;
     r.DLT_DISPLAYED = r.DLT;
     if (r.DLT != to_record) r.DLT_LAST_UNCUT = r.DLT;
 
