@@ -25,8 +25,7 @@ void Kinetics::SEDIMENT_KINETICS(ModelState& s) {
     const Real lpom_weight = kd > 0.0 ? ws.LPOM_DECAY_RATE(jw) / kd : 0.0;
     const Real rpom_weight = kd > 0.0 ? ws.RPOM_DECAY_RATE(jw) / kd : 0.0;
     const Real dlt = r.DLT;
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
         const Integer kb = s.seg.BOTTOM_LAYER(i);
         // Sediment passed down by the cell above, as a rate over the volume
         // of that cell (g/m^3/s), and that cell's cross-section area (m^2).
@@ -67,7 +66,7 @@ void Kinetics::SEDIMENT_KINETICS(ModelState& s) {
                                                           c.FLUX_SEDIMENT_NET_SETTLING(k, i)) -
                                                          c.FLUX_SEDIMENT_DECAY(k, i)));
         }
-    }
+    });
 }
 
 void Kinetics::EPIPHYTON_KINETICS(ModelState& s, Integer je) {
@@ -81,8 +80,7 @@ void Kinetics::EPIPHYTON_KINETICS(ModelState& s, Integer je) {
     const Real khp = p.EPIPHYTON_PHOSPHORUS_HALF_SATURATION(je);
     const Real khn = p.EPIPHYTON_NITROGEN_HALF_SATURATION(je);
     const Real khs = p.EPIPHYTON_SILICA_HALF_SATURATION(je);
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
         const Real l0 = l0_base * s.seg.SHADE_FACTOR(i);
         Real l_bottom = l0;
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
@@ -142,7 +140,7 @@ void Kinetics::EPIPHYTON_KINETICS(ModelState& s, Integer je) {
                                                   ((growth - respiration - mortality - excretion) -
                                                    p.EPIPHYTON_BURIAL_COEFFICIENT(je) / h));
         }
-    }
+    });
 }
 
 }  // namespace hs

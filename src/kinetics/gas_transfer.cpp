@@ -64,9 +64,10 @@ Real lake_kl(Integer eq, Real w, const Real c[4]) {
 
 }  // namespace
 
-void GAS_TRANSFER(ModelState& s) {
+void GAS_TRANSFER(ModelState& s) { GAS_TRANSFER(s, s.run.ISEGMENT); }
+
+void GAS_TRANSFER(ModelState& s, const Integer i) {
     const RunScalars& r = s.run;
-    const Integer i = r.ISEGMENT;
     const Integer jw = r.IWATERBODY;
     const Integer kt = r.KT;
     const auto& ws = s.wbset;

@@ -50,6 +50,9 @@ Real branch_pressure_ratio(const ModelState& s, Integer ib);
 // The surface transfer velocity of the current segment ISEGMENT of IBRANCH
 // in IWATERBODY, into REAERATION_RATE(ISEGMENT), m/s.
 void GAS_TRANSFER(ModelState& s);
+// The same for segment i of the current branch (ISEGMENT neither read nor
+// written), as the columns of a branch running on several threads need it.
+void GAS_TRANSFER(ModelState& s, Integer i);
 
 // The dissolved oxygen below a spillway (kind 0) or gate (any other kind)
 // release of the given structure, at water temperature t; cr holds the
@@ -145,14 +148,11 @@ public:
     Real NITRATE_PREFERENCE = 0.0;
 
 private:
-    // Silica-sorbed settling rates (1/s) out of and into each cell of a
-    // column, built like the phosphate ones with silica's own coefficient.
-    Array1<Real> silica_settling_out_;
-    Array1<Real> silica_settling_in_;
     // The light of each algal group at the bottom of the cell above (over
-    // the saturating light) and its exponential, carried down a column.
-    Array1<Real> light_bottom_;
-    Array1<Real> light_bottom_exp_;
+    // the saturating light) and its exponential, carried down a column: per
+    // thread (group x thread), sized for the threads of the pass at hand.
+    Array2<Real> light_bottom_;
+    Array2<Real> light_bottom_exp_;
     // Per cell, log10 of the hydrogen-ion activity the last pH search ended
     // on and its power of ten (the pH seldom changes from step to step).
     Array2<Real> hydrogen_ion_exponent_;

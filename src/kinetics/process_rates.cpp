@@ -27,10 +27,10 @@ void Kinetics::KINETICS(const ModelState& s) {
     EPIPHYTON_TEMPERATURE_MULTIPLIER.allocate("EPIPHYTON_TEMPERATURE_MULTIPLIER", nl, ns, ne);
     EPIPHYTON_RISING_LIMB.allocate("EPIPHYTON_RISING_LIMB", nl, ns, ne);
     EPIPHYTON_FALLING_LIMB.allocate("EPIPHYTON_FALLING_LIMB", nl, ns, ne);
-    silica_settling_out_.allocate("SILICA_SETTLING_OUT", nl);
-    silica_settling_in_.allocate("SILICA_SETTLING_IN", nl);
-    light_bottom_.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM", na);
-    light_bottom_exp_.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM_EXP", na);
+    // (Eight values past the groups keep the threads' columns off each
+    // other's cache lines.)
+    light_bottom_.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM", na + 8, thread_limit());
+    light_bottom_exp_.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM_EXP", na + 8, thread_limit());
     hydrogen_ion_exponent_.allocate("HYDROGEN_ION_EXPONENT", nl, ns);
     hydrogen_ion_activity_.allocate("HYDROGEN_ION_ACTIVITY", nl, ns);
     hydrogen_ion_activity_.fill(1.0);  // 10^0, with the exponents at 0
@@ -83,8 +83,7 @@ void Kinetics::TEMPERATURE_MULTIPLIERS(ModelState& s) {
     // denitrification, organic matter and sediment) share its evaluation.
     const bool denitrification_shared = denitrification.same_as(nitrification);
     const bool sediment_shared = sediment.same_as(organic);
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             const Real t = s.cell.T2(k, i);
             const Real m_nitrification = nitrification(t);
@@ -94,26 +93,27 @@ void Kinetics::TEMPERATURE_MULTIPLIERS(ModelState& s) {
             ORGANIC_MATTER_TEMPERATURE_MULTIPLIER(k, i) = m_organic;
             SEDIMENT_TEMPERATURE_MULTIPLIER(k, i) = sediment_shared ? m_organic : sediment(t);
         }
-    }
+    });
     for (Integer ja = 1; ja <= s.dims.NALGAE; ++ja) {
         const RisingCurve rise(p.ALGAL_TEMPERATURE_1(ja), p.ALGAL_TEMPERATURE_2(ja), p.ALGAL_TEMPERATURE_FACTOR_1(ja),
                                p.ALGAL_TEMPERATURE_FACTOR_2(ja));
         const FallingCurve fall(p.ALGAL_TEMPERATURE_3(ja), p.ALGAL_TEMPERATURE_4(ja),
                                 p.ALGAL_TEMPERATURE_FACTOR_3(ja), p.ALGAL_TEMPERATURE_FACTOR_4(ja));
-        for (Integer i = r.IUPSTREAM_SEGMENT; i <= r.IDOWNSTREAM_SEGMENT; ++i)
+        for_branch_columns(s, [&](const Integer i) {
             for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
                 const Real t = s.cell.T2(k, i);
                 ALGAE_RISING_LIMB(k, i, ja) = rise(t);
                 ALGAE_FALLING_LIMB(k, i, ja) = fall(t);
                 ALGAE_TEMPERATURE_MULTIPLIER(k, i, ja) = ALGAE_RISING_LIMB(k, i, ja) * ALGAE_FALLING_LIMB(k, i, ja);
             }
+        });
     }
     for (Integer je = 1; je <= s.dims.NEPIPHYTON; ++je) {
         const RisingCurve rise(p.EPIPHYTON_TEMPERATURE_1(je), p.EPIPHYTON_TEMPERATURE_2(je),
                                p.EPIPHYTON_TEMPERATURE_FACTOR_1(je), p.EPIPHYTON_TEMPERATURE_FACTOR_2(je));
         const FallingCurve fall(p.EPIPHYTON_TEMPERATURE_3(je), p.EPIPHYTON_TEMPERATURE_4(je),
                                 p.EPIPHYTON_TEMPERATURE_FACTOR_3(je), p.EPIPHYTON_TEMPERATURE_FACTOR_4(je));
-        for (Integer i = r.IUPSTREAM_SEGMENT; i <= r.IDOWNSTREAM_SEGMENT; ++i)
+        for_branch_columns(s, [&](const Integer i) {
             for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
                 const Real t = s.cell.T2(k, i);
                 EPIPHYTON_RISING_LIMB(k, i, je) = rise(t);
@@ -121,6 +121,7 @@ void Kinetics::TEMPERATURE_MULTIPLIERS(ModelState& s) {
                 EPIPHYTON_TEMPERATURE_MULTIPLIER(k, i, je) =
                     EPIPHYTON_RISING_LIMB(k, i, je) * EPIPHYTON_FALLING_LIMB(k, i, je);
             }
+        });
     }
     r.ISEGMENT = r.IDOWNSTREAM_SEGMENT + 1;
 }
@@ -133,12 +134,12 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
     const auto& p = s.param;
     const Integer jw = r.IWATERBODY;
     const Integer kt = r.KT;
-    const Integer iu = r.IUPSTREAM_SEGMENT, id = r.IDOWNSTREAM_SEGMENT;
+    const Integer id = r.IDOWNSTREAM_SEGMENT;
     const Real o2_limit = r.OXYGEN_LIMIT;
     auto step = [](Real x) { return x >= 0.0 ? 1.0 : 0.0; };
 
     // Pass 1: oxygen switches, decay rates.
-    for (Integer i = iu; i <= id; ++i) {
+    for_branch_columns(s, [&](const Integer i) {
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             const Real dox = c.DO(k, i);
             cell.AEROBIC_FACTOR(k, i) = step(dox - o2_limit);
@@ -166,26 +167,25 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
             }
             c.FLUX_CBOD_DECAY(k, i) = cbod_decay;
         }
-    }
+    });
 
     // Pass 2: zero-order sediment oxygen demand per unit volume, from the
     // sediment floor each cell touches.
-    for (Integer i = iu; i <= id; ++i) {
+    for_branch_columns(s, [&](const Integer i) {
         const Integer kb = s.seg.BOTTOM_LAYER(i);
-        if (kb < kt) continue;
+        if (kb < kt) return;
         const Real sod = s.seg.SEDIMENT_OXYGEN_DEMAND(i);
         for (Integer k = kt; k < kb; ++k)
             c.FLUX_SOD_DECAY(k, i) =
                 sod / cell_area(s, k, i) * SEDIMENT_TEMPERATURE_MULTIPLIER(k, i) * exposed_floor(s, k, i);
         c.FLUX_SOD_DECAY(kb, i) = sod / cell_area(s, kb, i) * SEDIMENT_TEMPERATURE_MULTIPLIER(kb, i) * cell.CELL_WIDTH(kb, i);
-    }
+    });
 
     // Pass 3: inorganic suspended solids, phosphate sorption and the settling
     // of the sorbed phosphate.
     const Real kd = ws.PO4_PARTITION_COEFFICIENT(jw);
     const Real w_fe = ws.FE_SETTLING_VELOCITY(jw);
-    for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             Real tiss = 0.0;
             for (Integer js = 1; js <= s.dims.NSUSPENDED_SOLIDS; ++js) tiss += c.SUSPENDED_SOLIDS(k, i, js);
@@ -206,7 +206,7 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
                 (settling + w_fe * cell.PO4_IRON_SORBED_FRACTION(k, i)) / h * cell.AEROBIC_FACTOR(k, i);
             cell.PO4_SOLIDS_SORBED_FRACTION(k, i) = f * tiss;
         }
-    }
+    });
 
     // Pass 4: algal limitation and rates, one walk down each column for all
     // groups.  The extinction of a cell and its attenuation over the cell
@@ -216,8 +216,12 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
     const bool extinction_from_file = s.wb.EXTINCTION_FROM_FILE(jw);
     const Integer na = s.dims.NALGAE;
     const Real s0 = (1.0 - ws.SURFACE_ABSORBED_FRACTION(jw)) * s.wb.SRON(jw);
-    for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    if (light_bottom_.extent(2) < thread_limit()) {
+        light_bottom_.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM", na + 8, thread_limit());
+        light_bottom_exp_.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM_EXP", na + 8, thread_limit());
+    }
+    for_branch_columns(s, [&](const Integer i) {
+        const int thread = thread_number() + 1;
         const Integer kb = s.seg.BOTTOM_LAYER(i);
         for (Integer k = kt; k <= kb; ++k) {
             const Real h = cell_thickness(s, k, i);
@@ -242,8 +246,8 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
                 const Real khp = p.ALGAL_PHOSPHORUS_HALF_SATURATION(ja);
                 const Real khn = p.ALGAL_NITROGEN_HALF_SATURATION(ja);
                 const Real khs = p.ALGAL_SILICA_HALF_SATURATION(ja);
-                Real& r_bottom = light_bottom_(ja);
-                Real& e_bottom = light_bottom_exp_(ja);
+                Real& r_bottom = light_bottom_(ja, thread);
+                Real& e_bottom = light_bottom_exp_(ja, thread);
                 Real r_top, e_top;
                 // exp(-0) is 1 exactly.
                 if (k == kt) {
@@ -302,7 +306,7 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
                     k == kt ? -ws_alg * a / h : (c.ALGAE(k - 1, i, ja) * reach - a) * ws_alg / h;
             }
         }
-    }
+    });
     r.ISEGMENT = id + 1;
 }
 
