@@ -20,7 +20,10 @@
 // 1/s).
 #pragma once
 
+#include <vector>
+
 #include "core/array.hpp"
+#include "core/elementary.hpp"
 #include "core/types.hpp"
 #include "state/model_state.hpp"
 
@@ -74,6 +77,20 @@ CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds
 // search ends on a different exponent, and both are updated.
 CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds, bool salt,
                                      Real previous_ph, Real& exponent, Real& power);
+// The equilibrium constants of the search at a cell's temperature and
+// dissolved solids, computed for a column of cells at once.
+struct CarbonateConstants {
+    Real g1 = 1.0;  // monovalent activity coefficient
+    Real k1 = 0.0;  // first dissociation constant over the activities
+    Real k2 = 0.0;  // second dissociation constant
+    Real kw = 0.0;  // ion product of water
+};
+// The constants of n cells: temperatures t, dissolved solids or salinity tds.
+void carbonate_constants(const Real* t, const Real* tds, bool salt, Integer n, CarbonateConstants* out);
+// The search of a cell with its constants computed already; the same values
+// as the search from the temperature and dissolved solids.
+CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, const CarbonateConstants& c, Real previous_ph,
+                                     Real& exponent, Real& power);
 // The alkalinity balance of the pH search at log10 of the hydrogen-ion
 // activity x (positive where the pH is still too low); for checking roots.
 Real carbonate_balance(Real x, Real tic, Real alkalinity, Real t, Real tds, bool salt);
@@ -157,6 +174,8 @@ private:
     // on and its power of ten (the pH seldom changes from step to step).
     Array2<Real> hydrogen_ion_exponent_;
     Array2<Real> hydrogen_ion_activity_;
+    // Per CBOD group, the powers of its temperature coefficient.
+    std::vector<elementary::PowersOf> cbod_temperature_factor_;
     // Whether the oxygen of the branch in hand has set the gas-transfer
     // velocity of every open-water segment in this kinetics step; the
     // carbon dioxide exchange then takes it as it stands (none of its

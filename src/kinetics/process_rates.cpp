@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/elementary.hpp"
 #include "kinetics/kinetics.hpp"
 #include "kinetics/kinetics_common.hpp"
 
@@ -40,13 +41,19 @@ namespace {
 
 // A rising curve with its logarithmic slope computed once per call.  Two
 // curves with the same coefficients give the same multiplier bit for bit.
+// The multipliers of a column's n cells at temperatures t go to m, their
+// exponentials in one batch.
 struct RisingCurve {
     Real t1, k1, slope;
     RisingCurve(Real t1_, Real t2, Real k1_, Real k2)
-        : t1(t1_), k1(k1_), slope(std::log(k2 * (1.0 - k1_) / (k1_ * (1.0 - k2))) / (t2 - t1_)) {}
-    Real operator()(Real t) const {
-        const Real r = k1 * std::exp(slope * (t - t1));
-        return r / (1.0 + r - k1);
+        : t1(t1_), k1(k1_), slope(elementary::log(k2 * (1.0 - k1_) / (k1_ * (1.0 - k2))) / (t2 - t1_)) {}
+    void column(const Real* t, Real* m, Integer n) const {
+        for (Integer j = 0; j < n; ++j) m[j] = slope * (t[j] - t1);
+        elementary::exp_batch(m, m, n);
+        for (Integer j = 0; j < n; ++j) {
+            const Real r = k1 * m[j];
+            m[j] = r / (1.0 + r - k1);
+        }
     }
     bool same_as(const RisingCurve& o) const { return t1 == o.t1 && k1 == o.k1 && slope == o.slope; }
 };
@@ -54,10 +61,14 @@ struct RisingCurve {
 struct FallingCurve {
     Real t4, k4, slope;
     FallingCurve(Real t3, Real t4_, Real k3, Real k4_)
-        : t4(t4_), k4(k4_), slope(std::log(k3 * (1.0 - k4_) / (k4_ * (1.0 - k3))) / (t4_ - t3)) {}
-    Real operator()(Real t) const {
-        const Real f = k4 * std::exp(slope * (t4 - t));
-        return f / (1.0 + f - k4);
+        : t4(t4_), k4(k4_), slope(elementary::log(k3 * (1.0 - k4_) / (k4_ * (1.0 - k3))) / (t4_ - t3)) {}
+    void column(const Real* t, Real* m, Integer n) const {
+        for (Integer j = 0; j < n; ++j) m[j] = slope * (t4 - t[j]);
+        elementary::exp_batch(m, m, n);
+        for (Integer j = 0; j < n; ++j) {
+            const Real f = k4 * m[j];
+            m[j] = f / (1.0 + f - k4);
+        }
     }
 };
 
@@ -85,42 +96,55 @@ void Kinetics::TEMPERATURE_MULTIPLIERS(ModelState& s) {
     const bool sediment_shared = sediment.same_as(organic);
     for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
         const Integer i = r.ISEGMENT;
-        for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
-            const Real t = s.cell.T2(k, i);
-            const Real m_nitrification = nitrification(t);
-            const Real m_organic = organic(t);
-            NITRIFICATION_TEMPERATURE_MULTIPLIER(k, i) = m_nitrification;
-            DENITRIFICATION_TEMPERATURE_MULTIPLIER(k, i) = denitrification_shared ? m_nitrification : denitrification(t);
-            ORGANIC_MATTER_TEMPERATURE_MULTIPLIER(k, i) = m_organic;
-            SEDIMENT_TEMPERATURE_MULTIPLIER(k, i) = sediment_shared ? m_organic : sediment(t);
-        }
+        const Integer n = s.seg.BOTTOM_LAYER(i) - kt + 1;
+        if (n <= 0) continue;
+        const Real* t = &s.cell.T2(kt, i);
+        Real* m_nitrification = &NITRIFICATION_TEMPERATURE_MULTIPLIER(kt, i);
+        Real* m_denitrification = &DENITRIFICATION_TEMPERATURE_MULTIPLIER(kt, i);
+        Real* m_organic = &ORGANIC_MATTER_TEMPERATURE_MULTIPLIER(kt, i);
+        Real* m_sediment = &SEDIMENT_TEMPERATURE_MULTIPLIER(kt, i);
+        nitrification.column(t, m_nitrification, n);
+        organic.column(t, m_organic, n);
+        if (denitrification_shared)
+            std::copy(m_nitrification, m_nitrification + n, m_denitrification);
+        else
+            denitrification.column(t, m_denitrification, n);
+        if (sediment_shared)
+            std::copy(m_organic, m_organic + n, m_sediment);
+        else
+            sediment.column(t, m_sediment, n);
     }
     for (Integer ja = 1; ja <= s.dims.NALGAE; ++ja) {
         const RisingCurve rise(p.ALGAL_TEMPERATURE_1(ja), p.ALGAL_TEMPERATURE_2(ja), p.ALGAL_TEMPERATURE_FACTOR_1(ja),
                                p.ALGAL_TEMPERATURE_FACTOR_2(ja));
         const FallingCurve fall(p.ALGAL_TEMPERATURE_3(ja), p.ALGAL_TEMPERATURE_4(ja),
                                 p.ALGAL_TEMPERATURE_FACTOR_3(ja), p.ALGAL_TEMPERATURE_FACTOR_4(ja));
-        for (Integer i = r.IUPSTREAM_SEGMENT; i <= r.IDOWNSTREAM_SEGMENT; ++i)
-            for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
-                const Real t = s.cell.T2(k, i);
-                ALGAE_RISING_LIMB(k, i, ja) = rise(t);
-                ALGAE_FALLING_LIMB(k, i, ja) = fall(t);
-                ALGAE_TEMPERATURE_MULTIPLIER(k, i, ja) = ALGAE_RISING_LIMB(k, i, ja) * ALGAE_FALLING_LIMB(k, i, ja);
-            }
+        for (Integer i = r.IUPSTREAM_SEGMENT; i <= r.IDOWNSTREAM_SEGMENT; ++i) {
+            const Integer n = s.seg.BOTTOM_LAYER(i) - kt + 1;
+            if (n <= 0) continue;
+            Real* rising = &ALGAE_RISING_LIMB(kt, i, ja);
+            Real* falling = &ALGAE_FALLING_LIMB(kt, i, ja);
+            Real* product = &ALGAE_TEMPERATURE_MULTIPLIER(kt, i, ja);
+            rise.column(&s.cell.T2(kt, i), rising, n);
+            fall.column(&s.cell.T2(kt, i), falling, n);
+            for (Integer j = 0; j < n; ++j) product[j] = rising[j] * falling[j];
+        }
     }
     for (Integer je = 1; je <= s.dims.NEPIPHYTON; ++je) {
         const RisingCurve rise(p.EPIPHYTON_TEMPERATURE_1(je), p.EPIPHYTON_TEMPERATURE_2(je),
                                p.EPIPHYTON_TEMPERATURE_FACTOR_1(je), p.EPIPHYTON_TEMPERATURE_FACTOR_2(je));
         const FallingCurve fall(p.EPIPHYTON_TEMPERATURE_3(je), p.EPIPHYTON_TEMPERATURE_4(je),
                                 p.EPIPHYTON_TEMPERATURE_FACTOR_3(je), p.EPIPHYTON_TEMPERATURE_FACTOR_4(je));
-        for (Integer i = r.IUPSTREAM_SEGMENT; i <= r.IDOWNSTREAM_SEGMENT; ++i)
-            for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
-                const Real t = s.cell.T2(k, i);
-                EPIPHYTON_RISING_LIMB(k, i, je) = rise(t);
-                EPIPHYTON_FALLING_LIMB(k, i, je) = fall(t);
-                EPIPHYTON_TEMPERATURE_MULTIPLIER(k, i, je) =
-                    EPIPHYTON_RISING_LIMB(k, i, je) * EPIPHYTON_FALLING_LIMB(k, i, je);
-            }
+        for (Integer i = r.IUPSTREAM_SEGMENT; i <= r.IDOWNSTREAM_SEGMENT; ++i) {
+            const Integer n = s.seg.BOTTOM_LAYER(i) - kt + 1;
+            if (n <= 0) continue;
+            Real* rising = &EPIPHYTON_RISING_LIMB(kt, i, je);
+            Real* falling = &EPIPHYTON_FALLING_LIMB(kt, i, je);
+            Real* product = &EPIPHYTON_TEMPERATURE_MULTIPLIER(kt, i, je);
+            rise.column(&s.cell.T2(kt, i), rising, n);
+            fall.column(&s.cell.T2(kt, i), falling, n);
+            for (Integer j = 0; j < n; ++j) product[j] = rising[j] * falling[j];
+        }
     }
     r.ISEGMENT = r.IDOWNSTREAM_SEGMENT + 1;
 }
@@ -138,6 +162,10 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
     auto step = [](Real x) { return x >= 0.0 ? 1.0 : 0.0; };
 
     // Pass 1: oxygen switches, decay rates.
+    cbod_temperature_factor_.clear();
+    for (Integer jc = 1; jc <= s.dims.NCBOD; ++jc)
+        cbod_temperature_factor_.emplace_back(p.CBOD_TEMPERATURE_COEFFICIENT(jc));
+    const elementary::PowersOf* cbod_temperature_factor = cbod_temperature_factor_.data();
     for (Integer i = iu; i <= id; ++i) {
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             const Real dox = c.DO(k, i);
@@ -160,8 +188,8 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
             c.FLUX_LPOM_DECAY_TO_RPOM(k, i) = om * ws.LPOM_TO_RPOM_RATE(jw) * c.LPOM(k, i) * ox;
             Real cbod_decay = 0.0;
             for (Integer jc = 1; jc <= s.dims.NCBOD; ++jc) {
-                c.CBOD_DECAY_RATE(k, i, jc) = p.CBOD_DECAY_COEFFICIENT(jc) *
-                                              std::pow(p.CBOD_TEMPERATURE_COEFFICIENT(jc), cell.T2(k, i) - 20.0) * ox;
+                c.CBOD_DECAY_RATE(k, i, jc) =
+                    p.CBOD_DECAY_COEFFICIENT(jc) * cbod_temperature_factor[jc - 1](cell.T2(k, i) - 20.0) * ox;
                 cbod_decay += c.CBOD_DECAY_RATE(k, i, jc) * c.CBOD(k, i, jc);
             }
             c.FLUX_CBOD_DECAY(k, i) = cbod_decay;
@@ -248,7 +276,7 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
                 // exp(-0) is 1 exactly.
                 if (k == kt) {
                     r_top = s0 * s.seg.SHADE_FACTOR(i) / p.ALGAL_SATURATING_LIGHT(ja);
-                    e_top = r_top == 0.0 ? 1.0 : std::exp(-r_top);
+                    e_top = r_top == 0.0 ? 1.0 : elementary::exp(-r_top);
                 } else {
                     r_top = r_bottom;
                     e_top = e_bottom;
@@ -257,12 +285,12 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
                     r_bottom = r_top;
                 } else {
                     if (!attenuation_taken) {
-                        attenuation = std::exp(attenuation_exponent);
+                        attenuation = elementary::exp(attenuation_exponent);
                         attenuation_taken = true;
                     }
                     r_bottom = r_top * attenuation;
                 }
-                e_bottom = r_bottom == 0.0 ? 1.0 : std::exp(-r_bottom);
+                e_bottom = r_bottom == 0.0 ? 1.0 : elementary::exp(-r_bottom);
                 Real light;
                 if (gamma * h > 0.0)
                     light = 2.718282 * (e_bottom - e_top) / (gamma * h);
