@@ -18,6 +18,23 @@ Real SATO(Real t, Real s, Real p, bool salt) {
     return cs;
 }
 
+void SATO_OF_COLUMN(const Real* t, const Real* s, Real p, bool salt, Integer n, Real* out) {
+    // The steps of SATO, each over the column, the logarithms and
+    // exponentials in batches.
+    for (Integer j = 0; j < n; ++j) out[j] = t[j] + 45.93;
+    elementary::log_batch(out, out, n);
+    for (Integer j = 0; j < n; ++j) out[j] = 7.7117 - 1.31403 * out[j];
+    elementary::exp_batch(out, out, n);
+    for (Integer j = 0; j < n; ++j) out[j] = p * out[j];
+    if (!salt) return;
+    elementary::log_batch(out, out, n);
+    for (Integer j = 0; j < n; ++j) {
+        const Real ta = t[j] + 273.15;
+        out[j] = out[j] - s[j] * (0.017674 - 10.754 / ta + 2140.7 / (ta * ta));
+    }
+    elementary::exp_batch(out, out, n);
+}
+
 Real FR(Real t, Real t1, Real t2, Real k1, Real k2) {
     return k1 * elementary::exp(elementary::log(k2 * (1.0 - k1) / (k1 * (1.0 - k2))) * (t - t1) / (t2 - t1));
 }

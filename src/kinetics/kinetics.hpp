@@ -34,6 +34,8 @@ namespace hs {
 // Oxygen saturation, g/m^3, at temperature t (deg C), salinity s, barometric
 // pressure ratio p; the salinity correction only when salt is set.
 Real SATO(Real t, Real s, Real p, bool salt);
+// SATO of n cells at once, the same values: temperatures t, salinities s.
+void SATO_OF_COLUMN(const Real* t, const Real* s, Real p, bool salt, Integer n, Real* out);
 
 // Rising and falling limbs of a temperature rate curve through (t1, k1),
 // (t2, k2) and (t3, k3), (t4, k4).
