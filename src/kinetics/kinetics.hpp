@@ -168,10 +168,15 @@ private:
     // column, built like the phosphate ones with silica's own coefficient.
     Array1<Real> silica_settling_out_;
     Array1<Real> silica_settling_in_;
-    // The light of each algal group at the bottom of the cell above (over
-    // the saturating light) and its exponential, carried down a column.
-    Array1<Real> light_bottom_;
-    Array1<Real> light_bottom_exp_;
+    // Down the column of one segment: each cell's extinction coefficient,
+    // the exponent of its attenuation and the attenuation; the light of each
+    // algal group over its saturating light at each cell's bottom and the
+    // exponential of its negative (layer x algal group).
+    Array1<Real> light_extinction_;
+    Array1<Real> light_exponent_;
+    Array1<Real> light_attenuation_;
+    Array2<Real> light_bottom_;
+    Array2<Real> light_bottom_exp_;
     // Per cell, log10 of the hydrogen-ion activity the last pH search ended
     // on and its power of ten (the pH seldom changes from step to step).
     Array2<Real> hydrogen_ion_exponent_;

@@ -30,8 +30,11 @@ void Kinetics::KINETICS(const ModelState& s) {
     EPIPHYTON_FALLING_LIMB.allocate("EPIPHYTON_FALLING_LIMB", nl, ns, ne);
     silica_settling_out_.allocate("SILICA_SETTLING_OUT", nl);
     silica_settling_in_.allocate("SILICA_SETTLING_IN", nl);
-    light_bottom_.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM", na);
-    light_bottom_exp_.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM_EXP", na);
+    light_extinction_.allocate("LIGHT_EXTINCTION", nl);
+    light_exponent_.allocate("LIGHT_ATTENUATION_EXPONENT", nl);
+    light_attenuation_.allocate("LIGHT_ATTENUATION", nl);
+    light_bottom_.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM", nl, na);
+    light_bottom_exp_.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM_EXP", nl, na);
     hydrogen_ion_exponent_.allocate("HYDROGEN_ION_EXPONENT", nl, ns);
     hydrogen_ion_activity_.allocate("HYDROGEN_ION_ACTIVITY", nl, ns);
     hydrogen_ion_activity_.fill(1.0);  // 10^0, with the exponents at 0
@@ -188,8 +191,12 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
             c.FLUX_LPOM_DECAY_TO_RPOM(k, i) = om * ws.LPOM_TO_RPOM_RATE(jw) * c.LPOM(k, i) * ox;
             Real cbod_decay = 0.0;
             for (Integer jc = 1; jc <= s.dims.NCBOD; ++jc) {
+                // Where there is no CBOD there is no decay to weigh (every
+                // use of the rate multiplies it by the concentration).
                 c.CBOD_DECAY_RATE(k, i, jc) =
-                    p.CBOD_DECAY_COEFFICIENT(jc) * cbod_temperature_factor[jc - 1](cell.T2(k, i) - 20.0) * ox;
+                    c.CBOD(k, i, jc) == 0.0
+                        ? 0.0
+                        : p.CBOD_DECAY_COEFFICIENT(jc) * cbod_temperature_factor[jc - 1](cell.T2(k, i) - 20.0) * ox;
                 cbod_decay += c.CBOD_DECAY_RATE(k, i, jc) * c.CBOD(k, i, jc);
             }
             c.FLUX_CBOD_DECAY(k, i) = cbod_decay;
@@ -239,7 +246,9 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
     // Pass 4: algal limitation and rates, one walk down each column for all
     // groups.  The extinction of a cell and its attenuation over the cell
     // are the same for every group; the light at a cell's top is the light
-    // at the bottom of the cell above, so its exponential is carried down.
+    // at the bottom of the cell above.  The attenuations of a column, then
+    // each group's light at every cell bottom, and their exponentials, are
+    // computed first, the exponentials in batches.
     const Real dlt = r.DLT;
     const bool extinction_from_file = s.wb.EXTINCTION_FROM_FILE(jw);
     const Integer na = s.dims.NALGAE;
@@ -247,9 +256,8 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
     for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
         const Integer i = r.ISEGMENT;
         const Integer kb = s.seg.BOTTOM_LAYER(i);
+        if (kb < kt) continue;
         for (Integer k = kt; k <= kb; ++k) {
-            const Real h = cell_thickness(s, k, i);
-            const Real reach = k == kt ? 1.0 : settling_reach(s, k, i);
             Real e_ss = 0.0, e_alg = 0.0;
             if (!extinction_from_file) {
                 for (Integer js = 1; js <= s.dims.NSUSPENDED_SOLIDS; ++js)
@@ -259,38 +267,44 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
             const Real gamma =
                 ((e_ss + s.wbset.WATER_EXTINCTION(jw)) + (c.LPOM(k, i) + c.RPOM(k, i)) * ws.ORGANIC_EXTINCTION(jw)) +
                 e_alg;
-            // The attenuation over the cell, taken only where some light
-            // enters it: no light (the night) stays no light, of the same
-            // sign, through a cell whose attenuation is at most 1.
-            const Real attenuation_exponent = -gamma * (k == kt ? cell.DEPTH_TO_LAYER_BOTTOM(kt, i) : h);
-            Real attenuation = 0.0;
-            bool attenuation_taken = false;
+            light_extinction_(k) = gamma;
+            light_exponent_(k) = -gamma * (k == kt ? cell.DEPTH_TO_LAYER_BOTTOM(kt, i) : cell_thickness(s, k, i));
+        }
+        const Integer n = kb - kt + 1;
+        elementary::exp_batch(&light_exponent_(kt), &light_attenuation_(kt), n);
+        for (Integer ja = 1; ja <= na; ++ja) {
+            // The attenuation applies only where some light enters a cell:
+            // no light (the night) stays no light, of the same sign, through
+            // a cell whose attenuation is at most 1.
+            Real r_top = s0 * s.seg.SHADE_FACTOR(i) / p.ALGAL_SATURATING_LIGHT(ja);
+            Real* r_bottom = &light_bottom_(kt, ja);
+            Real* e_bottom = &light_bottom_exp_(kt, ja);
+            for (Integer j = 0; j < n; ++j) {
+                r_bottom[j] = r_top == 0.0 && light_exponent_(kt + j) <= 0.0 ? r_top : r_top * light_attenuation_(kt + j);
+                r_top = r_bottom[j];
+                e_bottom[j] = -r_top;
+            }
+            elementary::exp_batch(e_bottom, e_bottom, n);
+        }
+        for (Integer k = kt; k <= kb; ++k) {
+            const Real h = cell_thickness(s, k, i);
+            const Real reach = k == kt ? 1.0 : settling_reach(s, k, i);
+            const Real gamma = light_extinction_(k);
             const Real po4 = c.PO4(k, i), nh4 = c.NH4(k, i), no3 = c.NO3(k, i), dsi = c.DSI(k, i);
             for (Integer ja = 1; ja <= na; ++ja) {
                 const Real khp = p.ALGAL_PHOSPHORUS_HALF_SATURATION(ja);
                 const Real khn = p.ALGAL_NITROGEN_HALF_SATURATION(ja);
                 const Real khs = p.ALGAL_SILICA_HALF_SATURATION(ja);
-                Real& r_bottom = light_bottom_(ja);
-                Real& e_bottom = light_bottom_exp_(ja);
                 Real r_top, e_top;
                 // exp(-0) is 1 exactly.
                 if (k == kt) {
                     r_top = s0 * s.seg.SHADE_FACTOR(i) / p.ALGAL_SATURATING_LIGHT(ja);
                     e_top = r_top == 0.0 ? 1.0 : elementary::exp(-r_top);
                 } else {
-                    r_top = r_bottom;
-                    e_top = e_bottom;
+                    r_top = light_bottom_(k - 1, ja);
+                    e_top = light_bottom_exp_(k - 1, ja);
                 }
-                if (r_top == 0.0 && attenuation_exponent <= 0.0) {
-                    r_bottom = r_top;
-                } else {
-                    if (!attenuation_taken) {
-                        attenuation = elementary::exp(attenuation_exponent);
-                        attenuation_taken = true;
-                    }
-                    r_bottom = r_top * attenuation;
-                }
-                e_bottom = r_bottom == 0.0 ? 1.0 : elementary::exp(-r_bottom);
+                const Real e_bottom = light_bottom_exp_(k, ja);
                 Real light;
                 if (gamma * h > 0.0)
                     light = 2.718282 * (e_bottom - e_top) / (gamma * h);
