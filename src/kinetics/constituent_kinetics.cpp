@@ -234,11 +234,9 @@ void Kinetics::DSI_KINETICS(ModelState& s) {
     auto& c = s.conc;
     const auto& p = s.param;
     const auto& ws = s.wbset;
-    const Integer jw = r.IWATERBODY, kt = r.KT;
-    // The sums over groups are built in the active cells; the planes are 0
-    // elsewhere in the branch's columns.
-    zero_outside_active(c.FLUX_DSI_ALGAL_GROWTH, s, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
-    zero_outside_active(c.FLUX_DSI_EPIPHYTON_GROWTH, s, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
+    const Integer jw = r.IWATERBODY, kt = r.KT, nl = s.dims.NLAYERS;
+    zero_columns(c.FLUX_DSI_ALGAL_GROWTH, nl, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
+    zero_columns(c.FLUX_DSI_EPIPHYTON_GROWTH, nl, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
     const Real kd = ws.DSI_PARTITION_COEFFICIENT(jw);
     const Real w_fe = ws.FE_SETTLING_VELOCITY(jw);
     for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
@@ -256,14 +254,11 @@ void Kinetics::DSI_KINETICS(ModelState& s) {
             silica_settling_in_(k) = k == kt ? 0.0 : silica_settling_out_(k - 1) * cell_thickness(s, k - 1, i) / h *
                                                     settling_reach(s, k, i);
 
-            Real algal_growth = 0.0, epi_growth = 0.0;
             for (Integer j = 1; j <= s.dims.NALGAE; ++j)
-                algal_growth += c.ALGAL_GROWTH_RATE(k, i, j) * c.ALGAE(k, i, j) * p.ALGAL_SILICA_FRACTION(j);
+                c.FLUX_DSI_ALGAL_GROWTH(k, i) += c.ALGAL_GROWTH_RATE(k, i, j) * c.ALGAE(k, i, j) * p.ALGAL_SILICA_FRACTION(j);
             for (Integer j = 1; j <= s.dims.NEPIPHYTON; ++j)
-                epi_growth +=
+                c.FLUX_DSI_EPIPHYTON_GROWTH(k, i) +=
                     c.EPIPHYTON_GROWTH_RATE(k, i, j) * c.EPIPHYTON_CONCENTRATION(k, i, j) * p.EPIPHYTON_SILICA_FRACTION(j);
-            c.FLUX_DSI_ALGAL_GROWTH(k, i) = algal_growth;
-            c.FLUX_DSI_EPIPHYTON_GROWTH(k, i) = epi_growth;
             c.FLUX_DSI_PBSI_DECAY(k, i) = ws.PBSI_DECAY_RATE(jw) * c.PBSI(k, i);
             c.FLUX_DSI_SEDIMENT_DECAY(k, i) = c.FLUX_SEDIMENT_DECAY(k, i) * ws.ORGANIC_SILICA_FRACTION(jw);
             c.FLUX_DSI_SOD_RELEASE(k, i) = ws.DSI_SOD_RELEASE(jw) * c.FLUX_SOD_DECAY(k, i) * s.cell.ANOXIC_FACTOR(k, i);
@@ -282,16 +277,15 @@ void Kinetics::PBSI_KINETICS(ModelState& s) {
     auto& c = s.conc;
     const auto& p = s.param;
     const Integer jw = r.IWATERBODY, kt = r.KT;
-    zero_outside_active(c.FLUX_PBSI_ALGAL_MORTALITY, s, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
+    zero_columns(c.FLUX_PBSI_ALGAL_MORTALITY, s.dims.NLAYERS, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
     const Real w = s.wbset.PBSI_SETTLING_VELOCITY(jw);
     const Real decay = s.wbset.PBSI_DECAY_RATE(jw);
     for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
         const Integer i = r.ISEGMENT;
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
-            Real mortality = 0.0;
             for (Integer j = 1; j <= s.dims.NALGAE; ++j)
-                mortality += c.ALGAL_MORTALITY_RATE(k, i, j) * c.ALGAE(k, i, j) * p.ALGAL_SILICA_FRACTION(j);
-            c.FLUX_PBSI_ALGAL_MORTALITY(k, i) = mortality;
+                c.FLUX_PBSI_ALGAL_MORTALITY(k, i) +=
+                    c.ALGAL_MORTALITY_RATE(k, i, j) * c.ALGAE(k, i, j) * p.ALGAL_SILICA_FRACTION(j);
             c.FLUX_PBSI_DECAY(k, i) = decay * c.PBSI(k, i);
             const Real own = c.PBSI(k, i) * s.cell.AEROBIC_FACTOR(k, i);
             c.FLUX_PBSI_NET_SETTLING(k, i) =
@@ -328,21 +322,20 @@ void Kinetics::LDOM_KINETICS(ModelState& s) {
     RunScalars& r = s.run;
     auto& c = s.conc;
     const auto& p = s.param;
-    zero_outside_active(c.FLUX_LDOM_ALGAL_MORTALITY, s, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
-    zero_outside_active(c.FLUX_LDOM_EPIPHYTON_MORTALITY, s, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
+    zero_columns(c.FLUX_LDOM_ALGAL_MORTALITY, s.dims.NLAYERS, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
+    zero_columns(c.FLUX_LDOM_EPIPHYTON_MORTALITY, s.dims.NLAYERS, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
     for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
         const Integer i = r.ISEGMENT;
         for (Integer k = r.KT; k <= s.seg.BOTTOM_LAYER(i); ++k) {
-            Real algal = 0.0, epiphyton = 0.0;
             for (Integer j = 1; j <= s.dims.NALGAE; ++j)
-                algal += ((1.0 - p.ALGAL_POM_FRACTION(j)) * c.ALGAL_MORTALITY_RATE(k, i, j) + c.ALGAL_EXCRETION_RATE(k, i, j)) *
-                         c.ALGAE(k, i, j);
+                c.FLUX_LDOM_ALGAL_MORTALITY(k, i) +=
+                    ((1.0 - p.ALGAL_POM_FRACTION(j)) * c.ALGAL_MORTALITY_RATE(k, i, j) + c.ALGAL_EXCRETION_RATE(k, i, j)) *
+                    c.ALGAE(k, i, j);
             for (Integer j = 1; j <= s.dims.NEPIPHYTON; ++j)
-                epiphyton += ((1.0 - p.EPIPHYTON_POM_FRACTION(j)) * c.EPIPHYTON_MORTALITY_RATE(k, i, j) +
-                              c.EPIPHYTON_EXCRETION_RATE(k, i, j)) *
-                             c.EPIPHYTON_CONCENTRATION(k, i, j);
-            c.FLUX_LDOM_ALGAL_MORTALITY(k, i) = algal;
-            c.FLUX_LDOM_EPIPHYTON_MORTALITY(k, i) = epiphyton;
+                c.FLUX_LDOM_EPIPHYTON_MORTALITY(k, i) += ((1.0 - p.EPIPHYTON_POM_FRACTION(j)) *
+                                                              c.EPIPHYTON_MORTALITY_RATE(k, i, j) +
+                                                          c.EPIPHYTON_EXCRETION_RATE(k, i, j)) *
+                                                         c.EPIPHYTON_CONCENTRATION(k, i, j);
             c.LDOM_KINETIC_SOURCE_SINK(k, i) = c.FLUX_LDOM_ALGAL_MORTALITY(k, i) + c.FLUX_LDOM_EPIPHYTON_MORTALITY(k, i) -
                                                c.FLUX_LDOM_DECAY(k, i) - c.FLUX_LDOM_DECAY_TO_RDOM(k, i);
         }
@@ -363,16 +356,15 @@ void Kinetics::LPOM_KINETICS(ModelState& s) {
     RunScalars& r = s.run;
     auto& c = s.conc;
     const auto& p = s.param;
-    zero_outside_active(c.FLUX_LPOM_ALGAL_PRODUCTION, s, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
+    zero_columns(c.FLUX_LPOM_ALGAL_PRODUCTION, s.dims.NLAYERS, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
     const Real w = s.wbset.POM_SETTLING_VELOCITY(r.IWATERBODY);
     auto lpom = [&](Integer k, Integer i) { return c.LPOM(k, i); };
     for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
         const Integer i = r.ISEGMENT;
         for (Integer k = r.KT; k <= s.seg.BOTTOM_LAYER(i); ++k) {
-            Real production = 0.0;
             for (Integer j = 1; j <= s.dims.NALGAE; ++j)
-                production += c.ALGAL_MORTALITY_RATE(k, i, j) * c.ALGAE(k, i, j) * p.ALGAL_POM_FRACTION(j);
-            c.FLUX_LPOM_ALGAL_PRODUCTION(k, i) = production;
+                c.FLUX_LPOM_ALGAL_PRODUCTION(k, i) +=
+                    c.ALGAL_MORTALITY_RATE(k, i, j) * c.ALGAE(k, i, j) * p.ALGAL_POM_FRACTION(j);
             c.FLUX_LPOM_NET_SETTLING(k, i) = settling(s, lpom, w, k, i);
             c.LPOM_KINETIC_SOURCE_SINK(k, i) = c.FLUX_LPOM_ALGAL_PRODUCTION(k, i) - c.FLUX_LPOM_DECAY(k, i) -
                                                c.FLUX_LPOM_DECAY_TO_RPOM(k, i) + c.FLUX_LPOM_NET_SETTLING(k, i);

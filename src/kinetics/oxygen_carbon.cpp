@@ -84,30 +84,25 @@ void Kinetics::TIC_KINETICS(ModelState& s) {
     auto& c = s.conc;
     const auto& p = s.param;
     const auto& ws = s.wbset;
-    const Integer jw = r.IWATERBODY, kt = r.KT;
+    const Integer jw = r.IWATERBODY, kt = r.KT, nl = s.dims.NLAYERS;
     const Integer iu = r.IUPSTREAM_SEGMENT, id = r.IDOWNSTREAM_SEGMENT;
-    // The sums over groups are built in the active cells; the planes are 0
-    // elsewhere in the branch's columns.
-    zero_outside_active(c.FLUX_TIC_ALGAL_UPTAKE, s, iu, id);
-    zero_outside_active(c.FLUX_TIC_EPIPHYTON_UPTAKE, s, iu, id);
-    zero_outside_active(CARBON_FROM_CBOD_DECAY, s, iu, id);
+    zero_columns(c.FLUX_TIC_ALGAL_UPTAKE, nl, iu, id);
+    zero_columns(c.FLUX_TIC_EPIPHYTON_UPTAKE, nl, iu, id);
+    zero_columns(CARBON_FROM_CBOD_DECAY, nl, iu, id);
     const Real ocf = ws.ORGANIC_CARBON_FRACTION(jw);
     for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
         const Integer i = r.ISEGMENT;
         if (s.seg.BOTTOM_LAYER(i) < kt) continue;
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
-            Real cbod = 0.0, algal = 0.0, epiphyton = 0.0;
             for (Integer j = 1; j <= s.dims.NCBOD; ++j)
-                cbod += c.CBOD_DECAY_RATE(k, i, j) * c.CBOD(k, i, j) * p.CBOD_CARBON_FRACTION(j);
+                CARBON_FROM_CBOD_DECAY(k, i) += c.CBOD_DECAY_RATE(k, i, j) * c.CBOD(k, i, j) * p.CBOD_CARBON_FRACTION(j);
             for (Integer j = 1; j <= s.dims.NALGAE; ++j)
-                algal += (c.ALGAL_RESPIRATION_RATE(k, i, j) - c.ALGAL_GROWTH_RATE(k, i, j)) * p.ALGAL_CARBON_FRACTION(j) *
-                         c.ALGAE(k, i, j);
+                c.FLUX_TIC_ALGAL_UPTAKE(k, i) += (c.ALGAL_RESPIRATION_RATE(k, i, j) - c.ALGAL_GROWTH_RATE(k, i, j)) *
+                                                 p.ALGAL_CARBON_FRACTION(j) * c.ALGAE(k, i, j);
             for (Integer j = 1; j <= s.dims.NEPIPHYTON; ++j)
-                epiphyton += (c.EPIPHYTON_RESPIRATION_RATE(k, i, j) - c.EPIPHYTON_GROWTH_RATE(k, i, j)) *
-                             p.EPIPHYTON_CARBON_FRACTION(j) * c.EPIPHYTON_CONCENTRATION(k, i, j);
-            CARBON_FROM_CBOD_DECAY(k, i) = cbod;
-            c.FLUX_TIC_ALGAL_UPTAKE(k, i) = algal;
-            c.FLUX_TIC_EPIPHYTON_UPTAKE(k, i) = epiphyton;
+                c.FLUX_TIC_EPIPHYTON_UPTAKE(k, i) +=
+                    (c.EPIPHYTON_RESPIRATION_RATE(k, i, j) - c.EPIPHYTON_GROWTH_RATE(k, i, j)) *
+                    p.EPIPHYTON_CARBON_FRACTION(j) * c.EPIPHYTON_CONCENTRATION(k, i, j);
             c.TIC_KINETIC_SOURCE_SINK(k, i) =
                 c.FLUX_TIC_ALGAL_UPTAKE(k, i) + c.FLUX_TIC_EPIPHYTON_UPTAKE(k, i) +
                 (c.FLUX_LPOM_DECAY(k, i) + c.FLUX_RPOM_DECAY(k, i) + c.FLUX_LDOM_DECAY(k, i) + c.FLUX_RDOM_DECAY(k, i) +
