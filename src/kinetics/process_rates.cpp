@@ -257,7 +257,7 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
         const Integer i = r.ISEGMENT;
         const Integer kb = s.seg.BOTTOM_LAYER(i);
         if (kb < kt) continue;
-        for (Integer k = kt; k <= kb; ++k) {
+        for (Integer k = kt; k <= kb && na > 0; ++k) {
             Real e_ss = 0.0, e_alg = 0.0;
             if (!extinction_from_file) {
                 for (Integer js = 1; js <= s.dims.NSUSPENDED_SOLIDS; ++js)
@@ -271,7 +271,7 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
             light_exponent_(k) = -gamma * (k == kt ? cell.DEPTH_TO_LAYER_BOTTOM(kt, i) : cell_thickness(s, k, i));
         }
         const Integer n = kb - kt + 1;
-        elementary::exp_batch(&light_exponent_(kt), &light_attenuation_(kt), n);
+        if (na > 0) elementary::exp_batch(&light_exponent_(kt), &light_attenuation_(kt), n);
         for (Integer ja = 1; ja <= na; ++ja) {
             // The attenuation applies only where some light enters a cell:
             // no light (the night) stays no light, of the same sign, through
