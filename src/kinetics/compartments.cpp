@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/elementary.hpp"
 #include "kinetics/kinetics.hpp"
 #include "kinetics/kinetics_common.hpp"
 
@@ -95,9 +96,9 @@ void Kinetics::EPIPHYTON_KINETICS(ModelState& s, Integer je) {
                 gamma += ws.INORGANIC_EXTINCTION(jw) * c.SUSPENDED_SOLIDS(k, i, js);
             for (Integer ja = 1; ja <= s.dims.NALGAE; ++ja) gamma += p.ALGAL_LIGHT_EXTINCTION(ja) * c.ALGAE(k, i, ja);
             const Real l_top = k == kt ? l0 : l_bottom;
-            l_bottom = k == kt ? l0 * std::exp(-gamma * s.cell.DEPTH_TO_LAYER_BOTTOM(kt, i)) : l_top * std::exp(-gamma * h);
-            const Real light = gamma * h > 0.0 ? 2.718282 * (std::exp(-l_bottom) - std::exp(-l_top)) / (gamma * h)
-                                               : 2.718282 * l_top * std::exp(-l_top);
+            l_bottom = k == kt ? l0 * elementary::exp(-gamma * s.cell.DEPTH_TO_LAYER_BOTTOM(kt, i)) : l_top * elementary::exp(-gamma * h);
+            const Real light = gamma * h > 0.0 ? 2.718282 * (elementary::exp(-l_bottom) - elementary::exp(-l_top)) / (gamma * h)
+                                               : 2.718282 * l_top * elementary::exp(-l_top);
             c.EPIPHYTON_LIGHT_LIMIT(k, i, je) = light;
 
             Real plim = 1.0, nlim = 1.0, silim = 1.0;

@@ -31,13 +31,14 @@ void Kinetics::GENERIC_KINETICS(ModelState& s, Integer j) {
     const Real k0 = p.GENERIC_ZERO_ORDER_DECAY(j);
     const Real k1 = p.GENERIC_FIRST_ORDER_DECAY(j);
     const Real theta = p.GENERIC_TEMPERATURE_COEFFICIENT(j);
+    const elementary::PowersOf temperature_factor(theta);
     const Real ws = p.GENERIC_SETTLING_VELOCITY(j);
     auto conc = [&](Integer k, Integer i) { return c.GENERIC_CONSTITUENTS(k, i, j); };
     for_branch_columns(s, [&](const Integer i) {
         for (Integer k = r.KT; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             const Real cc = conc(k, i);
             const Real decay =
-                theta != 0.0 ? k0 + k1 * std::pow(theta, s.cell.T2(k, i) - 20.0) * cc : k0 + k1 * cc;
+                theta != 0.0 ? k0 + k1 * temperature_factor(s.cell.T2(k, i) - 20.0) * cc : k0 + k1 * cc;
             c.GENERIC_KINETIC_SOURCE_SINK(k, i, j) = settling(s, conc, ws, k, i) - decay;
         }
     });

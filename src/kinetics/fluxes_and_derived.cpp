@@ -160,11 +160,13 @@ void Kinetics::DERIVED_CONSTITUENTS(ModelState& s) {
                     c.DERIVED_TOTAL_SUSPENDED_SOLIDS(k, i) =
                         total_algae + c.DERIVED_INORGANIC_SUSPENDED_SOLIDS(k, i) + pom;
                 }
-                // The saturation apart: a loop without calls keeps the
-                // arrays' addresses in registers.
-                for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k)
-                    c.DERIVED_OXYGEN_SATURATION(k, i) =
-                        c.DO(k, i) / SATO(s.cell.T2(k, i), c.TOTAL_DISSOLVED_SOLIDS(k, i), pressure, salt) * 100.0;
+                // The saturation apart, the column's at once.
+                const Integer n = s.seg.BOTTOM_LAYER(i) - kt + 1;
+                if (n <= 0) return;
+                Real* saturation = &c.DERIVED_OXYGEN_SATURATION(kt, i);
+                SATO_OF_COLUMN(&s.cell.T2(kt, i), &c.TOTAL_DISSOLVED_SOLIDS(kt, i), pressure, salt, n, saturation);
+                const Real* dox = &c.DO(kt, i);
+                for (Integer j = 0; j < n; ++j) saturation[j] = dox[j] / saturation[j] * 100.0;
             });
             r.ISEGMENT = std::max(iu, id + 1);
         }

@@ -1,7 +1,9 @@
 // Dissolved oxygen with surface reaeration; inorganic carbon with the
 // carbon-dioxide exchange; the pH and carbonate species.
+#include <algorithm>
 #include <cmath>
 
+#include "core/elementary.hpp"
 #include "kinetics/kinetics.hpp"
 #include "kinetics/kinetics_common.hpp"
 
@@ -115,7 +117,7 @@ void Kinetics::TIC_KINETICS(ModelState& s) {
             // Carbon-dioxide saturation, g/m^3 as C, in proportion to the
             // barometric pressure.
             const Real saturation =
-                0.286 * std::exp(-0.0314 * s.cell.TEMPERATURE(kt, i)) * r.BAROMETRIC_PRESSURE_RATIO;
+                0.286 * elementary::exp(-0.0314 * s.cell.TEMPERATURE(kt, i)) * r.BAROMETRIC_PRESSURE_RATIO;
             c.TIC_KINETIC_SOURCE_SINK(kt, i) +=
                 (saturation - c.DERIVED_CARBON_DIOXIDE(kt, i)) * velocity / s.seg.SURFACE_LAYER_THICKNESS_OLD(i);
         }
@@ -126,11 +128,20 @@ void Kinetics::PH_CARBONATE_EQUILIBRIUM(ModelState& s) {
     RunScalars& r = s.run;
     auto& c = s.conc;
     const bool salt = s.wb.SALT_WATER(r.IWATERBODY);
+    // The constants of a column at once (their powers of ten in vector
+    // registers), then the search cell by cell.
+    constexpr Integer block = 64;
     for_branch_columns(s, [&](const Integer i) {
-        for (Integer k = r.KT; k <= s.seg.BOTTOM_LAYER(i); ++k) {
-            const CarbonateState e = carbonate_equilibrium(c.TIC(k, i), c.ALKALINITY(k, i), s.cell.T2(k, i),
-                                                           c.TOTAL_DISSOLVED_SOLIDS(k, i), salt, c.DERIVED_PH(k, i),
-                                                           hydrogen_ion_exponent_(k, i), hydrogen_ion_activity_(k, i));
+        CarbonateConstants constants[block];
+        const Integer kb = s.seg.BOTTOM_LAYER(i);
+        for (Integer k = r.KT; k <= kb; ++k) {
+            const Integer j = (k - r.KT) % block;
+            if (j == 0)
+                carbonate_constants(&s.cell.T2(k, i), &c.TOTAL_DISSOLVED_SOLIDS(k, i), salt,
+                                    std::min(block, kb - k + 1), constants);
+            const CarbonateState e = carbonate_equilibrium(c.TIC(k, i), c.ALKALINITY(k, i), constants[j],
+                                                           c.DERIVED_PH(k, i), hydrogen_ion_exponent_(k, i),
+                                                           hydrogen_ion_activity_(k, i));
             c.DERIVED_PH(k, i) = e.ph;
             c.DERIVED_CARBON_DIOXIDE(k, i) = e.carbon_dioxide;
             c.DERIVED_BICARBONATE(k, i) = e.bicarbonate;
