@@ -17,6 +17,8 @@
 //         step_wo_kinetics_ns     the whole step less that
 //         temperature_transport_ns  the temperature transport pass of the step
 //         x_transport             step_wo_kinetics_ns / temperature_transport_ns
+//         constituent_passes_ns   the constituents' transport and derived constituents
+//         hydrodynamics_ns        the hydrodynamic half of the step (attempts, scan)
 //         loop_head_ns            boundary records, interpolation, timestep cut
 //         heat_budget_ns          depth tables, surface heat budget, boundary heat
 //         layers_balances_ns      layers and segments added and removed, balances
@@ -140,7 +142,7 @@ using hs::bench::active_cells;
 using hs::bench::set_up;
 
 struct StepTimes {
-    double whole = 0.0, kinetics = 0.0, temperature = 0.0;  // s
+    double whole = 0.0, kinetics = 0.0, temperature = 0.0, constituents = 0.0;  // s
     double loop_head = 0.0, heat_budget = 0.0, layers_and_balances = 0.0, end_of_step = 0.0;  // s
 };
 
@@ -180,6 +182,7 @@ void timed_step(hs::Model& model, StepTimes& t) {
     t.whole += t5 - t0;
     t.temperature += t2 - t1;
     t.kinetics += t3 - t2;
+    t.constituents += tl - t3;
     t.loop_head += th - t0;
     t.heat_budget += t1 - tb;
     t.layers_and_balances += t4 - tl;
@@ -237,6 +240,10 @@ void BM_Step(benchmark::State& st) {
     st.counters["step_wo_kinetics_ns"] = per_cell(t.whole - t.kinetics);
     st.counters["temperature_transport_ns"] = per_cell(t.temperature);
     st.counters["x_transport"] = (t.whole - t.kinetics) / t.temperature;
+    st.counters["constituent_passes_ns"] = per_cell(t.constituents);
+    st.counters["hydrodynamics_ns"] =
+        per_cell(t.whole - t.kinetics - t.temperature - t.constituents - t.loop_head - t.heat_budget -
+                 t.layers_and_balances - t.end_of_step);
     st.counters["loop_head_ns"] = per_cell(t.loop_head);
     st.counters["heat_budget_ns"] = per_cell(t.heat_budget);
     st.counters["layers_balances_ns"] = per_cell(t.layers_and_balances);

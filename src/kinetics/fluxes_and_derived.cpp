@@ -62,19 +62,22 @@ void Kinetics::ACCUMULATE_KINETIC_FLUXES(ModelState& s) {
     const Integer kt = s.wb.KTWB(jw);
     // Rates in g/m^3/s times volume and time, summed in kg.
     const Real scale = r.DLT / 1000.0;
+    // Each cell's sum takes one term a step, so the columns go one to a
+    // thread with every selected flux of the column.
     for (Integer ib = s.wbset.WATERBODY_FIRST_BRANCH(jw); ib <= s.wbset.WATERBODY_LAST_BRANCH(jw); ++ib) {
-        for (Integer j = 1; j <= s.out.FLUX_OUTPUT_COUNT(jw); ++j) {
-            const Integer n = s.out.FLUX_OUTPUT_LIST(j, jw);
-            const Integer iu = s.branch.CUS(ib), id = s.branch.BRANCH_DOWNSTREAM_SEGMENT(ib);
-            const bool parallel = columns_in_parallel(active_cells_of_columns(s.seg.BOTTOM_LAYER, kt, iu, id));
-            for_each_column(iu, id, parallel, [&](const Integer i) {
-                if (s.seg.BOTTOM_LAYER(i) < kt) return;
+        const Integer iu = s.branch.CUS(ib), id = s.branch.BRANCH_DOWNSTREAM_SEGMENT(ib);
+        const bool parallel = s.out.FLUX_OUTPUT_COUNT(jw) > 0 &&
+                              columns_in_parallel(active_cells_of_columns(s.seg.BOTTOM_LAYER, kt, iu, id));
+        for_each_column(iu, id, parallel, [&](const Integer i) {
+            if (s.seg.BOTTOM_LAYER(i) < kt) return;
+            for (Integer j = 1; j <= s.out.FLUX_OUTPUT_COUNT(jw); ++j) {
+                const Integer n = s.out.FLUX_OUTPUT_LIST(j, jw);
                 c.KINETIC_FLUX_SUM(kt, i, n) += c.KINETIC_FLUX_RATE(kt, i, n) * s.seg.SURFACE_CELL_VOLUME(i) * scale;
                 for (Integer k = kt + 1; k <= s.seg.BOTTOM_LAYER(i); ++k)
                     c.KINETIC_FLUX_SUM(k, i, n) += c.KINETIC_FLUX_RATE(k, i, n) * s.cell.CELL_VOLUME(k, i) * scale;
-            });
-            r.ISEGMENT = std::max(iu, id + 1);
-        }
+            }
+        });
+        if (s.out.FLUX_OUTPUT_COUNT(jw) > 0) r.ISEGMENT = std::max(iu, id + 1);
     }
 }
 
