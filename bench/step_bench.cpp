@@ -3,7 +3,9 @@
 //
 //   reservoir   the bundled example reservoir (24 segments x 30 layers);
 //   deep_lake   the reservoir's files on a deep, narrow grid: one branch of
-//               15 segments of up to 140 layers of 1 m.
+//               15 segments of up to 140 layers of 1 m;
+//   wide        the reservoir on a grid forty times as long (960 segments,
+//               about 15,000 cells; spun up two days only).
 //
 //   BM_Step/<case>/<constituents>
 //       an accepted step (loop head, hydrodynamics with its repeats,
@@ -15,6 +17,8 @@
 //         step_wo_kinetics_ns     the whole step less that
 //         temperature_transport_ns  the temperature transport pass of the step
 //         x_transport             step_wo_kinetics_ns / temperature_transport_ns
+//         constituent_passes_ns   the constituents' transport and derived constituents
+//         hydrodynamics_ns        the hydrodynamic half of the step (attempts, scan)
 //         loop_head_ns            boundary records, interpolation, timestep cut
 //         heat_budget_ns          depth tables, surface heat budget, boundary heat
 //         layers_balances_ns      layers and segments added and removed, balances
@@ -38,6 +42,7 @@
 
 #include "../tests/driver/case_text.hpp"
 #include "bench_model.hpp"
+#include "../tests/driver/wide_reservoir.hpp"
 #include "driver/hydrostrat.hpp"
 #include "driver/model.hpp"
 #include "hydrodynamics/hydrodynamics.hpp"
@@ -108,14 +113,19 @@ void make_deep_lake(const fs::path& dir) {
 }
 
 // A copy of a case in a directory of its own, its constituents on or off.
-fs::path copy_case(bool deep_lake, bool constituents) {
-    const fs::path dir = fs::temp_directory_path() / ("hydrostrat_step_bench_" + std::to_string(::getpid()) +
-                                                      (deep_lake ? "_lake" : "_res") + (constituents ? "_c" : "_t"));
+enum Grid { RESERVOIR = 0, DEEP_LAKE = 1, WIDE = 2 };
+
+fs::path copy_case(int grid, bool constituents) {
+    const bool deep_lake = grid == DEEP_LAKE;
+    const fs::path dir = fs::temp_directory_path() /
+                         ("hydrostrat_step_bench_" + std::to_string(::getpid()) +
+                          (deep_lake ? "_lake" : grid == WIDE ? "_wide" : "_res") + (constituents ? "_c" : "_t"));
     fs::remove_all(dir);
     fs::create_directories(dir);
     for (const auto& e : fs::directory_iterator(EXAMPLE))
         if (e.path().extension() == ".npt") fs::copy_file(e.path(), dir / e.path().filename());
     if (deep_lake) make_deep_lake(dir);
+    if (grid == WIDE) hs::testing::make_wide_reservoir(dir, 40);
     if (!constituents) {
         auto lines = read_lines(dir / "hs_con.npt");
         for (std::size_t k = 0; k + 1 < lines.size(); ++k)
@@ -132,7 +142,7 @@ using hs::bench::active_cells;
 using hs::bench::set_up;
 
 struct StepTimes {
-    double whole = 0.0, kinetics = 0.0, temperature = 0.0;  // s
+    double whole = 0.0, kinetics = 0.0, temperature = 0.0, constituents = 0.0;  // s
     double loop_head = 0.0, heat_budget = 0.0, layers_and_balances = 0.0, end_of_step = 0.0;  // s
 };
 
@@ -172,6 +182,7 @@ void timed_step(hs::Model& model, StepTimes& t) {
     t.whole += t5 - t0;
     t.temperature += t2 - t1;
     t.kinetics += t3 - t2;
+    t.constituents += tl - t3;
     t.loop_head += th - t0;
     t.heat_budget += t1 - tb;
     t.layers_and_balances += t4 - tl;
@@ -181,7 +192,11 @@ void timed_step(hs::Model& model, StepTimes& t) {
 struct Running {
     fs::path dir;
     std::unique_ptr<hs::Model> model;
-    Running(bool deep_lake, bool constituents) : dir(copy_case(deep_lake, constituents)) { restart(); }
+    double spin_up_end;
+    Running(int grid, bool constituents)
+        : dir(copy_case(grid, constituents)), spin_up_end(grid == WIDE ? 3.0 : 31.0) {
+        restart();
+    }
     ~Running() {
         model.reset();
         std::error_code ec;
@@ -189,7 +204,7 @@ struct Running {
     }
     void restart() {
         model = set_up(dir);
-        while (model->state.run.JDAY < 31.0) hs::TIME_STEP(*model);  // a month of spin-up
+        while (model->state.run.JDAY < spin_up_end) hs::TIME_STEP(*model);  // a month of spin-up
     }
     void restart_when_finished(benchmark::State& st) {
         if (!model->state.run.RUN_FINISHED) return;
@@ -199,13 +214,15 @@ struct Running {
     }
 };
 
-void label(benchmark::State& st, bool deep_lake, bool constituents) {
-    st.SetLabel(std::string(deep_lake ? "deep lake" : "reservoir") + (constituents ? ", constituents" : ", temperature only"));
+void label(benchmark::State& st, int grid, bool constituents) {
+    st.SetLabel(std::string(grid == DEEP_LAKE ? "deep lake" : grid == WIDE ? "reservoir x40" : "reservoir") +
+                (constituents ? ", constituents" : ", temperature only"));
 }
 
 void BM_Step(benchmark::State& st) {
-    const bool deep_lake = st.range(0) != 0, constituents = st.range(1) != 0;
-    Running run(deep_lake, constituents);
+    const int grid = static_cast<int>(st.range(0));
+    const bool constituents = st.range(1) != 0;
+    Running run(grid, constituents);
     StepTimes t;
     double cell_steps = 0.0;
     for (auto _ : st) {
@@ -223,16 +240,21 @@ void BM_Step(benchmark::State& st) {
     st.counters["step_wo_kinetics_ns"] = per_cell(t.whole - t.kinetics);
     st.counters["temperature_transport_ns"] = per_cell(t.temperature);
     st.counters["x_transport"] = (t.whole - t.kinetics) / t.temperature;
+    st.counters["constituent_passes_ns"] = per_cell(t.constituents);
+    st.counters["hydrodynamics_ns"] =
+        per_cell(t.whole - t.kinetics - t.temperature - t.constituents - t.loop_head - t.heat_budget -
+                 t.layers_and_balances - t.end_of_step);
     st.counters["loop_head_ns"] = per_cell(t.loop_head);
     st.counters["heat_budget_ns"] = per_cell(t.heat_budget);
     st.counters["layers_balances_ns"] = per_cell(t.layers_and_balances);
     st.counters["end_of_step_ns"] = per_cell(t.end_of_step);
-    label(st, deep_lake, constituents);
+    label(st, grid, constituents);
 }
 
 void BM_OutputPass(benchmark::State& st) {
-    const bool deep_lake = st.range(0) != 0, constituents = st.range(1) != 0;
-    Running run(deep_lake, constituents);
+    const int grid = static_cast<int>(st.range(0));
+    const bool constituents = st.range(1) != 0;
+    Running run(grid, constituents);
     double outputs = 0.0, cell_steps = 0.0;
     for (auto _ : st) {
         run.restart_when_finished(st);
@@ -246,13 +268,13 @@ void BM_OutputPass(benchmark::State& st) {
     }
     st.counters["cells"] = cell_steps / static_cast<double>(st.iterations());
     st.counters["output_ns"] = outputs / cell_steps * 1e9;
-    label(st, deep_lake, constituents);
+    label(st, grid, constituents);
 }
 
 void cases(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"deep_lake", "constituents"});
-    for (int lake : {0, 1})
-        for (int c : {0, 1}) b->Args({lake, c});
+    b->ArgNames({"grid", "constituents"});
+    for (int grid : {RESERVOIR, DEEP_LAKE, WIDE})
+        for (int c : {0, 1}) b->Args({grid, c});
     b->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 BENCHMARK(BM_Step)->Apply(cases);

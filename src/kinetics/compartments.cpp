@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/elementary.hpp"
 #include "kinetics/kinetics.hpp"
 #include "kinetics/kinetics_common.hpp"
 
@@ -25,8 +26,7 @@ void Kinetics::SEDIMENT_KINETICS(ModelState& s) {
     const Real lpom_weight = kd > 0.0 ? ws.LPOM_DECAY_RATE(jw) / kd : 0.0;
     const Real rpom_weight = kd > 0.0 ? ws.RPOM_DECAY_RATE(jw) / kd : 0.0;
     const Real dlt = r.DLT;
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
         const Integer kb = s.seg.BOTTOM_LAYER(i);
         // Sediment passed down by the cell above, as a rate over the volume
         // of that cell (g/m^3/s), and that cell's cross-section area (m^2).
@@ -67,7 +67,7 @@ void Kinetics::SEDIMENT_KINETICS(ModelState& s) {
                                                           c.FLUX_SEDIMENT_NET_SETTLING(k, i)) -
                                                          c.FLUX_SEDIMENT_DECAY(k, i)));
         }
-    }
+    });
 }
 
 void Kinetics::EPIPHYTON_KINETICS(ModelState& s, Integer je) {
@@ -81,8 +81,7 @@ void Kinetics::EPIPHYTON_KINETICS(ModelState& s, Integer je) {
     const Real khp = p.EPIPHYTON_PHOSPHORUS_HALF_SATURATION(je);
     const Real khn = p.EPIPHYTON_NITROGEN_HALF_SATURATION(je);
     const Real khs = p.EPIPHYTON_SILICA_HALF_SATURATION(je);
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
         const Real l0 = l0_base * s.seg.SHADE_FACTOR(i);
         Real l_bottom = l0;
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
@@ -97,9 +96,9 @@ void Kinetics::EPIPHYTON_KINETICS(ModelState& s, Integer je) {
                 gamma += ws.INORGANIC_EXTINCTION(jw) * c.SUSPENDED_SOLIDS(k, i, js);
             for (Integer ja = 1; ja <= s.dims.NALGAE; ++ja) gamma += p.ALGAL_LIGHT_EXTINCTION(ja) * c.ALGAE(k, i, ja);
             const Real l_top = k == kt ? l0 : l_bottom;
-            l_bottom = k == kt ? l0 * std::exp(-gamma * s.cell.DEPTH_TO_LAYER_BOTTOM(kt, i)) : l_top * std::exp(-gamma * h);
-            const Real light = gamma * h > 0.0 ? 2.718282 * (std::exp(-l_bottom) - std::exp(-l_top)) / (gamma * h)
-                                               : 2.718282 * l_top * std::exp(-l_top);
+            l_bottom = k == kt ? l0 * elementary::exp(-gamma * s.cell.DEPTH_TO_LAYER_BOTTOM(kt, i)) : l_top * elementary::exp(-gamma * h);
+            const Real light = gamma * h > 0.0 ? 2.718282 * (elementary::exp(-l_bottom) - elementary::exp(-l_top)) / (gamma * h)
+                                               : 2.718282 * l_top * elementary::exp(-l_top);
             c.EPIPHYTON_LIGHT_LIMIT(k, i, je) = light;
 
             Real plim = 1.0, nlim = 1.0, silim = 1.0;
@@ -142,7 +141,7 @@ void Kinetics::EPIPHYTON_KINETICS(ModelState& s, Integer je) {
                                                   ((growth - respiration - mortality - excretion) -
                                                    p.EPIPHYTON_BURIAL_COEFFICIENT(je) / h));
         }
-    }
+    });
 }
 
 }  // namespace hs

@@ -31,17 +31,17 @@ void Kinetics::GENERIC_KINETICS(ModelState& s, Integer j) {
     const Real k0 = p.GENERIC_ZERO_ORDER_DECAY(j);
     const Real k1 = p.GENERIC_FIRST_ORDER_DECAY(j);
     const Real theta = p.GENERIC_TEMPERATURE_COEFFICIENT(j);
+    const elementary::PowersOf temperature_factor(theta);
     const Real ws = p.GENERIC_SETTLING_VELOCITY(j);
     auto conc = [&](Integer k, Integer i) { return c.GENERIC_CONSTITUENTS(k, i, j); };
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
         for (Integer k = r.KT; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             const Real cc = conc(k, i);
             const Real decay =
-                theta != 0.0 ? k0 + k1 * std::pow(theta, s.cell.T2(k, i) - 20.0) * cc : k0 + k1 * cc;
+                theta != 0.0 ? k0 + k1 * temperature_factor(s.cell.T2(k, i) - 20.0) * cc : k0 + k1 * cc;
             c.GENERIC_KINETIC_SOURCE_SINK(k, i, j) = settling(s, conc, ws, k, i) - decay;
         }
-    }
+    });
 }
 
 void Kinetics::SUSPENDED_SOLIDS_KINETICS(ModelState& s, Integer j) {
@@ -49,11 +49,10 @@ void Kinetics::SUSPENDED_SOLIDS_KINETICS(ModelState& s, Integer j) {
     auto& c = s.conc;
     const Real ws = s.param.SUSPENDED_SOLIDS_SETTLING_VELOCITY(j);
     auto conc = [&](Integer k, Integer i) { return c.SUSPENDED_SOLIDS(k, i, j); };
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
         for (Integer k = r.KT; k <= s.seg.BOTTOM_LAYER(i); ++k)
             c.SUSPENDED_SOLIDS_KINETIC_SOURCE_SINK(k, i, j) = settling(s, conc, ws, k, i);
-    }
+    });
 }
 
 void Kinetics::PO4_KINETICS(ModelState& s) {
@@ -72,8 +71,7 @@ void Kinetics::PO4_KINETICS(ModelState& s) {
     zero_outside_active(PHOSPHATE_FROM_CBOD_DECAY, s, iu, id);
     const Real opf = ws.ORGANIC_PHOSPHORUS_FRACTION(jw);
     const Real sod_release = ws.PO4_SOD_RELEASE(jw);
-    for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             Real cbod = 0.0, algal_growth = 0.0, algal_respiration = 0.0, epi_growth = 0.0, epi_respiration = 0.0;
             for (Integer j = 1; j <= s.dims.NCBOD; ++j)
@@ -113,7 +111,7 @@ void Kinetics::PO4_KINETICS(ModelState& s) {
             c.FLUX_PO4_NET_SETTLING(k, i) = settling;
             c.PO4_KINETIC_SOURCE_SINK(k, i) = algal_net + epi_net + om + sediment + sod + settling + cbod;
         }
-    }
+    });
 }
 
 void Kinetics::NH4_KINETICS(ModelState& s) {
@@ -130,9 +128,13 @@ void Kinetics::NH4_KINETICS(ModelState& s) {
     zero_outside_active(AMMONIUM_FROM_CBOD_DECAY, s, iu, id);
     const Real onf = ws.ORGANIC_NITROGEN_FRACTION(jw);
     const Real sod_release = ws.NH4_SOD_RELEASE(jw);
-    Real preference = AMMONIUM_PREFERENCE;
-    for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    // The preference is carried from group to group and cell to cell down
+    // each column, from the value the last kinetics step left; the last
+    // column's is kept for the next step.
+    const Real carried = AMMONIUM_PREFERENCE;
+    Real last_preference = carried;
+    for_branch_columns(s, [&](const Integer i) {
+        Real preference = carried;
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             const Real nh4 = c.NH4(k, i), no3 = c.NO3(k, i);
             Real cbod = 0.0, algal_growth = 0.0, algal_respiration = 0.0, epi_growth = 0.0, epi_respiration = 0.0;
@@ -175,8 +177,9 @@ void Kinetics::NH4_KINETICS(ModelState& s) {
             c.NH4_KINETIC_SOURCE_SINK(k, i) =
                 algal_net + epi_net + om + sediment + sod - c.FLUX_NH4_NITRIFICATION(k, i) + cbod;
         }
-    }
-    AMMONIUM_PREFERENCE = preference;
+        if (i == id) last_preference = preference;
+    });
+    AMMONIUM_PREFERENCE = last_preference;
 }
 
 void Kinetics::NO3_KINETICS(ModelState& s) {
@@ -187,11 +190,14 @@ void Kinetics::NO3_KINETICS(ModelState& s) {
     zero_outside_active(c.FLUX_NO3_ALGAL_GROWTH, s, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
     zero_outside_active(c.FLUX_NO3_EPIPHYTON_GROWTH, s, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
     const Real rate = s.wbset.NO3_SEDIMENT_UPTAKE_RATE(jw);
-    Real preference = NITRATE_PREFERENCE;
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    // Carried down each column as the ammonium preference is.
+    const Real carried = NITRATE_PREFERENCE;
+    Real last_preference = carried;
+    const Integer id = r.IDOWNSTREAM_SEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
+        Real preference = carried;
         const Integer kb = s.seg.BOTTOM_LAYER(i);
-        if (kb < kt) continue;
+        if (kb < kt) return;
         // Uptake by the sediment floor under each cell, as a share of the
         // cell's width; the bottom cell's whole width is sediment.
         for (Integer k = kt; k < kb; ++k) {
@@ -224,8 +230,9 @@ void Kinetics::NO3_KINETICS(ModelState& s) {
             c.NO3_KINETIC_SOURCE_SINK(k, i) = c.FLUX_NH4_NITRIFICATION(k, i) - c.FLUX_NO3_DENITRIFICATION(k, i) -
                                               algal_growth - epi_growth - c.FLUX_NO3_SEDIMENT_UPTAKE(k, i);
         }
-    }
-    NITRATE_PREFERENCE = preference;
+        if (i == id) last_preference = preference;
+    });
+    NITRATE_PREFERENCE = last_preference;
 }
 
 void Kinetics::DSI_KINETICS(ModelState& s) {
@@ -238,8 +245,8 @@ void Kinetics::DSI_KINETICS(ModelState& s) {
     zero_columns(c.FLUX_DSI_EPIPHYTON_GROWTH, nl, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
     const Real kd = ws.DSI_PARTITION_COEFFICIENT(jw);
     const Real w_fe = ws.FE_SETTLING_VELOCITY(jw);
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
+        Real settling_out_above = 0.0;  // 1/s, the rate out of the cell above
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             // The sorbed share of silica settles with the particles, like
             // sorbed phosphate, with silica's own partition coefficient.
@@ -249,8 +256,8 @@ void Kinetics::DSI_KINETICS(ModelState& s) {
             for (Integer js = 1; js <= s.dims.NSUSPENDED_SOLIDS; ++js)
                 settling += p.SUSPENDED_SOLIDS_SETTLING_VELOCITY(js) * kd / d * c.SUSPENDED_SOLIDS(k, i, js);
             const Real h = cell_thickness(s, k, i);
-            silica_settling_out_(k) = (settling + w_fe * kd * c.FE(k, i) / d) / h * s.cell.AEROBIC_FACTOR(k, i);
-            silica_settling_in_(k) = k == kt ? 0.0 : silica_settling_out_(k - 1) * cell_thickness(s, k - 1, i) / h *
+            const Real settling_out = (settling + w_fe * kd * c.FE(k, i) / d) / h * s.cell.AEROBIC_FACTOR(k, i);
+            const Real settling_in = k == kt ? 0.0 : settling_out_above * cell_thickness(s, k - 1, i) / h *
                                                     settling_reach(s, k, i);
 
             for (Integer j = 1; j <= s.dims.NALGAE; ++j)
@@ -262,13 +269,14 @@ void Kinetics::DSI_KINETICS(ModelState& s) {
             c.FLUX_DSI_SEDIMENT_DECAY(k, i) = c.FLUX_SEDIMENT_DECAY(k, i) * ws.ORGANIC_SILICA_FRACTION(jw);
             c.FLUX_DSI_SOD_RELEASE(k, i) = ws.DSI_SOD_RELEASE(jw) * c.FLUX_SOD_DECAY(k, i) * s.cell.ANOXIC_FACTOR(k, i);
             c.FLUX_DSI_NET_SETTLING(k, i) =
-                k == kt ? -silica_settling_out_(k) * c.DSI(k, i)
-                        : silica_settling_in_(k) * c.DSI(k - 1, i) - silica_settling_out_(k) * c.DSI(k, i);
+                k == kt ? -settling_out * c.DSI(k, i)
+                        : settling_in * c.DSI(k - 1, i) - settling_out * c.DSI(k, i);
+            settling_out_above = settling_out;
             c.DSI_KINETIC_SOURCE_SINK(k, i) = c.FLUX_DSI_PBSI_DECAY(k, i) + c.FLUX_DSI_SEDIMENT_DECAY(k, i) +
                                               c.FLUX_DSI_SOD_RELEASE(k, i) + c.FLUX_DSI_NET_SETTLING(k, i) -
                                               c.FLUX_DSI_ALGAL_GROWTH(k, i) - c.FLUX_DSI_EPIPHYTON_GROWTH(k, i);
         }
-    }
+    });
 }
 
 void Kinetics::PBSI_KINETICS(ModelState& s) {
@@ -279,8 +287,7 @@ void Kinetics::PBSI_KINETICS(ModelState& s) {
     zero_columns(c.FLUX_PBSI_ALGAL_MORTALITY, s.dims.NLAYERS, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
     const Real w = s.wbset.PBSI_SETTLING_VELOCITY(jw);
     const Real decay = s.wbset.PBSI_DECAY_RATE(jw);
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             for (Integer j = 1; j <= s.dims.NALGAE; ++j)
                 c.FLUX_PBSI_ALGAL_MORTALITY(k, i) +=
@@ -294,7 +301,7 @@ void Kinetics::PBSI_KINETICS(ModelState& s) {
             c.PBSI_KINETIC_SOURCE_SINK(k, i) =
                 c.FLUX_PBSI_ALGAL_MORTALITY(k, i) - c.FLUX_PBSI_DECAY(k, i) + c.FLUX_PBSI_NET_SETTLING(k, i);
         }
-    }
+    });
 }
 
 void Kinetics::FE_KINETICS(ModelState& s) {
@@ -303,8 +310,7 @@ void Kinetics::FE_KINETICS(ModelState& s) {
     const Integer jw = r.IWATERBODY, kt = r.KT;
     const Real w = s.wbset.FE_SETTLING_VELOCITY(jw);
     const Real release = s.wbset.FE_SOD_RELEASE(jw);
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             const Real own = c.FE(k, i) * s.cell.AEROBIC_FACTOR(k, i);
             c.FLUX_FE_NET_SETTLING(k, i) =
@@ -314,7 +320,7 @@ void Kinetics::FE_KINETICS(ModelState& s) {
             c.FLUX_FE_SEDIMENT_RELEASE(k, i) = release * c.FLUX_SOD_DECAY(k, i) * s.cell.ANOXIC_FACTOR(k, i);
             c.FE_KINETIC_SOURCE_SINK(k, i) = c.FLUX_FE_SEDIMENT_RELEASE(k, i) + c.FLUX_FE_NET_SETTLING(k, i);
         }
-    }
+    });
 }
 
 void Kinetics::LDOM_KINETICS(ModelState& s) {
@@ -323,8 +329,7 @@ void Kinetics::LDOM_KINETICS(ModelState& s) {
     const auto& p = s.param;
     zero_columns(c.FLUX_LDOM_ALGAL_MORTALITY, s.dims.NLAYERS, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
     zero_columns(c.FLUX_LDOM_EPIPHYTON_MORTALITY, s.dims.NLAYERS, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
         for (Integer k = r.KT; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             for (Integer j = 1; j <= s.dims.NALGAE; ++j)
                 c.FLUX_LDOM_ALGAL_MORTALITY(k, i) +=
@@ -338,17 +343,16 @@ void Kinetics::LDOM_KINETICS(ModelState& s) {
             c.LDOM_KINETIC_SOURCE_SINK(k, i) = c.FLUX_LDOM_ALGAL_MORTALITY(k, i) + c.FLUX_LDOM_EPIPHYTON_MORTALITY(k, i) -
                                                c.FLUX_LDOM_DECAY(k, i) - c.FLUX_LDOM_DECAY_TO_RDOM(k, i);
         }
-    }
+    });
 }
 
 void Kinetics::RDOM_KINETICS(ModelState& s) {
     RunScalars& r = s.run;
     auto& c = s.conc;
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
         for (Integer k = r.KT; k <= s.seg.BOTTOM_LAYER(i); ++k)
             c.RDOM_KINETIC_SOURCE_SINK(k, i) = c.FLUX_LDOM_DECAY_TO_RDOM(k, i) - c.FLUX_RDOM_DECAY(k, i);
-    }
+    });
 }
 
 void Kinetics::LPOM_KINETICS(ModelState& s) {
@@ -358,8 +362,7 @@ void Kinetics::LPOM_KINETICS(ModelState& s) {
     zero_columns(c.FLUX_LPOM_ALGAL_PRODUCTION, s.dims.NLAYERS, r.IUPSTREAM_SEGMENT, r.IDOWNSTREAM_SEGMENT);
     const Real w = s.wbset.POM_SETTLING_VELOCITY(r.IWATERBODY);
     auto lpom = [&](Integer k, Integer i) { return c.LPOM(k, i); };
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
         for (Integer k = r.KT; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             for (Integer j = 1; j <= s.dims.NALGAE; ++j)
                 c.FLUX_LPOM_ALGAL_PRODUCTION(k, i) +=
@@ -368,7 +371,7 @@ void Kinetics::LPOM_KINETICS(ModelState& s) {
             c.LPOM_KINETIC_SOURCE_SINK(k, i) = c.FLUX_LPOM_ALGAL_PRODUCTION(k, i) - c.FLUX_LPOM_DECAY(k, i) -
                                                c.FLUX_LPOM_DECAY_TO_RPOM(k, i) + c.FLUX_LPOM_NET_SETTLING(k, i);
         }
-    }
+    });
 }
 
 void Kinetics::RPOM_KINETICS(ModelState& s) {
@@ -376,38 +379,35 @@ void Kinetics::RPOM_KINETICS(ModelState& s) {
     auto& c = s.conc;
     const Real w = s.wbset.POM_SETTLING_VELOCITY(r.IWATERBODY);
     auto rpom = [&](Integer k, Integer i) { return c.RPOM(k, i); };
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
         for (Integer k = r.KT; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             c.FLUX_RPOM_NET_SETTLING(k, i) = settling(s, rpom, w, k, i);
             c.RPOM_KINETIC_SOURCE_SINK(k, i) =
                 c.FLUX_LPOM_DECAY_TO_RPOM(k, i) + c.FLUX_RPOM_NET_SETTLING(k, i) - c.FLUX_RPOM_DECAY(k, i);
         }
-    }
+    });
 }
 
 void Kinetics::ALGAE_KINETICS(ModelState& s, Integer j) {
     RunScalars& r = s.run;
     auto& c = s.conc;
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
         for (Integer k = r.KT; k <= s.seg.BOTTOM_LAYER(i); ++k)
             c.ALGAE_KINETIC_SOURCE_SINK(k, i, j) =
                 (c.ALGAL_GROWTH_RATE(k, i, j) - c.ALGAL_EXCRETION_RATE(k, i, j) - c.ALGAL_MORTALITY_RATE(k, i, j) -
                  c.ALGAL_RESPIRATION_RATE(k, i, j)) *
                     c.ALGAE(k, i, j) +
                 c.ALGAL_SETTLING_RATE(k, i, j);
-    }
+    });
 }
 
 void Kinetics::CBOD_KINETICS(ModelState& s, Integer j) {
     RunScalars& r = s.run;
     auto& c = s.conc;
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
         for (Integer k = r.KT; k <= s.seg.BOTTOM_LAYER(i); ++k)
             c.CBOD_KINETIC_SOURCE_SINK(k, i, j) = -(c.CBOD_DECAY_RATE(k, i, j) * c.CBOD(k, i, j));
-    }
+    });
 }
 
 }  // namespace hs

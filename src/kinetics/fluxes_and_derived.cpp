@@ -62,17 +62,22 @@ void Kinetics::ACCUMULATE_KINETIC_FLUXES(ModelState& s) {
     const Integer kt = s.wb.KTWB(jw);
     // Rates in g/m^3/s times volume and time, summed in kg.
     const Real scale = r.DLT / 1000.0;
+    // Each cell's sum takes one term a step, so the columns go one to a
+    // thread with every selected flux of the column.
     for (Integer ib = s.wbset.WATERBODY_FIRST_BRANCH(jw); ib <= s.wbset.WATERBODY_LAST_BRANCH(jw); ++ib) {
-        for (Integer j = 1; j <= s.out.FLUX_OUTPUT_COUNT(jw); ++j) {
-            const Integer n = s.out.FLUX_OUTPUT_LIST(j, jw);
-            for (r.ISEGMENT = s.branch.CUS(ib); r.ISEGMENT <= s.branch.BRANCH_DOWNSTREAM_SEGMENT(ib); ++r.ISEGMENT) {
-                const Integer i = r.ISEGMENT;
-                if (s.seg.BOTTOM_LAYER(i) < kt) continue;
+        const Integer iu = s.branch.CUS(ib), id = s.branch.BRANCH_DOWNSTREAM_SEGMENT(ib);
+        const bool parallel = s.out.FLUX_OUTPUT_COUNT(jw) > 0 &&
+                              columns_in_parallel(active_cells_of_columns(s.seg.BOTTOM_LAYER, kt, iu, id));
+        for_each_column(iu, id, parallel, [&](const Integer i) {
+            if (s.seg.BOTTOM_LAYER(i) < kt) return;
+            for (Integer j = 1; j <= s.out.FLUX_OUTPUT_COUNT(jw); ++j) {
+                const Integer n = s.out.FLUX_OUTPUT_LIST(j, jw);
                 c.KINETIC_FLUX_SUM(kt, i, n) += c.KINETIC_FLUX_RATE(kt, i, n) * s.seg.SURFACE_CELL_VOLUME(i) * scale;
                 for (Integer k = kt + 1; k <= s.seg.BOTTOM_LAYER(i); ++k)
                     c.KINETIC_FLUX_SUM(k, i, n) += c.KINETIC_FLUX_RATE(k, i, n) * s.cell.CELL_VOLUME(k, i) * scale;
             }
-        }
+        });
+        if (s.out.FLUX_OUTPUT_COUNT(jw) > 0) r.ISEGMENT = std::max(iu, id + 1);
     }
 }
 
@@ -105,8 +110,9 @@ void Kinetics::DERIVED_CONSTITUENTS(ModelState& s) {
             const Integer ib = r.IBRANCH;
             // The saturation of each branch at its own surface pressure.
             const Real pressure = branch_pressure_ratio(s, ib);
-            for (r.ISEGMENT = s.branch.CUS(ib); r.ISEGMENT <= s.branch.BRANCH_DOWNSTREAM_SEGMENT(ib); ++r.ISEGMENT) {
-                const Integer i = r.ISEGMENT;
+            const Integer iu = s.branch.CUS(ib), id = s.branch.BRANCH_DOWNSTREAM_SEGMENT(ib);
+            const bool parallel = columns_in_parallel(active_cells_of_columns(s.seg.BOTTOM_LAYER, kt, iu, id));
+            for_each_column(iu, id, parallel, [&](const Integer i) {
                 clear_above_surface(kt, i);
                 for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
                     const Real h = cell_thickness(s, k, i);
@@ -157,12 +163,15 @@ void Kinetics::DERIVED_CONSTITUENTS(ModelState& s) {
                     c.DERIVED_TOTAL_SUSPENDED_SOLIDS(k, i) =
                         total_algae + c.DERIVED_INORGANIC_SUSPENDED_SOLIDS(k, i) + pom;
                 }
-                // The saturation apart: a loop without calls keeps the
-                // arrays' addresses in registers.
-                for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k)
-                    c.DERIVED_OXYGEN_SATURATION(k, i) =
-                        c.DO(k, i) / SATO(s.cell.T2(k, i), c.TOTAL_DISSOLVED_SOLIDS(k, i), pressure, salt) * 100.0;
-            }
+                // The saturation apart, the column's at once.
+                const Integer n = s.seg.BOTTOM_LAYER(i) - kt + 1;
+                if (n <= 0) return;
+                Real* saturation = &c.DERIVED_OXYGEN_SATURATION(kt, i);
+                SATO_OF_COLUMN(&s.cell.T2(kt, i), &c.TOTAL_DISSOLVED_SOLIDS(kt, i), pressure, salt, n, saturation);
+                const Real* dox = &c.DO(kt, i);
+                for (Integer j = 0; j < n; ++j) saturation[j] = dox[j] / saturation[j] * 100.0;
+            });
+            r.ISEGMENT = std::max(iu, id + 1);
         }
     }
 }

@@ -1,28 +1,46 @@
 // The pure functions of the kinetics: oxygen saturation, temperature rate
 // curves, barometric pressure and the carbonate equilibrium.
+#include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "core/elementary.hpp"
 #include "kinetics/kinetics.hpp"
 
 namespace hs {
 
 Real SATO(Real t, Real s, Real p, bool salt) {
     // Fresh-water saturation at sea level, scaled by the pressure ratio.
-    Real cs = p * std::exp(7.7117 - 1.31403 * std::log(t + 45.93));
+    Real cs = p * elementary::exp(7.7117 - 1.31403 * elementary::log(t + 45.93));
     if (salt) {
         const Real ta = t + 273.15;
-        cs = std::exp(std::log(cs) - s * (0.017674 - 10.754 / ta + 2140.7 / (ta * ta)));
+        cs = elementary::exp(elementary::log(cs) - s * (0.017674 - 10.754 / ta + 2140.7 / (ta * ta)));
     }
     return cs;
 }
 
+void SATO_OF_COLUMN(const Real* t, const Real* s, Real p, bool salt, Integer n, Real* out) {
+    // The steps of SATO, each over the column, the logarithms and
+    // exponentials in batches.
+    for (Integer j = 0; j < n; ++j) out[j] = t[j] + 45.93;
+    elementary::log_batch(out, out, n);
+    for (Integer j = 0; j < n; ++j) out[j] = 7.7117 - 1.31403 * out[j];
+    elementary::exp_batch(out, out, n);
+    for (Integer j = 0; j < n; ++j) out[j] = p * out[j];
+    if (!salt) return;
+    elementary::log_batch(out, out, n);
+    for (Integer j = 0; j < n; ++j) {
+        const Real ta = t[j] + 273.15;
+        out[j] = out[j] - s[j] * (0.017674 - 10.754 / ta + 2140.7 / (ta * ta));
+    }
+    elementary::exp_batch(out, out, n);
+}
+
 Real FR(Real t, Real t1, Real t2, Real k1, Real k2) {
-    return k1 * std::exp(std::log(k2 * (1.0 - k1) / (k1 * (1.0 - k2))) * (t - t1) / (t2 - t1));
+    return k1 * elementary::exp(elementary::log(k2 * (1.0 - k1) / (k1 * (1.0 - k2))) * (t - t1) / (t2 - t1));
 }
 
 Real FF(Real t, Real t3, Real t4, Real k3, Real k4) {
-    return k4 * std::exp(std::log(k3 * (1.0 - k4) / (k4 * (1.0 - k3))) * (t4 - t) / (t4 - t3));
+    return k4 * elementary::exp(elementary::log(k3 * (1.0 - k4) / (k4 * (1.0 - k3))) * (t4 - t) / (t4 - t3));
 }
 
 Real rising_multiplier(Real t, Real t1, Real t2, Real k1, Real k2) {
@@ -35,7 +53,7 @@ Real falling_multiplier(Real t, Real t3, Real t4, Real k3, Real k4) {
     return f / (1.0 + f - k4);
 }
 
-Real pressure_ratio_at_elevation(Real e) { return std::pow(1.0 - e / 1000.0 / 44.3, 5.25); }
+Real pressure_ratio_at_elevation(Real e) { return elementary::pow(1.0 - e / 1000.0 / 44.3, 5.25); }
 
 Real branch_pressure_ratio(const ModelState& s, Integer ib) {
     const Integer iu = s.branch.CUS(ib);
@@ -48,45 +66,56 @@ Real branch_pressure_ratio(const ModelState& s, Integer ib) {
 
 namespace {
 
-struct CarbonateConstants {
-    Real g1 = 1.0;  // monovalent activity coefficient
-    Real k1 = 0.0;  // first dissociation constant over the activities
-    Real k2 = 0.0;  // second dissociation constant
-    Real kw = 0.0;  // ion product of water
-    Real log_kw = 0.0;  // log10 of the ion product before the activity
-};
+// Cells of a column go through in blocks of this many, the powers of ten
+// of a block in one batch.
+constexpr Integer CARBONATE_BLOCK = 32;
 
-// The constants of a cell; with exact_kw false the ion product of water (which
-// only the balance uses, never the species) is left to the caller.
-CarbonateConstants carbonate_constants(Real t, Real tds, bool salt, bool exact_kw = true) {
-    const Real tk = t + 273.15;
-    const Real s = salt ? 0.00147 + 0.019885 * tds + 0.00038 * tds * tds : 0.000025 * tds;
-    const Real r = std::sqrt(s);
-    const Real log_g1 = 0.004745694 - 0.5085 * r / (1.0 + 1.3124 * r) + 0.04160762 * s - 0.009284843 * s * s;
-    const Real log_g2 = 0.01205665 - 2.034 * r / (1.0 + 1.4765 * r) + 0.09715745 * s - 0.02067746 * s * s;
-    const Real g0 = std::pow(10.0, 0.0755 * s);
-    CarbonateConstants c;
-    c.g1 = std::pow(10.0, log_g1);
-    const Real g2 = std::pow(10.0, log_g2);
-    c.log_kw = 35.3944 - 5242.39 / tk - 0.00835 * tk - 11.8261 * std::log10(tk);
-    if (exact_kw) c.kw = std::pow(10.0, c.log_kw) / c.g1;
-    c.k1 = std::pow(10.0, 14.8435 - 3404.71 / tk - 0.032786 * tk) * g0 / c.g1;
-    c.k2 = std::pow(10.0, 6.498 - 2902.39 / tk - 0.02379 * tk) * c.g1 / g2;
-    return c;
+void carbonate_constants_block(const Real* t, const Real* tds, bool salt, Integer n, CarbonateConstants* out) {
+    // The six powers of ten of each cell, argument by argument, then in place.
+    Real p[6 * CARBONATE_BLOCK], tk[CARBONATE_BLOCK]{}, log_tk[CARBONATE_BLOCK];
+    for (Integer j = 0; j < n; ++j) tk[j] = t[j] + 273.15;
+    elementary::log10_batch(tk, log_tk, n);
+    for (Integer j = 0; j < n; ++j) {
+        const Real d = tds[j];
+        const Real s = salt ? 0.00147 + 0.019885 * d + 0.00038 * d * d : 0.000025 * d;
+        const Real r = std::sqrt(s);
+        p[j] = 0.0755 * s;                                                                          // g0
+        p[n + j] = 0.004745694 - 0.5085 * r / (1.0 + 1.3124 * r) + 0.04160762 * s - 0.009284843 * s * s;  // g1
+        p[2 * n + j] = 0.01205665 - 2.034 * r / (1.0 + 1.4765 * r) + 0.09715745 * s - 0.02067746 * s * s;  // g2
+        p[3 * n + j] = 35.3944 - 5242.39 / tk[j] - 0.00835 * tk[j] - 11.8261 * log_tk[j];        // Kw
+        p[4 * n + j] = 14.8435 - 3404.71 / tk[j] - 0.032786 * tk[j];                               // K1
+        p[5 * n + j] = 6.498 - 2902.39 / tk[j] - 0.02379 * tk[j];                                  // K2
+    }
+    elementary::exp10_batch(p, p, 6 * n);
+    for (Integer j = 0; j < n; ++j) {
+        CarbonateConstants& c = out[j];
+        const Real g0 = p[j], g1 = p[n + j], g2 = p[2 * n + j];
+        c.g1 = g1;
+        c.kw = p[3 * n + j] / g1;
+        c.k1 = p[4 * n + j] * g0 / g1;
+        c.k2 = p[5 * n + j] * g1 / g2;
+    }
 }
 
 // Bicarbonate plus twice carbonate plus hydroxide minus hydrogen ion minus
 // alkalinity, in eq/L, at log10 hydrogen-ion activity x.
 Real balance(const CarbonateConstants& c, Real ct, Real alk, Real x) {
-    const Real h = std::pow(10.0, x);
+    const Real h = elementary::exp10(x);
     const Real hco3 = ct * c.k1 * h / (h * h + c.k1 * h + c.k1 * c.k2);
     return hco3 * (h + 2.0 * c.k2) / h + c.kw / h - h / c.g1 - alk;
 }
 
 }  // namespace
 
+void carbonate_constants(const Real* t, const Real* tds, bool salt, Integer n, CarbonateConstants* out) {
+    for (Integer j = 0; j < n; j += CARBONATE_BLOCK)
+        carbonate_constants_block(t + j, tds + j, salt, std::min(CARBONATE_BLOCK, n - j), out + j);
+}
+
 Real carbonate_balance(Real x, Real tic, Real alkalinity, Real t, Real tds, bool salt) {
-    return balance(carbonate_constants(t, tds, salt), tic / 12000.0, alkalinity / 50000.0, x);
+    CarbonateConstants c;
+    carbonate_constants(&t, &tds, salt, 1, &c);
+    return balance(c, tic / 12000.0, alkalinity / 50000.0, x);
 }
 
 namespace {
@@ -94,27 +123,24 @@ namespace {
 // The sign of the balance at x, decided from an approximation h of 10^x
 // where that is safe and from the balance itself where it is not.
 //
-// h starts as exp(x ln 10) and is carried along the search by multiplying
-// with 10^inc instead of a power of ten at every point.  Over the at most 39
-// changes of x in one search, h differs from pow(10, x) by less than 2e-13 of
+// h starts as 10^x and is carried along the search by multiplying with
+// 10^inc instead of a power of ten at every point.  Over the at most 39
+// changes of x in one search, h differs from 10^x by less than 2e-13 of
 // itself (the rounding of the start, of the products and of the sums that
-// make x), and Kw is exp(log Kw ln 10) / g1, within 1e-14 of itself.  The
-// approximate balance is taken times D h (D = h^2 + K1 h +
+// make x).  The approximate balance is taken times D h (D = h^2 + K1 h +
 // K1 K2, both positive), which keeps its sign and needs no division:
 //   CT K1 (h + 2 K2) h + Kw D - (h / g1 + ALK) D h,
 // each of its terms (at most the fourth power of h) within 1e-12 of its
-// size of the same terms built from pow(10, x).  Where it lies further than
+// size of the same terms built from 10^x.  Where it lies further than
 // 1e-10 of the sum of the terms' magnitudes from zero, the balance computed
-// from pow(10, x) has the same sign; only nearer to zero is it computed that
+// from 10^x has the same sign; only nearer to zero is it computed that
 // way.  The search then takes exactly the steps it would take with a power
 // of ten at every point.
 struct ApproximateBalance {
-    CarbonateConstants& c;  // its Kw set to the exact value when first needed
+    const CarbonateConstants& c;
     Real ct, alk, k1k2, g1_inverse, kw;
-    bool exact_kw = false;
-    ApproximateBalance(CarbonateConstants& c_, Real ct_, Real alk_)
-        : c(c_), ct(ct_), alk(alk_), k1k2(c_.k1 * c_.k2), g1_inverse(1.0 / c_.g1),
-          kw(std::exp(c_.log_kw * std::numbers::ln10) / c_.g1) {}
+    ApproximateBalance(const CarbonateConstants& c_, Real ct_, Real alk_)
+        : c(c_), ct(ct_), alk(alk_), k1k2(c_.k1 * c_.k2), g1_inverse(1.0 / c_.g1), kw(c_.kw) {}
     // The approximate balance at h, and the sum of its parts' magnitudes.
     struct Value {
         Real f, scale;
@@ -136,13 +162,9 @@ struct ApproximateBalance {
         if (!(std::fabs(f) > 1.0e-10 * scale)) return 0;
         return f > 0.0 ? 1 : -1;
     }
-    bool positive(Real x, Real h) {
+    bool positive(Real x, Real h) const {
         const auto [f, scale] = at(h);
         if (std::fabs(f) > 1.0e-10 * scale) return f > 0.0;
-        if (!exact_kw) {
-            c.kw = std::pow(10.0, c.log_kw) / c.g1;
-            exact_kw = true;
-        }
         return !(balance(c, ct, alk, x) <= 0.0);
     }
 };
@@ -195,13 +217,19 @@ CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds
 
 CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds, bool salt,
                                      Real previous_ph, Real& exponent, Real& power) {
-    CarbonateConstants c = carbonate_constants(t, tds, salt, false);
+    CarbonateConstants c;
+    carbonate_constants(&t, &tds, salt, 1, &c);
+    return carbonate_equilibrium(tic, alkalinity, c, previous_ph, exponent, power);
+}
+
+CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, const CarbonateConstants& c, Real previous_ph,
+                                     Real& exponent, Real& power) {
     const Real ct = tic / 12000.0;
     const Real alk = alkalinity / 50000.0;
     // Incremental search from 2.1 pH units above the last pH, in steps of
     // 1, 0.1 and 0.01: at each level step on until the balance turns
     // non-positive, then step back once.
-    static const Real factor[3] = {std::pow(10.0, 1.0), std::pow(10.0, 0.1), std::pow(10.0, 0.01)};
+    static constexpr Real factor[3] = {10.0, 1.2589254117941673, 1.023292992280754};  // 10^inc, rounded
     static const Real increment[3] = {1.0, 0.1, 0.01};
     Real x = previous_ph > 0.0 ? -(previous_ph + 2.1) : -14.0;
     ApproximateBalance approximate(c, ct, alk);
@@ -215,13 +243,13 @@ CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds
         if (exponent == -previous_ph) {
             h_first_tenth = power;
         } else {
-            h = std::exp(x * std::numbers::ln10);
+            h = elementary::exp10(x);
             h_started = true;
             h_first_tenth = h * factor[0] * factor[0] * factor[1];
         }
         if (settled_near_previous(approximate, x, h_first_tenth, factor)) return species(tic, c, x, exponent, power);
     }
-    if (!h_started) h = std::exp(x * std::numbers::ln10);
+    if (!h_started) h = elementary::exp10(x);
     for (int level = 0; level < 3; ++level) {
         const Real inc = increment[level];
         bool turned = false;
@@ -250,7 +278,7 @@ CarbonateState species(Real tic, const CarbonateConstants& c, Real x, Real& expo
     // last one did reuses it.
     if (!(x == exponent)) {
         exponent = x;
-        power = std::pow(10.0, x);
+        power = elementary::exp10(x);
     }
     const Real h = power;
     out.carbon_dioxide = tic / (1.0 + c.k1 / h + c.k1 * c.k2 / (h * h));

@@ -20,7 +20,10 @@
 // 1/s).
 #pragma once
 
+#include <vector>
+
 #include "core/array.hpp"
+#include "core/elementary.hpp"
 #include "core/types.hpp"
 #include "state/model_state.hpp"
 
@@ -31,6 +34,8 @@ namespace hs {
 // Oxygen saturation, g/m^3, at temperature t (deg C), salinity s, barometric
 // pressure ratio p; the salinity correction only when salt is set.
 Real SATO(Real t, Real s, Real p, bool salt);
+// SATO of n cells at once, the same values: temperatures t, salinities s.
+void SATO_OF_COLUMN(const Real* t, const Real* s, Real p, bool salt, Integer n, Real* out);
 
 // Rising and falling limbs of a temperature rate curve through (t1, k1),
 // (t2, k2) and (t3, k3), (t4, k4).
@@ -50,6 +55,9 @@ Real branch_pressure_ratio(const ModelState& s, Integer ib);
 // The surface transfer velocity of the current segment ISEGMENT of IBRANCH
 // in IWATERBODY, into REAERATION_RATE(ISEGMENT), m/s.
 void GAS_TRANSFER(ModelState& s);
+// The same for segment i of the current branch (ISEGMENT neither read nor
+// written), as the columns of a branch running on several threads need it.
+void GAS_TRANSFER(ModelState& s, Integer i);
 
 // The dissolved oxygen below a spillway (kind 0) or gate (any other kind)
 // release of the given structure, at water temperature t; cr holds the
@@ -74,6 +82,20 @@ CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds
 // search ends on a different exponent, and both are updated.
 CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, Real t, Real tds, bool salt,
                                      Real previous_ph, Real& exponent, Real& power);
+// The equilibrium constants of the search at a cell's temperature and
+// dissolved solids, computed for a column of cells at once.
+struct CarbonateConstants {
+    Real g1 = 1.0;  // monovalent activity coefficient
+    Real k1 = 0.0;  // first dissociation constant over the activities
+    Real k2 = 0.0;  // second dissociation constant
+    Real kw = 0.0;  // ion product of water
+};
+// The constants of n cells: temperatures t, dissolved solids or salinity tds.
+void carbonate_constants(const Real* t, const Real* tds, bool salt, Integer n, CarbonateConstants* out);
+// The search of a cell with its constants computed already; the same values
+// as the search from the temperature and dissolved solids.
+CarbonateState carbonate_equilibrium(Real tic, Real alkalinity, const CarbonateConstants& c, Real previous_ph,
+                                     Real& exponent, Real& power);
 // The alkalinity balance of the pH search at log10 of the hydrogen-ion
 // activity x (positive where the pH is still too low); for checking roots.
 Real carbonate_balance(Real x, Real tic, Real alkalinity, Real t, Real tds, bool salt);
@@ -145,18 +167,27 @@ public:
     Real NITRATE_PREFERENCE = 0.0;
 
 private:
-    // Silica-sorbed settling rates (1/s) out of and into each cell of a
-    // column, built like the phosphate ones with silica's own coefficient.
-    Array1<Real> silica_settling_out_;
-    Array1<Real> silica_settling_in_;
-    // The light of each algal group at the bottom of the cell above (over
-    // the saturating light) and its exponential, carried down a column.
-    Array1<Real> light_bottom_;
-    Array1<Real> light_bottom_exp_;
+    // Down the column of one segment: each cell's extinction coefficient,
+    // the exponent of its attenuation and the attenuation; the light of each
+    // algal group over its saturating light at each cell's bottom and the
+    // exponential of its negative (layer x algal group).  One set per
+    // thread, for the columns that thread takes.
+    struct LightScratch {
+        Array1<Real> extinction;
+        Array1<Real> exponent;
+        Array1<Real> attenuation;
+        Array2<Real> bottom;
+        Array2<Real> bottom_exp;
+    };
+    std::vector<LightScratch> light_scratch_;
+    // At least one set per thread OpenMP may give a parallel region now.
+    void light_scratch_for_threads(Integer nlayers, Integer nalgae);
     // Per cell, log10 of the hydrogen-ion activity the last pH search ended
     // on and its power of ten (the pH seldom changes from step to step).
     Array2<Real> hydrogen_ion_exponent_;
     Array2<Real> hydrogen_ion_activity_;
+    // Per CBOD group, the powers of its temperature coefficient.
+    std::vector<elementary::PowersOf> cbod_temperature_factor_;
     // Whether the oxygen of the branch in hand has set the gas-transfer
     // velocity of every open-water segment in this kinetics step; the
     // carbon dioxide exchange then takes it as it stands (none of its

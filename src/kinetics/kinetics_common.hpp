@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/parallel_columns.hpp"
 #include "state/model_state.hpp"
 
 namespace hs::kinetics_detail {
@@ -79,6 +80,18 @@ template <class V>
 inline void zero_columns(V& v, Integer nlayers, Integer iu, Integer id) {
     for (Integer i = iu; i <= id; ++i)
         for (Integer k = 1; k <= nlayers; ++k) v(k, i) = 0.0;
+}
+
+// column(i) for every segment of the current branch, on several threads when
+// the branch is large (core/parallel_columns.hpp); ISEGMENT is left past the
+// last segment, as a loop in it would leave it.  A column's work may read
+// the shared indices but must not write them.
+template <class Body>
+inline void for_branch_columns(ModelState& s, Body&& column) {
+    const Integer iu = s.run.IUPSTREAM_SEGMENT, id = s.run.IDOWNSTREAM_SEGMENT;
+    const bool parallel = columns_in_parallel(active_cells_of_columns(s.seg.BOTTOM_LAYER, s.run.KT, iu, id));
+    for_each_column(iu, id, parallel, column);
+    s.run.ISEGMENT = std::max(iu, id + 1);
 }
 
 }  // namespace hs::kinetics_detail

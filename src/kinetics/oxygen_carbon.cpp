@@ -1,7 +1,9 @@
 // Dissolved oxygen with surface reaeration; inorganic carbon with the
 // carbon-dioxide exchange; the pH and carbonate species.
+#include <algorithm>
 #include <cmath>
 
+#include "core/elementary.hpp"
 #include "kinetics/kinetics.hpp"
 #include "kinetics/kinetics_common.hpp"
 
@@ -24,9 +26,8 @@ void Kinetics::DO_KINETICS(ModelState& s) {
     zero_outside_active(c.FLUX_DO_REAERATION, s, iu, id);
     const Real o_om = ws.OXYGEN_ORGANIC_RATIO(jw);
     const Real o_nit = ws.OXYGEN_NITRIFICATION_RATIO(jw);
-    for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
-        if (s.seg.BOTTOM_LAYER(i) < kt) continue;
+    for_branch_columns(s, [&](const Integer i) {
+        if (s.seg.BOTTOM_LAYER(i) < kt) return;
         c.DO_KINETIC_SOURCE_SINK(kt, i) = 0.0;
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             Real cbod = 0.0, algal_production = 0.0, algal_respiration = 0.0, epi_production = 0.0,
@@ -67,13 +68,13 @@ void Kinetics::DO_KINETICS(ModelState& s) {
         const Real saturation = SATO(s.cell.T2(kt, i), c.TOTAL_DISSOLVED_SOLIDS(kt, i), r.BAROMETRIC_PRESSURE_RATIO,
                                      s.wb.SALT_WATER(jw));
         if (!s.seg.ICE_COVERED(i)) {
-            GAS_TRANSFER(s);
+            GAS_TRANSFER(s, i);
             const Real reaeration =
                 (saturation - c.DO(kt, i)) * s.seg.REAERATION_RATE(i) / s.seg.SURFACE_LAYER_THICKNESS_OLD(i);
             c.FLUX_DO_REAERATION(kt, i) = reaeration;
             c.DO_KINETIC_SOURCE_SINK(kt, i) += reaeration;
         }
-    }
+    });
     transfer_velocity_current_ = true;
 }
 
@@ -88,9 +89,8 @@ void Kinetics::TIC_KINETICS(ModelState& s) {
     zero_columns(c.FLUX_TIC_EPIPHYTON_UPTAKE, nl, iu, id);
     zero_columns(CARBON_FROM_CBOD_DECAY, nl, iu, id);
     const Real ocf = ws.ORGANIC_CARBON_FRACTION(jw);
-    for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
-        if (s.seg.BOTTOM_LAYER(i) < kt) continue;
+    for_branch_columns(s, [&](const Integer i) {
+        if (s.seg.BOTTOM_LAYER(i) < kt) return;
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             for (Integer j = 1; j <= s.dims.NCBOD; ++j)
                 CARBON_FROM_CBOD_DECAY(k, i) += c.CBOD_DECAY_RATE(k, i, j) * c.CBOD(k, i, j) * p.CBOD_CARBON_FRACTION(j);
@@ -112,34 +112,42 @@ void Kinetics::TIC_KINETICS(ModelState& s) {
         if (!s.seg.ICE_COVERED(i)) {
             // The transfer velocity of this kinetics step: the oxygen's, where
             // it has been computed for the branch already.
-            if (!transfer_velocity_current_) GAS_TRANSFER(s);
+            if (!transfer_velocity_current_) GAS_TRANSFER(s, i);
             const Real velocity = 0.923 * s.seg.REAERATION_RATE(i);
             // Carbon-dioxide saturation, g/m^3 as C, in proportion to the
             // barometric pressure.
             const Real saturation =
-                0.286 * std::exp(-0.0314 * s.cell.TEMPERATURE(kt, i)) * r.BAROMETRIC_PRESSURE_RATIO;
+                0.286 * elementary::exp(-0.0314 * s.cell.TEMPERATURE(kt, i)) * r.BAROMETRIC_PRESSURE_RATIO;
             c.TIC_KINETIC_SOURCE_SINK(kt, i) +=
                 (saturation - c.DERIVED_CARBON_DIOXIDE(kt, i)) * velocity / s.seg.SURFACE_LAYER_THICKNESS_OLD(i);
         }
-    }
+    });
 }
 
 void Kinetics::PH_CARBONATE_EQUILIBRIUM(ModelState& s) {
     RunScalars& r = s.run;
     auto& c = s.conc;
     const bool salt = s.wb.SALT_WATER(r.IWATERBODY);
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
-        for (Integer k = r.KT; k <= s.seg.BOTTOM_LAYER(i); ++k) {
-            const CarbonateState e = carbonate_equilibrium(c.TIC(k, i), c.ALKALINITY(k, i), s.cell.T2(k, i),
-                                                           c.TOTAL_DISSOLVED_SOLIDS(k, i), salt, c.DERIVED_PH(k, i),
-                                                           hydrogen_ion_exponent_(k, i), hydrogen_ion_activity_(k, i));
+    // The constants of a column at once (their powers of ten in vector
+    // registers), then the search cell by cell.
+    constexpr Integer block = 64;
+    for_branch_columns(s, [&](const Integer i) {
+        CarbonateConstants constants[block];
+        const Integer kb = s.seg.BOTTOM_LAYER(i);
+        for (Integer k = r.KT; k <= kb; ++k) {
+            const Integer j = (k - r.KT) % block;
+            if (j == 0)
+                carbonate_constants(&s.cell.T2(k, i), &c.TOTAL_DISSOLVED_SOLIDS(k, i), salt,
+                                    std::min(block, kb - k + 1), constants);
+            const CarbonateState e = carbonate_equilibrium(c.TIC(k, i), c.ALKALINITY(k, i), constants[j],
+                                                           c.DERIVED_PH(k, i), hydrogen_ion_exponent_(k, i),
+                                                           hydrogen_ion_activity_(k, i));
             c.DERIVED_PH(k, i) = e.ph;
             c.DERIVED_CARBON_DIOXIDE(k, i) = e.carbon_dioxide;
             c.DERIVED_BICARBONATE(k, i) = e.bicarbonate;
             c.DERIVED_CARBONATE(k, i) = e.carbonate;
         }
-    }
+    });
 }
 
 }  // namespace hs

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/elementary.hpp"
 #include "kinetics/kinetics.hpp"
 #include "kinetics/kinetics_common.hpp"
 
@@ -27,26 +28,41 @@ void Kinetics::KINETICS(const ModelState& s) {
     EPIPHYTON_TEMPERATURE_MULTIPLIER.allocate("EPIPHYTON_TEMPERATURE_MULTIPLIER", nl, ns, ne);
     EPIPHYTON_RISING_LIMB.allocate("EPIPHYTON_RISING_LIMB", nl, ns, ne);
     EPIPHYTON_FALLING_LIMB.allocate("EPIPHYTON_FALLING_LIMB", nl, ns, ne);
-    silica_settling_out_.allocate("SILICA_SETTLING_OUT", nl);
-    silica_settling_in_.allocate("SILICA_SETTLING_IN", nl);
-    light_bottom_.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM", na);
-    light_bottom_exp_.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM_EXP", na);
+    light_scratch_.clear();
+    light_scratch_for_threads(nl, na);
     hydrogen_ion_exponent_.allocate("HYDROGEN_ION_EXPONENT", nl, ns);
     hydrogen_ion_activity_.allocate("HYDROGEN_ION_ACTIVITY", nl, ns);
     hydrogen_ion_activity_.fill(1.0);  // 10^0, with the exponents at 0
+}
+
+void Kinetics::light_scratch_for_threads(const Integer nl, const Integer na) {
+    while (static_cast<int>(light_scratch_.size()) < thread_limit()) {
+        LightScratch& w = light_scratch_.emplace_back();
+        w.extinction.allocate("LIGHT_EXTINCTION", nl);
+        w.exponent.allocate("LIGHT_ATTENUATION_EXPONENT", nl);
+        w.attenuation.allocate("LIGHT_ATTENUATION", nl);
+        w.bottom.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM", nl, na);
+        w.bottom_exp.allocate("ALGAL_LIGHT_AT_CELL_BOTTOM_EXP", nl, na);
+    }
 }
 
 namespace {
 
 // A rising curve with its logarithmic slope computed once per call.  Two
 // curves with the same coefficients give the same multiplier bit for bit.
+// The multipliers of a column's n cells at temperatures t go to m, their
+// exponentials in one batch.
 struct RisingCurve {
     Real t1, k1, slope;
     RisingCurve(Real t1_, Real t2, Real k1_, Real k2)
-        : t1(t1_), k1(k1_), slope(std::log(k2 * (1.0 - k1_) / (k1_ * (1.0 - k2))) / (t2 - t1_)) {}
-    Real operator()(Real t) const {
-        const Real r = k1 * std::exp(slope * (t - t1));
-        return r / (1.0 + r - k1);
+        : t1(t1_), k1(k1_), slope(elementary::log(k2 * (1.0 - k1_) / (k1_ * (1.0 - k2))) / (t2 - t1_)) {}
+    void column(const Real* t, Real* m, Integer n) const {
+        for (Integer j = 0; j < n; ++j) m[j] = slope * (t[j] - t1);
+        elementary::exp_batch(m, m, n);
+        for (Integer j = 0; j < n; ++j) {
+            const Real r = k1 * m[j];
+            m[j] = r / (1.0 + r - k1);
+        }
     }
     bool same_as(const RisingCurve& o) const { return t1 == o.t1 && k1 == o.k1 && slope == o.slope; }
 };
@@ -54,10 +70,14 @@ struct RisingCurve {
 struct FallingCurve {
     Real t4, k4, slope;
     FallingCurve(Real t3, Real t4_, Real k3, Real k4_)
-        : t4(t4_), k4(k4_), slope(std::log(k3 * (1.0 - k4_) / (k4_ * (1.0 - k3))) / (t4_ - t3)) {}
-    Real operator()(Real t) const {
-        const Real f = k4 * std::exp(slope * (t4 - t));
-        return f / (1.0 + f - k4);
+        : t4(t4_), k4(k4_), slope(elementary::log(k3 * (1.0 - k4_) / (k4_ * (1.0 - k3))) / (t4_ - t3)) {}
+    void column(const Real* t, Real* m, Integer n) const {
+        for (Integer j = 0; j < n; ++j) m[j] = slope * (t4 - t[j]);
+        elementary::exp_batch(m, m, n);
+        for (Integer j = 0; j < n; ++j) {
+            const Real f = k4 * m[j];
+            m[j] = f / (1.0 + f - k4);
+        }
     }
 };
 
@@ -83,44 +103,56 @@ void Kinetics::TEMPERATURE_MULTIPLIERS(ModelState& s) {
     // denitrification, organic matter and sediment) share its evaluation.
     const bool denitrification_shared = denitrification.same_as(nitrification);
     const bool sediment_shared = sediment.same_as(organic);
-    for (r.ISEGMENT = r.IUPSTREAM_SEGMENT; r.ISEGMENT <= r.IDOWNSTREAM_SEGMENT; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
-        for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
-            const Real t = s.cell.T2(k, i);
-            const Real m_nitrification = nitrification(t);
-            const Real m_organic = organic(t);
-            NITRIFICATION_TEMPERATURE_MULTIPLIER(k, i) = m_nitrification;
-            DENITRIFICATION_TEMPERATURE_MULTIPLIER(k, i) = denitrification_shared ? m_nitrification : denitrification(t);
-            ORGANIC_MATTER_TEMPERATURE_MULTIPLIER(k, i) = m_organic;
-            SEDIMENT_TEMPERATURE_MULTIPLIER(k, i) = sediment_shared ? m_organic : sediment(t);
-        }
-    }
+    for_branch_columns(s, [&](const Integer i) {
+        const Integer n = s.seg.BOTTOM_LAYER(i) - kt + 1;
+        if (n <= 0) return;
+        const Real* t = &s.cell.T2(kt, i);
+        Real* m_nitrification = &NITRIFICATION_TEMPERATURE_MULTIPLIER(kt, i);
+        Real* m_denitrification = &DENITRIFICATION_TEMPERATURE_MULTIPLIER(kt, i);
+        Real* m_organic = &ORGANIC_MATTER_TEMPERATURE_MULTIPLIER(kt, i);
+        Real* m_sediment = &SEDIMENT_TEMPERATURE_MULTIPLIER(kt, i);
+        nitrification.column(t, m_nitrification, n);
+        organic.column(t, m_organic, n);
+        if (denitrification_shared)
+            std::copy(m_nitrification, m_nitrification + n, m_denitrification);
+        else
+            denitrification.column(t, m_denitrification, n);
+        if (sediment_shared)
+            std::copy(m_organic, m_organic + n, m_sediment);
+        else
+            sediment.column(t, m_sediment, n);
+    });
     for (Integer ja = 1; ja <= s.dims.NALGAE; ++ja) {
         const RisingCurve rise(p.ALGAL_TEMPERATURE_1(ja), p.ALGAL_TEMPERATURE_2(ja), p.ALGAL_TEMPERATURE_FACTOR_1(ja),
                                p.ALGAL_TEMPERATURE_FACTOR_2(ja));
         const FallingCurve fall(p.ALGAL_TEMPERATURE_3(ja), p.ALGAL_TEMPERATURE_4(ja),
                                 p.ALGAL_TEMPERATURE_FACTOR_3(ja), p.ALGAL_TEMPERATURE_FACTOR_4(ja));
-        for (Integer i = r.IUPSTREAM_SEGMENT; i <= r.IDOWNSTREAM_SEGMENT; ++i)
-            for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
-                const Real t = s.cell.T2(k, i);
-                ALGAE_RISING_LIMB(k, i, ja) = rise(t);
-                ALGAE_FALLING_LIMB(k, i, ja) = fall(t);
-                ALGAE_TEMPERATURE_MULTIPLIER(k, i, ja) = ALGAE_RISING_LIMB(k, i, ja) * ALGAE_FALLING_LIMB(k, i, ja);
-            }
+        for_branch_columns(s, [&](const Integer i) {
+            const Integer n = s.seg.BOTTOM_LAYER(i) - kt + 1;
+            if (n <= 0) return;
+            Real* rising = &ALGAE_RISING_LIMB(kt, i, ja);
+            Real* falling = &ALGAE_FALLING_LIMB(kt, i, ja);
+            Real* product = &ALGAE_TEMPERATURE_MULTIPLIER(kt, i, ja);
+            rise.column(&s.cell.T2(kt, i), rising, n);
+            fall.column(&s.cell.T2(kt, i), falling, n);
+            for (Integer j = 0; j < n; ++j) product[j] = rising[j] * falling[j];
+        });
     }
     for (Integer je = 1; je <= s.dims.NEPIPHYTON; ++je) {
         const RisingCurve rise(p.EPIPHYTON_TEMPERATURE_1(je), p.EPIPHYTON_TEMPERATURE_2(je),
                                p.EPIPHYTON_TEMPERATURE_FACTOR_1(je), p.EPIPHYTON_TEMPERATURE_FACTOR_2(je));
         const FallingCurve fall(p.EPIPHYTON_TEMPERATURE_3(je), p.EPIPHYTON_TEMPERATURE_4(je),
                                 p.EPIPHYTON_TEMPERATURE_FACTOR_3(je), p.EPIPHYTON_TEMPERATURE_FACTOR_4(je));
-        for (Integer i = r.IUPSTREAM_SEGMENT; i <= r.IDOWNSTREAM_SEGMENT; ++i)
-            for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
-                const Real t = s.cell.T2(k, i);
-                EPIPHYTON_RISING_LIMB(k, i, je) = rise(t);
-                EPIPHYTON_FALLING_LIMB(k, i, je) = fall(t);
-                EPIPHYTON_TEMPERATURE_MULTIPLIER(k, i, je) =
-                    EPIPHYTON_RISING_LIMB(k, i, je) * EPIPHYTON_FALLING_LIMB(k, i, je);
-            }
+        for_branch_columns(s, [&](const Integer i) {
+            const Integer n = s.seg.BOTTOM_LAYER(i) - kt + 1;
+            if (n <= 0) return;
+            Real* rising = &EPIPHYTON_RISING_LIMB(kt, i, je);
+            Real* falling = &EPIPHYTON_FALLING_LIMB(kt, i, je);
+            Real* product = &EPIPHYTON_TEMPERATURE_MULTIPLIER(kt, i, je);
+            rise.column(&s.cell.T2(kt, i), rising, n);
+            fall.column(&s.cell.T2(kt, i), falling, n);
+            for (Integer j = 0; j < n; ++j) product[j] = rising[j] * falling[j];
+        });
     }
     r.ISEGMENT = r.IDOWNSTREAM_SEGMENT + 1;
 }
@@ -133,12 +165,16 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
     const auto& p = s.param;
     const Integer jw = r.IWATERBODY;
     const Integer kt = r.KT;
-    const Integer iu = r.IUPSTREAM_SEGMENT, id = r.IDOWNSTREAM_SEGMENT;
+    const Integer id = r.IDOWNSTREAM_SEGMENT;
     const Real o2_limit = r.OXYGEN_LIMIT;
     auto step = [](Real x) { return x >= 0.0 ? 1.0 : 0.0; };
 
     // Pass 1: oxygen switches, decay rates.
-    for (Integer i = iu; i <= id; ++i) {
+    cbod_temperature_factor_.clear();
+    for (Integer jc = 1; jc <= s.dims.NCBOD; ++jc)
+        cbod_temperature_factor_.emplace_back(p.CBOD_TEMPERATURE_COEFFICIENT(jc));
+    const elementary::PowersOf* cbod_temperature_factor = cbod_temperature_factor_.data();
+    for_branch_columns(s, [&](const Integer i) {
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             const Real dox = c.DO(k, i);
             cell.AEROBIC_FACTOR(k, i) = step(dox - o2_limit);
@@ -160,32 +196,35 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
             c.FLUX_LPOM_DECAY_TO_RPOM(k, i) = om * ws.LPOM_TO_RPOM_RATE(jw) * c.LPOM(k, i) * ox;
             Real cbod_decay = 0.0;
             for (Integer jc = 1; jc <= s.dims.NCBOD; ++jc) {
-                c.CBOD_DECAY_RATE(k, i, jc) = p.CBOD_DECAY_COEFFICIENT(jc) *
-                                              std::pow(p.CBOD_TEMPERATURE_COEFFICIENT(jc), cell.T2(k, i) - 20.0) * ox;
+                // Where there is no CBOD there is no decay to weigh (every
+                // use of the rate multiplies it by the concentration).
+                c.CBOD_DECAY_RATE(k, i, jc) =
+                    c.CBOD(k, i, jc) == 0.0
+                        ? 0.0
+                        : p.CBOD_DECAY_COEFFICIENT(jc) * cbod_temperature_factor[jc - 1](cell.T2(k, i) - 20.0) * ox;
                 cbod_decay += c.CBOD_DECAY_RATE(k, i, jc) * c.CBOD(k, i, jc);
             }
             c.FLUX_CBOD_DECAY(k, i) = cbod_decay;
         }
-    }
+    });
 
     // Pass 2: zero-order sediment oxygen demand per unit volume, from the
     // sediment floor each cell touches.
-    for (Integer i = iu; i <= id; ++i) {
+    for_branch_columns(s, [&](const Integer i) {
         const Integer kb = s.seg.BOTTOM_LAYER(i);
-        if (kb < kt) continue;
+        if (kb < kt) return;
         const Real sod = s.seg.SEDIMENT_OXYGEN_DEMAND(i);
         for (Integer k = kt; k < kb; ++k)
             c.FLUX_SOD_DECAY(k, i) =
                 sod / cell_area(s, k, i) * SEDIMENT_TEMPERATURE_MULTIPLIER(k, i) * exposed_floor(s, k, i);
         c.FLUX_SOD_DECAY(kb, i) = sod / cell_area(s, kb, i) * SEDIMENT_TEMPERATURE_MULTIPLIER(kb, i) * cell.CELL_WIDTH(kb, i);
-    }
+    });
 
     // Pass 3: inorganic suspended solids, phosphate sorption and the settling
     // of the sorbed phosphate.
     const Real kd = ws.PO4_PARTITION_COEFFICIENT(jw);
     const Real w_fe = ws.FE_SETTLING_VELOCITY(jw);
-    for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    for_branch_columns(s, [&](const Integer i) {
         for (Integer k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) {
             Real tiss = 0.0;
             for (Integer js = 1; js <= s.dims.NSUSPENDED_SOLIDS; ++js) tiss += c.SUSPENDED_SOLIDS(k, i, js);
@@ -206,22 +245,24 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
                 (settling + w_fe * cell.PO4_IRON_SORBED_FRACTION(k, i)) / h * cell.AEROBIC_FACTOR(k, i);
             cell.PO4_SOLIDS_SORBED_FRACTION(k, i) = f * tiss;
         }
-    }
+    });
 
     // Pass 4: algal limitation and rates, one walk down each column for all
     // groups.  The extinction of a cell and its attenuation over the cell
     // are the same for every group; the light at a cell's top is the light
-    // at the bottom of the cell above, so its exponential is carried down.
+    // at the bottom of the cell above.  The attenuations of a column, then
+    // each group's light at every cell bottom, and their exponentials, are
+    // computed first, the exponentials in batches.
     const Real dlt = r.DLT;
     const bool extinction_from_file = s.wb.EXTINCTION_FROM_FILE(jw);
     const Integer na = s.dims.NALGAE;
     const Real s0 = (1.0 - ws.SURFACE_ABSORBED_FRACTION(jw)) * s.wb.SRON(jw);
-    for (r.ISEGMENT = iu; r.ISEGMENT <= id; ++r.ISEGMENT) {
-        const Integer i = r.ISEGMENT;
+    light_scratch_for_threads(s.dims.NLAYERS, na);
+    for_branch_columns(s, [&](const Integer i) {
+        LightScratch& light = light_scratch_[static_cast<std::size_t>(thread_number())];
         const Integer kb = s.seg.BOTTOM_LAYER(i);
-        for (Integer k = kt; k <= kb; ++k) {
-            const Real h = cell_thickness(s, k, i);
-            const Real reach = k == kt ? 1.0 : settling_reach(s, k, i);
+        if (kb < kt) return;
+        for (Integer k = kt; k <= kb && na > 0; ++k) {
             Real e_ss = 0.0, e_alg = 0.0;
             if (!extinction_from_file) {
                 for (Integer js = 1; js <= s.dims.NSUSPENDED_SOLIDS; ++js)
@@ -231,38 +272,44 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
             const Real gamma =
                 ((e_ss + s.wbset.WATER_EXTINCTION(jw)) + (c.LPOM(k, i) + c.RPOM(k, i)) * ws.ORGANIC_EXTINCTION(jw)) +
                 e_alg;
-            // The attenuation over the cell, taken only where some light
-            // enters it: no light (the night) stays no light, of the same
-            // sign, through a cell whose attenuation is at most 1.
-            const Real attenuation_exponent = -gamma * (k == kt ? cell.DEPTH_TO_LAYER_BOTTOM(kt, i) : h);
-            Real attenuation = 0.0;
-            bool attenuation_taken = false;
+            light.extinction(k) = gamma;
+            light.exponent(k) = -gamma * (k == kt ? cell.DEPTH_TO_LAYER_BOTTOM(kt, i) : cell_thickness(s, k, i));
+        }
+        const Integer n = kb - kt + 1;
+        if (na > 0) elementary::exp_batch(&light.exponent(kt), &light.attenuation(kt), n);
+        for (Integer ja = 1; ja <= na; ++ja) {
+            // The attenuation applies only where some light enters a cell:
+            // no light (the night) stays no light, of the same sign, through
+            // a cell whose attenuation is at most 1.
+            Real r_top = s0 * s.seg.SHADE_FACTOR(i) / p.ALGAL_SATURATING_LIGHT(ja);
+            Real* r_bottom = &light.bottom(kt, ja);
+            Real* e_bottom = &light.bottom_exp(kt, ja);
+            for (Integer j = 0; j < n; ++j) {
+                r_bottom[j] = r_top == 0.0 && light.exponent(kt + j) <= 0.0 ? r_top : r_top * light.attenuation(kt + j);
+                r_top = r_bottom[j];
+                e_bottom[j] = -r_top;
+            }
+            elementary::exp_batch(e_bottom, e_bottom, n);
+        }
+        for (Integer k = kt; k <= kb; ++k) {
+            const Real h = cell_thickness(s, k, i);
+            const Real reach = k == kt ? 1.0 : settling_reach(s, k, i);
+            const Real gamma = light.extinction(k);
             const Real po4 = c.PO4(k, i), nh4 = c.NH4(k, i), no3 = c.NO3(k, i), dsi = c.DSI(k, i);
             for (Integer ja = 1; ja <= na; ++ja) {
                 const Real khp = p.ALGAL_PHOSPHORUS_HALF_SATURATION(ja);
                 const Real khn = p.ALGAL_NITROGEN_HALF_SATURATION(ja);
                 const Real khs = p.ALGAL_SILICA_HALF_SATURATION(ja);
-                Real& r_bottom = light_bottom_(ja);
-                Real& e_bottom = light_bottom_exp_(ja);
                 Real r_top, e_top;
                 // exp(-0) is 1 exactly.
                 if (k == kt) {
                     r_top = s0 * s.seg.SHADE_FACTOR(i) / p.ALGAL_SATURATING_LIGHT(ja);
-                    e_top = r_top == 0.0 ? 1.0 : std::exp(-r_top);
+                    e_top = r_top == 0.0 ? 1.0 : elementary::exp(-r_top);
                 } else {
-                    r_top = r_bottom;
-                    e_top = e_bottom;
+                    r_top = light.bottom(k - 1, ja);
+                    e_top = light.bottom_exp(k - 1, ja);
                 }
-                if (r_top == 0.0 && attenuation_exponent <= 0.0) {
-                    r_bottom = r_top;
-                } else {
-                    if (!attenuation_taken) {
-                        attenuation = std::exp(attenuation_exponent);
-                        attenuation_taken = true;
-                    }
-                    r_bottom = r_top * attenuation;
-                }
-                e_bottom = r_bottom == 0.0 ? 1.0 : std::exp(-r_bottom);
+                const Real e_bottom = light.bottom_exp(k, ja);
                 Real light;
                 if (gamma * h > 0.0)
                     light = 2.718282 * (e_bottom - e_top) / (gamma * h);
@@ -302,7 +349,7 @@ void Kinetics::PROCESS_RATES(ModelState& s) {
                     k == kt ? -ws_alg * a / h : (c.ALGAE(k - 1, i, ja) * reach - a) * ws_alg / h;
             }
         }
-    }
+    });
     r.ISEGMENT = id + 1;
 }
 

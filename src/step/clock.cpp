@@ -6,6 +6,7 @@
 
 #include "boundary/surface_heat.hpp"
 #include "core/number_format.hpp"
+#include "core/parallel_columns.hpp"
 #include "step/step_common.hpp"
 #include "step/step_internal.hpp"
 
@@ -110,17 +111,20 @@ void end_of_step_copies(ModelState& s) {
             // The constituents' new level, its non-negative copy, and the
             // boundary sources spent.
             auto& q = s.conc;
-            for (r.ISEGMENT = iu - 1; r.ISEGMENT <= id + 1; ++r.ISEGMENT) {
-                const Integer i = r.ISEGMENT;
+            // (Column by column, on several threads in a large branch.)
+            const bool parallel =
+                nac > 0 && columns_in_parallel(active_cells_of_columns(g.BOTTOM_LAYER, kt, iu - 1, id + 1));
+            for_each_column(iu - 1, id + 1, parallel, [&](const Integer i) {
                 const Integer kb = g.BOTTOM_LAYER(i);
-                if (kb < kt) continue;
+                if (kb < kt) return;
                 for (Integer n = 1; n <= nac; ++n) {
                     const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
                     copy_column(&q.CONCENTRATION_NEW(kt, i, jc), &q.CONCENTRATION_OLD(kt, i, jc),
                                 &q.CONCENTRATION(kt, i, jc), &q.CONSTITUENT_BOUNDARY_SOURCE_SINK(kt, i, jc),
                                 static_cast<std::size_t>(kb - kt + 1));
                 }
-            }
+            });
+            r.ISEGMENT = std::max(iu - 1, id + 2);
             for (Integer n = 1; n <= nac; ++n) {
                 const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
                 if (b.UPSTREAM_INTERNAL_HEAD(jb))

@@ -25,7 +25,9 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
+#include "core/parallel_columns.hpp"
 #include "transport/columns.hpp"
 #include "transport/face_stencil.hpp"
 #include "transport/slot_lanes.hpp"
@@ -374,9 +376,56 @@ bool Transport::slots_together(const ModelState& s) const {
     return true;
 }
 
+// The columns of a large branch go in runs of neighbouring columns, one run
+// to a thread, each with its own packed buffers; a run starts with the face
+// on its left, which the run before it computes too (the same values; only
+// that run writes them to the shared array).
 void Transport::slots_pass(ModelState& s) {
-    const TransportWorkArrays& w = w_;
     RunScalars& run = s.run;
+    const int kt = run.KT, iu = run.IUPSTREAM_SEGMENT, id = run.IDOWNSTREAM_SEGMENT;
+    const auto& kb = s.seg.BOTTOM_LAYER;
+    if (s.wb.ULTIMATE_TRANSPORT(run.IWATERBODY)) vertical_limiter_ratios(s);
+    const long cells = active_cells_of_columns(kb, kt, iu, id);
+    const bool parallel = columns_in_parallel(cells);
+    const int runs = parallel ? std::min(thread_limit(), id - iu + 1) : 1;
+    if (static_cast<int>(slot_passes_.size()) < runs) slot_passes_.resize(static_cast<std::size_t>(runs));
+    // Runs of about equal cells.
+    std::vector<int> first(static_cast<std::size_t>(runs) + 1, id + 1);
+    first[0] = iu;
+    long so_far = 0;
+    int next = 1;
+    for (int i = iu; i <= id && next < runs; ++i) {
+        so_far += kb(i) >= kt ? kb(i) - kt + 1 : 0;
+        if (so_far * runs >= cells * next) first[static_cast<std::size_t>(next++)] = i + 1;
+    }
+    for (; next < runs; ++next) first[static_cast<std::size_t>(next)] = id + 1;
+    std::vector<SurfaceRows> rows(static_cast<std::size_t>(runs));
+    const auto run_of = [&](int r) {
+        const auto n = static_cast<std::size_t>(r);
+        if (first[n] <= first[n + 1] - 1)
+            slots_run(s, first[n], first[n + 1] - 1, slot_passes_[n], rows[n]);
+    };
+    if (parallel) {
+#pragma omp parallel for schedule(static, 1)
+        for (int r = 0; r < runs; ++r) run_of(r);
+    } else {
+        run_of(0);
+    }
+    // The last segments of the branch whose interfaces used the rows next
+    // to the surface.
+    SurfaceRows last;
+    for (const SurfaceRows& r : rows) {
+        last.surface_1 = std::max(last.surface_1, r.surface_1);
+        last.surface_2 = std::max(last.surface_2, r.surface_2);
+        last.below_1 = std::max(last.below_1, r.below_1);
+    }
+    run.ISEGMENT = std::max(iu, id + 1);
+    keep_surface_rows(s, last.surface_1, last.surface_2, last.below_1);
+}
+
+void Transport::slots_run(ModelState& s, const int first, const int last, SlotPass& p, SurfaceRows& rows) {
+    const TransportWorkArrays& w = w_;
+    const RunScalars& run = s.run;
     const int jw = run.IWATERBODY, kt = run.KT, iu = run.IUPSTREAM_SEGMENT, id = run.IDOWNSTREAM_SEGMENT;
     const int nl = s.dims.NLAYERS;
     const Real dlt = run.DLT;
@@ -388,7 +437,6 @@ void Transport::slots_pass(ModelState& s) {
 
     // The packed layout: per cell `vectors` vectors of kLanes values, the
     // lanes past the last slot repeating it.
-    SlotPass& p = slots_;
     const int n = s.param.NACTIVE_CONSTITUENTS;
     p.count = n;
     p.vectors = (n + kLanes - 1) / kLanes;
@@ -419,7 +467,7 @@ void Transport::slots_pass(ModelState& s) {
             for (int l = 0; l < lanes; ++l) cell[l] = C[l][k - 1];
         }
     };
-    for (int i = iu - 1; i <= std::min(iu + 1, id + 1); ++i) pack(i);
+    for (int i = std::max(first - 2, iu - 1); i <= std::min(first + 1, id + 1); ++i) pack(i);
     // The faces beyond the ends of the branch, which no pass of it computes:
     // every slot reads what the shared array holds.
     auto& F = s.cell.HORIZONTAL_TRANSPORT_FLUX;
@@ -430,9 +478,6 @@ void Transport::slots_pass(ModelState& s) {
         for (int k = kt; k <= bottom; ++k)
             for (int v = 0; v < p.vectors; ++v) store_lanes(cell_at(packed, k, lanes) + v * kLanes, splat(Fs[k]));
     };
-    shared_face(iu - 1, kb(iu));
-
-    if (ultimate) vertical_limiter_ratios(s);
     const auto layer_1 = [](const auto& a, int i) { return &a(1, i); };
 
     SlotFace face{};
@@ -468,15 +513,11 @@ void Transport::slots_pass(ModelState& s) {
     update.R = p.kinetic.data();
     update.N = p.new_columns.data();
 
-    int last_surface_1 = 0, last_surface_2 = 0, last_below_1 = 0;
-    for (run.ISEGMENT = iu; run.ISEGMENT <= id; ++run.ISEGMENT) {
-        const int i = run.ISEGMENT;
+    // Fluxes through the right face of column i (i < id), the last slot's
+    // into last_flux.
+    const auto right_face = [&](int i, Real* last_flux) {
         const int kb_i = kb(i);
-
-        if (i + 2 <= id + 1) pack(i + 2);
-
-        // Fluxes through the right face.
-        if (i <= id - 1) {
+        {
             face.kt = kt;
             face.kb_face = std::min(kb_i, kb(i + 1));
             face.kb_wall = std::max(kb_i, kb(i + 1));
@@ -496,12 +537,29 @@ void Transport::slots_pass(ModelState& s) {
                 upwind_limiters(i, face.ratio, face.inverse_ratio, face.limiter_1, face.limiter_2, face.limiter_3);
             for (int o = 0; o < 4; ++o) face.field[o] = packed_column(i - 1 + o);
             face.flux = face_buffer(i);
-            // The last slot's fluxes stay in the shared array.
-            face.last_flux = &F(1, i);
+            face.last_flux = last_flux;
             face_of_slots(face);
-        } else {
-            shared_face(i, kb_i);
         }
+    };
+    if (first == iu)
+        shared_face(iu - 1, kb(iu));
+    else
+        right_face(first - 1, p.scratch.data());  // the run before this one keeps it
+
+    int& last_surface_1 = rows.surface_1;
+    int& last_surface_2 = rows.surface_2;
+    int& last_below_1 = rows.below_1;
+    for (int i = first; i <= last; ++i) {
+        const int kb_i = kb(i);
+
+        if (i + 2 <= id + 1) pack(i + 2);
+
+        // Fluxes through the right face; the last slot's stay in the shared
+        // array.
+        if (i <= id - 1)
+            right_face(i, &F(1, i));
+        else
+            shared_face(i, kb_i);
 
         // Fluxes through the bottom faces, and the surface rows they use.
         if (kb_i - 1 >= kt) {
@@ -565,7 +623,6 @@ void Transport::slots_pass(ModelState& s) {
             p.new_columns[static_cast<std::size_t>(l)] = l < n ? &s.conc.CONCENTRATION_NEW(1, i, list(l + 1)) : p.scratch.data();
         update_of_slots(update);
     }
-    keep_surface_rows(s, last_surface_1, last_surface_2, last_below_1);
 }
 
 }  // namespace hs

@@ -250,7 +250,14 @@ private:
         std::vector<Real*> new_columns;             // per lane, the slot's column at hand (past the last: scratch)
         std::vector<Real> scratch;                  // layer
     };
-    SlotPass slots_;
+    // The last segments of a run of columns whose interfaces used the rows
+    // next to the surface: (KT, 1), (KT, 2), (KT+1, 1); 0 for none.
+    struct SurfaceRows {
+        int surface_1 = 0, surface_2 = 0, below_1 = 0;
+    };
+    // The columns first .. last of the pass of every slot, with buffers p.
+    void slots_run(ModelState& state, int first, int last, SlotPass& p, SurfaceRows& rows);
+    std::vector<SlotPass> slot_passes_;  // one per run of columns (thread)
 
     TransportWorkArrays w_;
     bool allocated_ = false;

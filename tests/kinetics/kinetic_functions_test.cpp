@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "core/elementary.hpp"
 #include "kinetics/kinetics.hpp"
 #include "kinetics_fixture.hpp"
 
@@ -194,7 +195,7 @@ TEST(CarbonateEquilibrium, FromANearbyLastPhTakesExactlyTheStepsOfThePlainSearch
             ASSERT_EQ(carbonate_equilibrium(tic, alk, t, tds, salt, start).ph, expected)
                 << "tic " << tic << " alk " << alk << " t " << t << " tds " << tds << " start " << start;
             // The same with the activity of the last pH kept.
-            Real exponent = -start, power = std::pow(10.0, -start);
+            Real exponent = -start, power = elementary::exp10(-start);
             ASSERT_EQ(carbonate_equilibrium(tic, alk, t, tds, salt, start, exponent, power).ph, expected)
                 << "kept, tic " << tic << " alk " << alk << " t " << t << " tds " << tds << " start " << start;
             ++cases;
@@ -220,7 +221,7 @@ TEST(CarbonateEquilibrium, KeptHydrogenIonActivityGivesTheSameSpeciesAsAFreshSea
         EXPECT_EQ(kept.bicarbonate, fresh.bicarbonate);
         EXPECT_EQ(kept.carbonate, fresh.carbonate);
         EXPECT_EQ(exponent, -kept.ph);
-        EXPECT_EQ(power, std::pow(10.0, exponent));
+        EXPECT_EQ(power, elementary::exp10(exponent));
         previous = kept.ph;
     }
 }
