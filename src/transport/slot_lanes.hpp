@@ -11,8 +11,9 @@
 #include "core/types.hpp"
 #include "transport/transport_schemes.hpp"
 
-// The helpers are always inlined, so no vector crosses a call and the
-// warning about the calling convention of wide vectors does not apply.
+// The helpers are always inlined and take their vectors by reference, so no
+// vector crosses a call and the calling convention of wide vectors (which
+// the compiler warns about) does not apply.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 

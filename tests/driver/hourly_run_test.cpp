@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ void write_hourly_weather(const fs::path& dir, double days, int decimals) {
     std::vector<std::string> met{"test weather", "hourly", "    JDAY    TAIR    TDEW    WIND     PHI   CLOUD"};
     for (int n = 0; n <= static_cast<int>(24 * (days + 1)); ++n) {
         const double day = 1.0 + n / 24.0;
-        const double air = 14.0 + 6.0 * std::sin(2.0 * M_PI * (day - 0.3));
+        const double air = 14.0 + 6.0 * std::sin(2.0 * std::numbers::pi * (day - 0.3));
         met.push_back(f8(day, decimals) + f8(air, 2) + f8(8.0, 2) + f8(2.0 + (n % 4), 2) + f8(0.5, 4) + f8(6.0, 1));
     }
     write_lines(dir / "met.npt", met);

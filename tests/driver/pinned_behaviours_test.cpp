@@ -295,7 +295,7 @@ TEST_P(FloodOverTheGrid, RepeatsAtHalfTheTimestepTimesTheFractionAndStopsAtTheFl
     write_basin_case(b, dir.path);
     set_card(dir.path, "DLTFRAC", 1, c.fraction);
     const std::string cmd =
-        "timeout 20 " + std::string(HS_EXECUTABLE) + " '" + dir.path.string() + "' >/dev/null 2>&1";
+        "timeout 10 " + std::string(HS_EXECUTABLE) + " '" + dir.path.string() + "' >/dev/null 2>&1";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_NE(WEXITSTATUS(status), 124) << "the attempts were repeated without end";

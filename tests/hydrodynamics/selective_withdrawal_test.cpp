@@ -203,12 +203,12 @@ INSTANTIATE_TEST_SUITE_P(
     Outlets, WithdrawalZone,
     ::testing::Values(ZoneCase{"point_middle_small", 9, 0.3, true}, ZoneCase{"point_middle_large", 9, 12.0, true},
                       ZoneCase{"point_near_top", 1, 2.0, true}, ZoneCase{"point_near_bottom", 18, 2.0, true},
-                      // Within a tenth of the column from its top or bottom, with
-                      // a zone small enough to end inside the column on both
-                      // sides: the doubled coefficient shows at both edges.
-                      ZoneCase{"point_in_the_top_tenth", 1, 0.02, true},
-                      ZoneCase{"point_in_the_bottom_tenth", 18, 0.02, true},
-                      ZoneCase{"line_in_the_top_tenth", 1, 0.3, false},
+                      // In the surface layer, within the top tenth of the column
+                      // (as the one above near the bottom lies within its bottom
+                      // tenth), with a zone whose lower edge lies in another layer
+                      // than it would with the coefficient 1.
+                      ZoneCase{"point_in_the_top_tenth", 0, 0.145, true},
+                      ZoneCase{"line_in_the_top_tenth", 0, 0.86, false},
                       ZoneCase{"line_middle", 9, 3.0, false}, ZoneCase{"line_middle_large", 9, 30.0, false},
                       ZoneCase{"line_near_bottom", 18, 3.0, false}),
     [](const auto& info) { return std::string(info.param.name); });
