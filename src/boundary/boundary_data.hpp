@@ -180,8 +180,8 @@ private:
         Real* next_day = nullptr;
         Real* prev_day = nullptr;                // null: the file keeps no previous-record day
         bool counts = true;                      // its next day bounds the next input day
-        std::vector<Moved> moved;
-        std::vector<Stored> stored;
+        std::vector<Moved> moved{};
+        std::vector<Stored> stored{};
         bool gates = false;                      // a record moves the gate settings
         bool wind_sheltering = false;            // the segment counter runs over every segment
         const Logical* interpolation = nullptr;  // null: never interpolated

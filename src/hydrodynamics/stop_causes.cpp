@@ -13,8 +13,8 @@ namespace {
 
 std::string segment_text(Integer i) { return "segment " + format_integer_min(i); }
 
-// m^3, the water of segment i from the surface layer of its waterbody down
-// to its bottom layer, in the cell volumes of the state.
+// m^3, the water of segment i: its surface cell and the cells below it
+// down to its bottom layer.
 Real water_of_segment(const ModelState& s, Integer i, Integer kt) {
     Real v = s.seg.SURFACE_CELL_VOLUME(i);
     for (Integer k = kt + 1; k <= s.seg.BOTTOM_LAYER(i); ++k) v += s.cell.CELL_VOLUME(k, i);
@@ -73,7 +73,6 @@ std::string KNOWN_CAUSES_OF_STOP(const ModelState& s) {
                 " m^3 of water the segment holds: they drain the segment");
         }
     }
-
     return causes;
 }
 
