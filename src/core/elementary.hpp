@@ -6,7 +6,8 @@
 //
 // Accuracy, measured against long double over the ranges given beside each
 // function, edges included (tests/core/elementary_test.cpp):
-//   exp(x)      every double x; within 1 ulp (subnormal results within 1 ulp
+//   exp(x)      every double x; within 1.3 ulp by the error bound, below 1
+//               ulp over the tests' arguments (subnormal results within 1 ulp
 //               of the subnormal spacing).
 //   exp10(x)    every double x; within 2 ulp.
 //   log(x)      every x; within 1 ulp.  Positive normal x by the reduction
@@ -26,8 +27,8 @@
 //
 // log: x = 2^k m with sqrt(1/2) <= m < sqrt(2), f = m - 1 exactly,
 // s = f / (2 + f) in double-double, log(1 + f) = 2 atanh s = 2s + s^3 Q(s^2)
-// with Q's series to s^22 (truncation below 2^-60 of the value), summed with
-// k ln2 in double-double.
+// with the series to s^23 (truncation below 2^-60 of the value), summed
+// with k ln2 in double-double.
 #pragma once
 
 #include <bit>

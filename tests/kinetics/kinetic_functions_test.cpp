@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "core/elementary.hpp"
 #include "kinetics/kinetics.hpp"
@@ -35,6 +36,48 @@ TEST(OxygenSaturation, SalinityPressureAndTheFreshWaterFlag) {
     EXPECT_DOUBLE_EQ(SATO(12, 0, 0.8, false), 0.8 * SATO(12, 0, 1, false));
     // Sea water at 10 deg C and salinity 35: about 9.0 g/m^3 by the standard tables.
     EXPECT_NEAR(SATO(10, 35, 1, true), 9.0, 0.1);
+}
+
+// The column at once gives each cell's own saturation bit for bit: the
+// reaeration (one cell) and the derived saturation (the column) agree.
+TEST(OxygenSaturation, ColumnAtOnceEqualsCellByCell) {
+    std::mt19937 gen(29);
+    std::uniform_real_distribution<Real> u(0.0, 1.0);
+    for (bool salt : {false, true})
+        for (int n : {1, 3, 8, 13, 40}) {
+            std::vector<Real> t(n), sal(n), column(n);
+            for (int j = 0; j < n; ++j) t[j] = -1.0 + 36.0 * u(gen), sal[j] = 36.0 * u(gen);
+            SATO_OF_COLUMN(t.data(), sal.data(), 0.93, salt, n, column.data());
+            for (int j = 0; j < n; ++j) ASSERT_EQ(column[j], SATO(t[j], sal[j], 0.93, salt)) << salt << " " << t[j];
+        }
+}
+
+// The constants of a column (in blocks) and of one cell are the same, so a
+// search from either lands on the same pH and species.
+TEST(CarbonateEquilibrium, ConstantsOfAColumnEqualThoseOfEachCell) {
+    std::mt19937 gen(30);
+    std::uniform_real_distribution<Real> u(0.0, 1.0);
+    for (bool salt : {false, true}) {
+        const int n = 70;  // beyond one block
+        std::vector<Real> t(n), tds(n);
+        for (int j = 0; j < n; ++j) t[j] = 35.0 * u(gen), tds[j] = salt ? 35.0 * u(gen) : 500.0 * u(gen);
+        std::vector<CarbonateConstants> column(n);
+        carbonate_constants(t.data(), tds.data(), salt, n, column.data());
+        for (int j = 0; j < n; ++j) {
+            CarbonateConstants one;
+            carbonate_constants(&t[j], &tds[j], salt, 1, &one);
+            ASSERT_EQ(column[j].g1, one.g1);
+            ASSERT_EQ(column[j].k1, one.k1);
+            ASSERT_EQ(column[j].k2, one.k2);
+            ASSERT_EQ(column[j].kw, one.kw);
+            Real e1 = 0.0, p1 = 1.0, e2 = 0.0, p2 = 1.0;
+            const CarbonateState a = carbonate_equilibrium(12, 50, column[j], 7.5, e1, p1);
+            const CarbonateState b = carbonate_equilibrium(12, 50, t[j], tds[j], salt, 7.5, e2, p2);
+            ASSERT_EQ(a.ph, b.ph);
+            ASSERT_EQ(a.carbon_dioxide, b.carbon_dioxide);
+            ASSERT_EQ(a.carbonate, b.carbonate);
+        }
+    }
 }
 
 struct Curve {
