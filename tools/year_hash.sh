@@ -6,8 +6,17 @@
 #                                                  with tools/year_hash.expected
 #   tools/year_hash.sh BUILD/hydrostrat --update   takes it again after a
 #                                                  deliberate change of results
-# Exit status 0 when the hash equals the expected one (or was updated).
+# Exit status 0 when the hash equals the expected one (or was updated), 77 when
+# the hash was taken on a processor of the other kind (see below).
+#
+# The model's own elementary functions give the same values on every x86-64
+# processor, but the C library's exp, pow and log, which the hydrodynamics and
+# the heat budget still call, take one path on processors with fused
+# multiply-add and another without, and the year follows them in its last
+# bits.  So the expected hash is kept with the kind of processor it was taken
+# on, and a processor of the other kind has nothing to compare with.
 set -eu
+kind=$(grep -qw fma /proc/cpuinfo 2>/dev/null && echo fma || echo no-fma)
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 root=$(cd "$(dirname "$0")/.." && pwd)
 expected_file="$root/tools/year_hash.expected"
@@ -21,10 +30,16 @@ hash=$(cd "$work" && for f in $(ls | grep -v -e '\.npt$' -e '^run\.log$' | LC_AL
        done | sha256sum | cut -c1-64)
 echo "$hash"
 if [ "${2:-}" = "--update" ]; then
-    echo "$hash" > "$expected_file"
+    echo "$hash $kind" > "$expected_file"
     exit 0
 fi
-if [ "$hash" != "$(cat "$expected_file" 2>/dev/null)" ]; then
-    echo "the year differs from the expected hash $(cat "$expected_file" 2>/dev/null)" >&2
+expected_kind=$(cut -d' ' -f2 "$expected_file" 2>/dev/null || true)
+if [ "$kind" != "$expected_kind" ]; then
+    echo "the expected hash was taken on a processor of kind '$expected_kind', this one is '$kind': nothing to compare" >&2
+    exit 77
+fi
+expected=$(cut -d' ' -f1 "$expected_file")
+if [ "$hash" != "$expected" ]; then
+    echo "the year differs from the expected hash $expected" >&2
     exit 1
 fi
