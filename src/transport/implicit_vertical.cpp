@@ -13,7 +13,10 @@
 // temperature pass: beta(K) = b(K) - a(K) / beta(K-1) x c(K-1).  Every pass
 // then only carries its own right side through the stored factors and back:
 // gamma(K) = N(K) - a(K) / beta(K-1) x gamma(K-1), N(K) = (gamma(K) - c(K) N(K+1)) / beta(K),
-// in place in the field.  Both recurrences are latency-bound along a column,
+// in place in the field, and re-forms the new level from the transfers
+// through the interfaces that the solution gives, so that a column's content
+// changes by nothing but round-off of the content itself, however stiff its
+// system.  Both recurrences are latency-bound along a column,
 // so neighbouring columns are carried together, eight at a time and two
 // to a pair of lanes, over the layers they share.
 #include <algorithm>
