@@ -232,7 +232,9 @@ struct SlotUpdate {
     const Real* const* Q;                // per lane, the slot's sources
     const Real* const* R;                // per lane, the slot's kinetic source
     const Real *upper, *beta, *factor;  // the eliminated system
+    const Real* lower;                   // its lower diagonal, for the transfers between the cells
     Real* work;                          // packed new level of the column
+    Real* start;                         // packed explicit level of the column
     Real* const* N;                      // per lane, the slot's new level (the lanes past the last: a scratch column)
 };
 
@@ -276,9 +278,10 @@ template <int NV>
                 const Real* const* R = u.R + v * kLanes;
                 n = n + dlt * Lanes{R[0][k - 1], R[1][k - 1], R[2][k - 1], R[3][k - 1]};
             }
-            if (u.solve)
+            if (u.solve) {
                 store_lanes(u.work + o, n);
-            else
+                store_lanes(u.start + o, n);
+            } else
                 store_new_level(u, v, k, n);  // a single cell keeps its explicit value
         }
     }
@@ -312,6 +315,27 @@ template <int NV>
                 x[v] = (load_lanes(row + (first + v) * kLanes) - c * x[v]) / b;
                 store_new_level(u, first + v, k, x[v]);
             }
+        }
+    }
+    // The content changes only by the transfers through the interfaces
+    // (as TRIDIAGONAL_SOLUTION forms them): A N = A N* + X(K-1) - X(K).
+    for (int v = 0; v < nv; ++v) {
+        Real* const* N = u.N + v * kLanes;
+        Lanes transfer_above = splat(0.0);
+        Real area_k = u.surface_area;
+        for (int k = kt; k <= kb; ++k) {
+            Lanes transfer = splat(0.0);
+            Real area_below = 0.0;
+            if (k < kb) {
+                area_below = u.area[k];
+                const Lanes here = Lanes{N[0][k - 1], N[1][k - 1], N[2][k - 1], N[3][k - 1]};
+                const Lanes below = Lanes{N[0][k], N[1][k], N[2][k], N[3][k]};
+                transfer = splat(u.upper[k - 1]) * splat(area_k) * below - splat(u.lower[k]) * splat(area_below) * here;
+            }
+            const int o = (k - 1) * st + v * kLanes;
+            store_new_level(u, v, k, load_lanes(u.start + o) + (transfer_above - transfer) / splat(area_k));
+            transfer_above = transfer;
+            area_k = area_below;
         }
     }
 }
@@ -446,7 +470,7 @@ void Transport::slots_run(ModelState& s, const int first, const int last, SlotPa
     p.old_level.resize(4 * column_values);
     p.face_flux.resize(2 * column_values);
     p.vertical_flux.resize(column_values);
-    p.new_level.resize(column_values);
+    p.new_level.resize(2 * column_values);  // the new level, then the explicit level
     p.sources.resize(static_cast<std::size_t>(lanes));
     p.kinetic.resize(static_cast<std::size_t>(lanes));
     p.new_columns.resize(static_cast<std::size_t>(lanes));
@@ -509,6 +533,7 @@ void Transport::slots_run(ModelState& s, const int first, const int last, SlotPa
     update.explicit_share = explicit_share;
     update.V = p.vertical_flux.data();
     update.work = p.new_level.data();
+    update.start = p.new_level.data() + column_values;
     update.Q = p.sources.data();
     update.R = p.kinetic.data();
     update.N = p.new_columns.data();
@@ -612,6 +637,7 @@ void Transport::slots_run(ModelState& s, const int first, const int last, SlotPa
         update.F = face_buffer(i);
         update.Fu = face_buffer(i - 1);
         update.upper = layer_1(w.TRIDIAGONAL_UPPER, i);
+        update.lower = layer_1(w.TRIDIAGONAL_LOWER, i);
         update.beta = layer_1(w.ELIMINATION_DIAGONAL, i);
         update.factor = layer_1(elimination_factor_, i);
         for (int l = 0; l < lanes; ++l) {

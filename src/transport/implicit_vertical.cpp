@@ -13,7 +13,10 @@
 // temperature pass: beta(K) = b(K) - a(K) / beta(K-1) x c(K-1).  Every pass
 // then only carries its own right side through the stored factors and back:
 // gamma(K) = N(K) - a(K) / beta(K-1) x gamma(K-1), N(K) = (gamma(K) - c(K) N(K+1)) / beta(K),
-// in place in the field.  Both recurrences are latency-bound along a column,
+// in place in the field, and re-forms the new level from the transfers
+// through the interfaces that the solution gives, so that a column's content
+// changes by nothing but round-off of the content itself, however stiff its
+// system.  Both recurrences are latency-bound along a column,
 // so neighbouring columns are carried together, eight at a time and two
 // to a pair of lanes, over the layers they share.
 #include <algorithm>
@@ -273,10 +276,48 @@ void Transport::TRIDIAGONAL_SOLUTION(ModelState& s) {
         return SolutionColumns{column(w.TRIDIAGONAL_UPPER, i), column(w.ELIMINATION_DIAGONAL, i),
                                column(elimination_factor_, i), column(N, i), s.seg.BOTTOM_LAYER(i)};
     };
+    // The content of a column changes only by what crosses its interfaces:
+    // from the solution N the transfer through interface K over the step,
+    //   X_K = DLT B_K f_K = c(K) A_K N_K+1 - a(K+1) A_K+1 N_K,
+    // gives A_K N_K = A_K N*_K + X_K-1 - X_K, whose sum over the column is
+    // A N* to rounding.  The elimination alone keeps that sum only to the
+    // rounding of its diagonals, whose unit storage term is lost against the
+    // exchange terms of a strongly mixed column (parts in 1e12 of the
+    // column's content a step, the same share of every field).
+    const auto conserve = [&](int i) {
+        const int kb_i = s.seg.BOTTOM_LAYER(i);
+        const Column<const Real> a = column(w.TRIDIAGONAL_LOWER, i);
+        const Column<const Real> c = column(w.TRIDIAGONAL_UPPER, i);
+        const Column<const Real> start = column(w.TRIDIAGONAL_RIGHT_SIDE, i);
+        const Column<const Real> area = column(s.cell.CELL_AREA, i);
+        const Column<Real> Ni = column(N, i);
+        const auto area_of = [&](int k) { return k == kt ? s.seg.SURFACE_CELL_AREA(i) : area[k]; };
+        Real transfer_above = 0.0;
+        Real area_k = area_of(kt);
+        for (int k = kt; k <= kb_i; ++k) {
+            Real transfer = 0.0, area_below = 0.0;
+            if (k < kb_i) {
+                area_below = area_of(k + 1);
+                transfer = c[k] * area_k * Ni[k + 1] - a[k + 1] * area_below * Ni[k];
+            }
+            Ni[k] = start[k] + (transfer_above - transfer) / area_k;
+            transfer_above = transfer;
+            area_k = area_below;
+        }
+    };
+    const auto keep_explicit_level = [&](int i) {
+        const Column<const Real> Ni = column(N, i);
+        const Column<Real> start = column(w.TRIDIAGONAL_RIGHT_SIDE, i);
+        for (int k = kt; k <= s.seg.BOTTOM_LAYER(i); ++k) start[k] = Ni[k];
+    };
     SolutionColumns group[kGroup];
+    int members[kGroup];
     int n = 0;
     const auto flush = [&] {
-        for (int j = 0; j < n; ++j) solve(group[j], kt);
+        for (int j = 0; j < n; ++j) {
+            solve(group[j], kt);
+            conserve(members[j]);
+        }
         n = 0;
     };
 
@@ -304,9 +345,12 @@ void Transport::TRIDIAGONAL_SOLUTION(ModelState& s) {
             flush();
             zero_pivot(failed_pivot_(i), i);
         }
+        keep_explicit_level(i);
+        members[n] = i;
         group[n++] = solution(i);
         if (n == kGroup) {
             solve_group(group, kt);
+            for (int j = 0; j < kGroup; ++j) conserve(members[j]);
             n = 0;
         }
     }

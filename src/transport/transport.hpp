@@ -105,9 +105,9 @@ struct TransportWorkArrays {
     Array2<Real> TRIDIAGONAL_LOWER;      // coefficient of the cell above
     Array2<Real> TRIDIAGONAL_DIAGONAL;   // coefficient of the cell itself
     Array2<Real> TRIDIAGONAL_UPPER;      // coefficient of the cell below
-    Array2<Real> TRIDIAGONAL_RIGHT_SIDE; // unused: the solution works in place in the field
+    Array2<Real> TRIDIAGONAL_RIGHT_SIDE; // explicit level of each solved column, kept for its transfers
     Array2<Real> ELIMINATION_DIAGONAL;   // eliminated diagonal, written with the coefficients
-    Array1<Real> ELIMINATION_RIGHT_SIDE; // unused, as TRIDIAGONAL_RIGHT_SIDE
+    Array1<Real> ELIMINATION_RIGHT_SIDE; // unused: the forward pass works in place in the field
 };
 
 class Transport {

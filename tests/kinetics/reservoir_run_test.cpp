@@ -115,12 +115,15 @@ struct YearRange {
     // the heat budget keeps: 0.005 m x 305492412 J/m^3 over the heat
     // capacity of its surface layer.
     double supercooling_limit = 0.0;
+    double coldest_open_water_at_step_start = 0.0;  // deg C, that cell at the start of its coldest step
     double thickest_ice = 0.0, ice_days_at_the_dam = 0.0, summer_ice = 0.0;
     double chlorophyll_peak = 0.0, chlorophyll_peak_day = 0.0;        // ug/L, surface cells
     double oxygen_saturation_peak = 0.0;                              // %, surface cells
     double ph_low = 1e300, ph_high = 0.0;                             // every cell
     double phosphorus_sum = 0.0, phosphorus_days = 0.0;               // surface cell at the dam
-    void take(const ModelState& s, double dt_days) {
+    // start_temperature: the temperatures at the start of the step, layer
+    // fastest.
+    void take(const ModelState& s, double dt_days, const std::vector<double>& start_temperature) {
         const Integer kt = s.wb.KTWB(1), dam = s.branch.BRANCH_DOWNSTREAM_SEGMENT(1);
         const auto& c = s.conc;
         const double day = s.run.JDAY;
@@ -132,6 +135,8 @@ struct YearRange {
                     coldest_open_water = s.cell.TEMPERATURE(k, i);
                     coldest_open_water_day = day;
                     supercooling_limit = -0.005 * 305492412.0 / (1000.0 * 4186.0 * s.seg.SURFACE_LAYER_THICKNESS(i));
+                    coldest_open_water_at_step_start =
+                        start_temperature[static_cast<std::size_t>((i - 1) * s.dims.NLAYERS + (k - 1))];
                 }
                 ph_low = std::min(ph_low, c.DERIVED_PH(k, i));
                 ph_high = std::max(ph_high, c.DERIVED_PH(k, i));
@@ -158,12 +163,16 @@ TEST(ReservoirWaterQuality, YearStratifiesLosesHypolimneticOxygenAndBlooms) {
     const ModelState& s = model.state;
     std::vector<Snapshot> year;
     YearRange range;
+    std::vector<double> start_temperature(static_cast<std::size_t>(s.dims.NLAYERS * s.dims.NSEGMENTS));
     const std::vector<double> days = {60.0, 120.0, 150.0, 180.0, 210.0, 240.0, 270.0, 300.0, 366.0};
     std::size_t next = 0;
     while (!s.run.RUN_FINISHED) {
         const double before = s.run.JDAY;
+        for (Integer i = 1; i <= s.dims.NSEGMENTS; ++i)
+            for (Integer k = 1; k <= s.dims.NLAYERS; ++k)
+                start_temperature[static_cast<std::size_t>((i - 1) * s.dims.NLAYERS + (k - 1))] = s.cell.TEMPERATURE(k, i);
         TIME_STEP(model);
-        range.take(s, s.run.JDAY - before);
+        range.take(s, s.run.JDAY - before, start_temperature);
         if (next < days.size() && (s.run.JDAY >= days[next] - 1e-9 || s.run.RUN_FINISHED)) {
             EXPECT_GE(smallest_concentration(s), 0.0) << s.run.JDAY;
             Integer slot = 0;
@@ -207,8 +216,12 @@ TEST(ReservoirWaterQuality, YearStratifiesLosesHypolimneticOxygenAndBlooms) {
     // until the ice it would make reaches 5 mm, a few tenths of a degree in
     // a surface layer of a metre or more, and then freezes over.
     // The ice forms in the heat budget of the step after the water crossed
-    // that limit, so one step of cooling (some hundredths of a degree) more.
-    EXPECT_GE(range.coldest_open_water, range.supercooling_limit - 0.1) << "day " << range.coldest_open_water_day;
+    // that limit, so the water may be colder by one step's cooling (an hour
+    // of a winter night's heat loss, more than a tenth of a degree in this
+    // surface layer), but it was above the limit when that step began:
+    // open water never starts a step below it.
+    EXPECT_GE(range.coldest_open_water_at_step_start, range.supercooling_limit)
+        << "day " << range.coldest_open_water_day << ", " << range.coldest_open_water << " deg C at its end";
     EXPECT_GT(range.coldest_open_water, -0.5) << "day " << range.coldest_open_water_day;
     // A winter cover of some decimetres at the dam for weeks, none in summer.
     EXPECT_GT(range.thickest_ice, 0.05);

@@ -150,14 +150,13 @@ TEST(WholeRun, ReservoirClosesItsWaterHeatAndMassBalancesWhileTheLevelFallsAndRi
     EXPECT_LT(s.run.ACTIVE_CELLS_MIN, s.run.ACTIVE_CELLS_MAX - 40);
     EXPECT_LT(mismatch(s.branch.VOLSBR(1), s.branch.VOLTBR(1)), 1e-10);
     // Heat and mass: the grid's totals against the sums of what came and
-    // went, the columns dropped and added included.  The implicit vertical
-    // solution of strongly mixed columns conserves only to a few parts in
-    // 1e12 per step (round-off of its stiff systems), which the 800 steps of
-    // this drawdown add up to a few parts in 1e10.
-    EXPECT_LT(mismatch(s.branch.ESBR(1), s.branch.ETBR(1)), 1e-9);
+    // went, the columns dropped and added included, to round-off: the
+    // implicit vertical solution moves content only between the cells of a
+    // column, however strongly the column mixes (about 1e-14 here).
+    EXPECT_LT(mismatch(s.branch.ESBR(1), s.branch.ETBR(1)), 1e-12);
     for (Integer n = 1; n <= s.param.NACTIVE_CONSTITUENTS; ++n) {
         const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
-        EXPECT_LT(mismatch(s.branch.CMBRS(jc, 1), s.branch.CMBRT(jc, 1)), 1e-9) << "constituent " << jc;
+        EXPECT_LT(mismatch(s.branch.CMBRS(jc, 1), s.branch.CMBRT(jc, 1)), 1e-12) << "constituent " << jc;
     }
 }
 
@@ -166,10 +165,13 @@ TEST(WholeRun, ReservoirUnderItsOwnForcingClosesItsBalancesToRoundOff) {
     r.set_field("TIME", 2, "8.000");
     r.run();
     ModelState& s = r.s();
-    EXPECT_LT(mismatch(s.branch.ESBR(1), s.branch.ETBR(1)), 1e-10);
+    // Winter: the columns mix to the bed, and their implicit vertical
+    // systems are stiff (an exchange of some thousand times a cell's content
+    // a step); the content still moves only between cells.
+    EXPECT_LT(mismatch(s.branch.ESBR(1), s.branch.ETBR(1)), 1e-12);
     for (Integer n = 1; n <= s.param.NACTIVE_CONSTITUENTS; ++n) {
         const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
-        EXPECT_LT(mismatch(s.branch.CMBRS(jc, 1), s.branch.CMBRT(jc, 1)), 1e-10) << "constituent " << jc;
+        EXPECT_LT(mismatch(s.branch.CMBRS(jc, 1), s.branch.CMBRT(jc, 1)), 1e-12) << "constituent " << jc;
     }
 }
 
@@ -232,14 +234,10 @@ TEST(WholeRun, TributaryWithdrawalRainAndEvaporationKeepTheBalancesClosed) {
     EXPECT_LT(s.branch.VOLEV(1), 0.0);
     EXPECT_LT(s.run.ACTIVE_CELLS_MIN, s.run.ACTIVE_CELLS_MAX - 40);
     EXPECT_LT(mismatch(s.branch.VOLSBR(1), s.branch.VOLTBR(1)), 1e-10);
-    // The same drawdown as above: the implicit vertical solution's round-off
-    // over the run adds up to parts in 1e10 (1.5e-10 here; where it falls
-    // depends on where the light is absorbed, and so on the water quality).
-    EXPECT_LT(mismatch(s.branch.ESBR(1), s.branch.ETBR(1)), 1e-9);
+    EXPECT_LT(mismatch(s.branch.ESBR(1), s.branch.ETBR(1)), 1e-12);
     for (Integer n = 1; n <= s.param.NACTIVE_CONSTITUENTS; ++n) {
         const Integer jc = s.param.ACTIVE_CONSTITUENT_LIST(n);
-        // The kinetics' sources add their own rounding over the run.
-        EXPECT_LT(mismatch(s.branch.CMBRS(jc, 1), s.branch.CMBRT(jc, 1)), 1e-9) << "constituent " << jc;
+        EXPECT_LT(mismatch(s.branch.CMBRS(jc, 1), s.branch.CMBRT(jc, 1)), 1e-12) << "constituent " << jc;
     }
 }
 

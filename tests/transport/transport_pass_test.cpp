@@ -139,6 +139,25 @@ TEST(TransportPass, ConservesContentOnAClosedBranchWithSteppedBottoms) {
     }
 }
 
+// Convective mixing: a vertical diffusivity whose exchange over a step is
+// some ten thousand times the content of a cell.  The elimination of such a
+// column rounds away the unit storage term of its diagonals; the content must
+// still change only by what crosses the interfaces, to round-off of the
+// content itself.
+TEST(TransportPass, ConservesContentOfStronglyMixedColumns) {
+    for (const Scheme& scheme : kSchemes) {
+        SCOPED_TRACE(scheme.name);
+        ClosedBranch b(scheme, 41);
+        ModelState& s = b.c().s();
+        for (int i = 1; i <= s.dims.NSEGMENTS; ++i)
+            for (int k = 1; k <= s.dims.NLAYERS; ++k) {
+                s.cell.VERTICAL_DIFFUSIVITY(k, i) *= 1e5;
+                s.cell.VERTICAL_DIFFUSIVITY_LIMITED(k, i) = s.cell.VERTICAL_DIFFUSIVITY(k, i);
+            }
+        EXPECT_LT(b.largest_relative_change(100), 1e-13);
+    }
+}
+
 // After a bottom layer is raised, the former interior face above the removed
 // cells is the bed; whatever flux it held before must not enter the cell.
 TEST(TransportPass, RaisedBottomLeavesNoFluxThroughTheBed) {

@@ -8,7 +8,8 @@
 // boundary and kinetic sources.  The fields, face fluxes and
 // implicit coefficients of every step are hashed bit by bit: any change in the
 // arithmetic or in its order shows as a different hash.  The hashes were taken
-// from the straightforward cell-by-cell form of the passes.
+// from the straightforward cell-by-cell form of the passes (the implicit
+// solution followed by its re-formation from the interface transfers).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -220,14 +221,14 @@ std::uint64_t run_case(const ReferenceCase& rc, int steps, bool& finite) {
 
 TEST(TransportReference, WholeStepsReproduceTheirResultsBitForBit) {
     const ReferenceCase cases[] = {
-        {"upwind", {true, true}, {false, false}, {0.55, 0.55}, 3, 0x2217d314645a137bull},
-        {"QUICKEST", {false, false}, {false, false}, {0.55, 0.3}, 3, 0x01581cee4353eb83ull},
-        {"ULTIMATE", {false, false}, {true, true}, {0.55, 1.0}, 3, 0x0ee5f7269e15e2ccull},
-        {"ULTIMATE with theta 0, upwind second waterbody", {false, true}, {true, false}, {0.0, 0.55}, 4, 0x2859a7887022e9dcull},
-        {"QUICKEST and ULTIMATE, temperature only", {false, false}, {false, true}, {0.7, 0.55}, 0, 0x48aa2efd5227576aull},
-        {"upwind, long branches", {true, true}, {false, false}, {0.55, 0.45}, 2, 0x0b2db9cf53ddbadbull, true},
-        {"QUICKEST, long branches", {false, false}, {false, false}, {0.55, 0.8}, 3, 0xb50bc81c553a29e3ull, true},
-        {"ULTIMATE, long branches", {false, false}, {true, true}, {0.3, 0.55}, 3, 0x178bf89a029d235aull, true},
+        {"upwind", {true, true}, {false, false}, {0.55, 0.55}, 3, 0x2f5e6e9d88c675a1ull},
+        {"QUICKEST", {false, false}, {false, false}, {0.55, 0.3}, 3, 0x48ed0a980671a081ull},
+        {"ULTIMATE", {false, false}, {true, true}, {0.55, 1.0}, 3, 0x3265eb243a4c38ffull},
+        {"ULTIMATE with theta 0, upwind second waterbody", {false, true}, {true, false}, {0.0, 0.55}, 4, 0xa7a78ffba3257af6ull},
+        {"QUICKEST and ULTIMATE, temperature only", {false, false}, {false, true}, {0.7, 0.55}, 0, 0xbee6b815935f60acull},
+        {"upwind, long branches", {true, true}, {false, false}, {0.55, 0.45}, 2, 0xa5549e460f54c664ull, true},
+        {"QUICKEST, long branches", {false, false}, {false, false}, {0.55, 0.8}, 3, 0x205907a955418a68ull, true},
+        {"ULTIMATE, long branches", {false, false}, {true, true}, {0.3, 0.55}, 3, 0xfc7317d7b41c3d12ull, true},
     };
     for (const ReferenceCase& rc : cases) {
         SCOPED_TRACE(rc.name);
