@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "basin_case.hpp"
+#include "case_cards.hpp"
 #include "case_text.hpp"
 
 namespace hs::testing {
@@ -21,22 +22,6 @@ std::string f8(double v, int d) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%8.*f", d, v);
     return buf;
-}
-
-// Field n of the data record of the control-file card labelled `label`.
-void set_card(const fs::path& dir, const std::string& label, int n, const std::string& value) {
-    auto lines = read_lines(dir / "hs_con.npt");
-    std::string key = label;
-    key.resize(8, ' ');
-    int seen = 0;
-    for (auto& l : lines) {
-        if (l.substr(0, 8) != key || ++seen != 2) continue;
-        if (l.size() < static_cast<std::size_t>(8 * n + 8)) l.resize(static_cast<std::size_t>(8 * n + 8), ' ');
-        l.replace(static_cast<std::size_t>(8 * n), 8, field(value));
-        write_lines(dir / "hs_con.npt", lines);
-        return;
-    }
-    FAIL() << "no card " << label;
 }
 
 // Hourly weather from day 1 over `days` + 1 days, each record day written

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "basin_case.hpp"
+#include "case_cards.hpp"
 #include "case_text.hpp"
 #include "driver/hydrostrat.hpp"
 
@@ -23,13 +24,6 @@ namespace fs = std::filesystem;
 
 namespace hs::testing {
 namespace {
-
-std::string text_of(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream t;
-    t << in.rdbuf();
-    return t.str();
-}
 
 std::string label_of(const std::string& label) {
     std::string key = label;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "basin_case.hpp"
+#include "case_cards.hpp"
 #include "case_text.hpp"
 #include "driver/hydrostrat.hpp"
 #include "hydrodynamics/hydrodynamics.hpp"
@@ -26,34 +27,6 @@ namespace fs = std::filesystem;
 
 namespace hs::testing {
 namespace {
-
-std::string text_of(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream t;
-    t << in.rdbuf();
-    return t.str();
-}
-
-// Field n of the data record of the control-file card labelled `label` (the
-// second line with that label); n = 0 sets the file name.
-void set_card(const fs::path& dir, const std::string& label, int n, const std::string& value) {
-    auto lines = read_lines(dir / "hs_con.npt");
-    std::string key = label;
-    key.resize(8, ' ');
-    int seen = 0;
-    for (auto& l : lines) {
-        if (l.substr(0, 8) != key || ++seen != 2) continue;
-        if (n == 0) {
-            l = key + value;
-        } else {
-            if (l.size() < static_cast<std::size_t>(8 * n + 8)) l.resize(static_cast<std::size_t>(8 * n + 8), ' ');
-            l.replace(static_cast<std::size_t>(8 * n), 8, field(value));
-        }
-        write_lines(dir / "hs_con.npt", lines);
-        return;
-    }
-    FAIL() << "no card " << label;
-}
 
 std::string f8(double v, int d) {
     char buf[32];
