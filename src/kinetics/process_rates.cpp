@@ -122,37 +122,34 @@ void Kinetics::TEMPERATURE_MULTIPLIERS(ModelState& s) {
         else
             sediment.column(t, m_sediment, n);
     });
+    // The rising and falling limbs of a group's temperature curve down each
+    // column, and their product.
+    const auto limbs_of_group = [&](const RisingCurve& rise, const FallingCurve& fall, auto& rising_limb,
+                                    auto& falling_limb, auto& multiplier, const Integer jg) {
+        for_branch_columns(s, [&](const Integer i) {
+            const Integer n = s.seg.BOTTOM_LAYER(i) - kt + 1;
+            if (n <= 0) return;
+            Real* rising = &rising_limb(kt, i, jg);
+            Real* falling = &falling_limb(kt, i, jg);
+            Real* product = &multiplier(kt, i, jg);
+            rise.column(&s.cell.T2(kt, i), rising, n);
+            fall.column(&s.cell.T2(kt, i), falling, n);
+            for (Integer j = 0; j < n; ++j) product[j] = rising[j] * falling[j];
+        });
+    };
     for (Integer ja = 1; ja <= s.dims.NALGAE; ++ja) {
         const RisingCurve rise(p.ALGAL_TEMPERATURE_1(ja), p.ALGAL_TEMPERATURE_2(ja), p.ALGAL_TEMPERATURE_FACTOR_1(ja),
                                p.ALGAL_TEMPERATURE_FACTOR_2(ja));
         const FallingCurve fall(p.ALGAL_TEMPERATURE_3(ja), p.ALGAL_TEMPERATURE_4(ja),
                                 p.ALGAL_TEMPERATURE_FACTOR_3(ja), p.ALGAL_TEMPERATURE_FACTOR_4(ja));
-        for_branch_columns(s, [&](const Integer i) {
-            const Integer n = s.seg.BOTTOM_LAYER(i) - kt + 1;
-            if (n <= 0) return;
-            Real* rising = &ALGAE_RISING_LIMB(kt, i, ja);
-            Real* falling = &ALGAE_FALLING_LIMB(kt, i, ja);
-            Real* product = &ALGAE_TEMPERATURE_MULTIPLIER(kt, i, ja);
-            rise.column(&s.cell.T2(kt, i), rising, n);
-            fall.column(&s.cell.T2(kt, i), falling, n);
-            for (Integer j = 0; j < n; ++j) product[j] = rising[j] * falling[j];
-        });
+        limbs_of_group(rise, fall, ALGAE_RISING_LIMB, ALGAE_FALLING_LIMB, ALGAE_TEMPERATURE_MULTIPLIER, ja);
     }
     for (Integer je = 1; je <= s.dims.NEPIPHYTON; ++je) {
         const RisingCurve rise(p.EPIPHYTON_TEMPERATURE_1(je), p.EPIPHYTON_TEMPERATURE_2(je),
                                p.EPIPHYTON_TEMPERATURE_FACTOR_1(je), p.EPIPHYTON_TEMPERATURE_FACTOR_2(je));
         const FallingCurve fall(p.EPIPHYTON_TEMPERATURE_3(je), p.EPIPHYTON_TEMPERATURE_4(je),
                                 p.EPIPHYTON_TEMPERATURE_FACTOR_3(je), p.EPIPHYTON_TEMPERATURE_FACTOR_4(je));
-        for_branch_columns(s, [&](const Integer i) {
-            const Integer n = s.seg.BOTTOM_LAYER(i) - kt + 1;
-            if (n <= 0) return;
-            Real* rising = &EPIPHYTON_RISING_LIMB(kt, i, je);
-            Real* falling = &EPIPHYTON_FALLING_LIMB(kt, i, je);
-            Real* product = &EPIPHYTON_TEMPERATURE_MULTIPLIER(kt, i, je);
-            rise.column(&s.cell.T2(kt, i), rising, n);
-            fall.column(&s.cell.T2(kt, i), falling, n);
-            for (Integer j = 0; j < n; ++j) product[j] = rising[j] * falling[j];
-        });
+        limbs_of_group(rise, fall, EPIPHYTON_RISING_LIMB, EPIPHYTON_FALLING_LIMB, EPIPHYTON_TEMPERATURE_MULTIPLIER, je);
     }
     r.ISEGMENT = r.IDOWNSTREAM_SEGMENT + 1;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,13 @@
 #include "case_text.hpp"
 
 namespace hs::testing {
+
+// A real in an 8-column field with d decimals.
+inline std::string f8(double v, int d) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%8.*f", d, v);
+    return buf;
+}
 
 inline std::string text_of(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -18,12 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string f8(double v, int d) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%8.*f", d, v);
-    return buf;
-}
-
 // Hourly weather from day 1 over `days` + 1 days, each record day written
 // with `decimals` decimals; a warm, breezy, cloudy day and night.
 void write_hourly_weather(const fs::path& dir, double days, int decimals) {

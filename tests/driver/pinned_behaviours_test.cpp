@@ -28,12 +28,6 @@ namespace fs = std::filesystem;
 namespace hs::testing {
 namespace {
 
-std::string f8(double v, int d) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%8.*f", d, v);
-    return buf;
-}
-
 // ---------------------------------------------------------------------------
 // The surface layer's centre lies half its thickness below the surface, the
 // centre of the layer below half that layer's thickness below its top: the

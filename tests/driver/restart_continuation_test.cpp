@@ -25,12 +25,6 @@ namespace fs = std::filesystem;
 namespace hs::testing {
 namespace {
 
-std::string f8(double v, int d) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%8.*f", d, v);
-    return buf;
-}
-
 // A boundary series of one value column, given at the listed days.
 void write_series(const fs::path& p, const std::string& column, const std::vector<std::pair<double, double>>& v) {
     std::vector<std::string> lines{"test series", "piecewise linear", "    JDAY" + column};
